@@ -1,0 +1,249 @@
+#include "documents/Documents.h"
+
+#include <string_view>
+
+#include "documents/Output.h"
+#include "types/Scopes.h"
+#include "types/TypesUtils.h"
+
+int ExitCode = 0;
+
+TDocumentInfo* NewDocument(const char* text) {
+  auto* document = new TDocumentInfo;
+  document->Name = "Test";
+  document->Text = text;
+  return document;
+}
+
+void FreeDocument(TDocumentInfo* document) {
+  for (TParseError* error = document->FirstError; error;) {
+    TParseError* next = error->Next;
+    FreeError(error);
+    error = next;
+  }
+  delete document;
+}
+
+TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
+  auto* error = new TParseError;
+  error->Kind = kind;
+  if (token.Kind == ttNewLine) {
+    // Reported at the end of the line that the newline ends.
+    error->TextStart = token.End;
+    error->TextLength = 0;
+    error->Line = token.Line - 1;
+    error->LineStart = token.Start;
+  } else {
+    error->TextStart = token.Start;
+    error->TextLength = TokenLength(token);
+    error->Line = token.Line;
+    error->LineStart = token.LineStart;
+  }
+  return error;
+}
+
+TParseError* NewError(TErrorKind kind) { return NewErrorAtToken(kind, CurrentToken); }
+
+TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
+  auto* error = new TParseError;
+  error->Kind = kind;
+  error->TextStart = span.Start;
+  error->TextLength = static_cast<std::uint32_t>(span.End - span.Start);
+  error->Line = span.Line;
+  error->LineStart = span.LineStart;
+  return error;
+}
+
+bool AddError(TParseError* error) {
+  if (CurrentToken.ErrorLatch) {
+    FreeError(error);
+    return false;
+  }
+  CurrentToken.ErrorLatch = true;
+  TDocumentInfo* document = CurrentToken.Document;
+  error->Next = nullptr;
+  error->Prev = document->LastError;
+  if (document->LastError)
+    document->LastError->Next = error;
+  else
+    document->FirstError = error;
+  document->LastError = error;
+  return true;
+}
+
+void RemoveError(TParseError* error) {
+  TDocumentInfo* document = CurrentToken.Document;
+  if (document->FirstError == error) document->FirstError = error->Next;
+  if (document->LastError == error) document->LastError = error->Prev;
+  if (error->Prev) error->Prev->Next = error->Next;
+  if (error->Next) error->Next->Prev = error->Prev;
+  FreeError(error);
+}
+
+void FreeError(TParseError* error) {
+  delete[] error->Text;
+  delete error;
+}
+
+namespace {
+
+// Identifiers and numbers are quoted in ekExpected and ekUnexpected.
+inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind == ttNumber; }
+
+}  // namespace
+
+void ReportExpected(TTokenKind expected, bool advance) {
+  TParseError* error = NewError(ekExpected);
+  error->Param1 = expected;
+  error->Param2 = CurrentToken.Kind;
+  if (QuotesItsText(CurrentToken.Kind)) error->Text = TokenText(CurrentToken);
+  AddError(error);
+  if (advance) NextToken();
+}
+
+void ReportUnexpected(bool advance) {
+  TParseError* error = NewError(ekUnexpected);
+  error->Param1 = CurrentToken.Kind;
+  if (QuotesItsText(CurrentToken.Kind)) error->Text = TokenText(CurrentToken);
+  AddError(error);
+  if (advance) NextToken();
+}
+
+void ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance) {
+  TParseError* error = NewError(ekUnexpectedIdentifier);
+  error->Subject = symbol;
+  AddError(error);
+  if (advance) NextToken();
+}
+
+namespace {
+
+std::string_view NameOf(const TSymbol* symbol) {
+  return symbol && symbol->Name ? std::string_view(symbol->Name) : std::string_view();
+}
+
+// Kinds 5, 25 and 26 quote the name cut to its first 255 characters.
+std::string_view CutName(const TSymbol* symbol) { return NameOf(symbol).substr(0, 255); }
+
+std::string_view Str(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+template <typename... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string result;
+  result.reserve((std::string_view(parts).size() + ...));
+  (result.append(std::string_view(parts)), ...);
+  return result;
+}
+
+}  // namespace
+
+std::string ErrorMessage(const TParseError& e) {
+  switch (e.Kind) {
+    case ekInvalidCharacter:
+      return Concat(e.TextLength <= 1 ? "Invalid character '" : "Invalid characters '", Str(e.Text), "'");
+    case ekNumeralIdentifier:
+      return "Identifiers can't begin with numerals";
+    case ekExpected:
+      if (e.Text)
+        return Concat("Expected '", TokenKindName(e.Param1), "', but found '", e.Text, "' (",
+                      TokenKindName(e.Param2), ")");
+      return Concat("Expected '", TokenKindName(e.Param1), "', but found '", TokenKindName(e.Param2), "'");
+    case ekUnexpected:
+      if (e.Text) return Concat("Unexpected '", e.Text, "' (", TokenKindName(e.Param1), ")");
+      return Concat("Unexpected '", TokenKindName(e.Param1), "'");
+    case ekDocumentHasErrors:
+      return Concat(NameOf(e.Subject), " has errors");
+    case ekAlreadyDeclared:
+      return Concat("'", CutName(e.Subject), "' has already been declared as a ", Str(e.Detail));
+    case ekWrongIdentifierKind:
+      return Concat("Expected '", IdentifierKindName(e.Param1), "', but found '", Str(e.Detail), "' (",
+                    IdentifierKindName(e.Param2), ")");
+    case ekUndeclaredIdentifier:
+      return Concat("Undeclared identifier '", Str(e.Text), "'");
+    case ekConstantNeedsInit:
+      return Concat("Constant variable '", Str(e.Text), "' needs initialization");
+    case ekUnexpectedIdentifier:
+      return Concat("Unexpected identifier '", NameOf(e.Subject), "' (",
+                    IdentifierKindName(e.Subject ? e.Subject->Kind : ikUnknown), ")");
+    case ekParameterCount: {
+      auto* function = static_cast<const TFunction*>(e.Subject);
+      return Concat("Function '", NameOf(function), "' needs ",
+                    std::to_string(function ? function->Header.Params.Count : 0), " parameters, but found ",
+                    std::to_string(static_cast<std::int32_t>(e.ExtraCount)));
+    }
+    case ekReturnMismatch: {
+      auto* function = static_cast<const TFunction*>(e.Subject);
+      if (function && function->Header.ReturnType == TypeNothing)
+        return Concat("Cannot return a value from function '", NameOf(function), "'");
+      return Concat("Cannot return without a value from function '", NameOf(function), "'");
+    }
+    case ekSingleEquals:
+      return "You need two equal signs to do a equality test";
+    case ekExitwhenOutsideLoop:
+      return "'exitwhen' without a loop";
+    case ekInvalidFloat:
+      return "Invalid floating point number";
+    case ekInvalidHex:
+      return "Invalid hex number";
+    case ekInvalidOctal:
+      return "Invalid octal number";
+    case ekRawIdNotTerminated:
+      return "The raw id was not terminated";
+    case ekRawIdSize:
+      return Concat("Raw id with size ", std::to_string(e.SubjectCount), " found, but the length must be 4 or 1");
+    case ekStringNotTerminated:
+      return "The string was not terminated";
+    case ekInvalidEscape: {
+      char c = static_cast<char>(e.Param1);
+      return Concat("'", std::string_view(&c, 1), "' is not a valid string escape character");
+    }
+    case ekLateLocal:
+      return "Local variable declarations must be at the start of a function";
+    case ekArithmeticType:
+      return Concat("Cannot perform arithmetic operations on type '", NameOf(e.Subject), "'");
+    case ekTypeMismatch:
+      return Concat("Unable to convert type '", NameOf(e.Subject), "' to type '", NameOf(e.Extra), "'");
+    case ekLogicType:
+      return Concat("Cannot perform logic operations on type '", NameOf(e.Subject), "'");
+    case ekUsedInOwnDeclaration:
+      return Concat("'", CutName(e.Subject), "' is used in it's own declaration");
+    case ekUsedBeforeInit:
+      return Concat("'", CutName(e.Subject), "' is used before it's initialized");
+    case ekVariableNotConstant:
+      return Concat("Variable '", NameOf(e.Subject), "' is not constant");
+    case ekUserFunctionInGlobals:
+      return Concat("User function '", NameOf(e.Subject), "' can't be used in globals");
+    case ekArrayInitialized:
+      return Concat("Array variable '", NameOf(e.Subject), "' can't be initialized");
+    case ekFunctionNotConstant:
+      return Concat("Function '", NameOf(e.Subject), "' is not constant");
+    case ekUnknown:
+      break;
+    case ekAssignInConstantFunction:
+      return Concat("Can't assign to variable '", NameOf(e.Subject), "' in a constant function");
+    case ekNotAnArray:
+      return Concat("Variable '", NameOf(e.Subject), "' is not an array");
+    case ekIsAnArray:
+      return Concat("Variable '", NameOf(e.Subject), "' is an array");
+    case ekCodeArray:
+      return "Type 'code' can't be used to create an array";
+    case ekConstantLocal:
+      return "Local variables can not be constant";
+    case ekCodeWithParameters:
+      return Concat("Function '", NameOf(e.Subject), "' passed as code can't have parameters");
+    case ekRecursiveInLocals:
+      return "Recursive function calls are not permitted in local declarations";
+    case ekCallWithoutParens:
+      return "Function calls must have a parameter list";
+  }
+  return "Unknown Error";
+}
+
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) {
+  for (const TParseError* error = document.FirstError; error; error = error->Next) {
+    ExitCode = 1;
+    std::string line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+    WriteOut(line);
+    ++counter;
+  }
+}

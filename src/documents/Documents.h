@@ -1,0 +1,80 @@
+// Documents, diagnostics and the report. A document owns its diagnostics in
+// the order they were reported; at most one diagnostic is kept per token
+// (CurrentToken.ErrorLatch, cleared by NextToken).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scanner/Scanner.h"
+
+struct TSymbol;
+
+enum TErrorKind : std::uint8_t {
+  ekInvalidCharacter, ekNumeralIdentifier, ekExpected, ekUnexpected,
+  ekDocumentHasErrors, ekAlreadyDeclared, ekWrongIdentifierKind,
+  ekUndeclaredIdentifier, ekConstantNeedsInit, ekUnexpectedIdentifier,
+  ekParameterCount, ekReturnMismatch, ekSingleEquals, ekExitwhenOutsideLoop,
+  ekInvalidFloat, ekInvalidHex, ekInvalidOctal, ekRawIdNotTerminated,
+  ekRawIdSize, ekStringNotTerminated, ekInvalidEscape, ekLateLocal,
+  ekArithmeticType, ekTypeMismatch, ekLogicType, ekUsedInOwnDeclaration,
+  ekUsedBeforeInit, ekVariableNotConstant, ekUserFunctionInGlobals,
+  ekArrayInitialized, ekFunctionNotConstant, ekUnknown,
+  ekAssignInConstantFunction, ekNotAnArray, ekIsAnArray, ekCodeArray,
+  ekConstantLocal, ekCodeWithParameters, ekRecursiveInLocals,
+  ekCallWithoutParens,
+};
+
+struct TParseError {
+  const char* TextStart = nullptr;
+  std::uint32_t TextLength = 0;
+  std::uint32_t Line = 0;
+  const char* LineStart = nullptr;
+  char* Text = nullptr;            // owned copy of the offending token's text
+  const char* Detail = nullptr;    // borrowed name quoted by the message
+  TParseError* Next = nullptr;
+  TParseError* Prev = nullptr;
+  TErrorKind Kind = ekUnknown;
+  std::uint8_t Param1 = 0;
+  std::uint8_t Param2 = 0;
+  union {
+    const TSymbol* Subject = nullptr;
+    std::uintptr_t SubjectCount;   // ekRawIdSize: the number of characters
+  };
+  union {
+    const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type
+    std::intptr_t ExtraCount;        // ekParameterCount: the arguments found
+  };
+};
+
+struct TDocumentInfo {
+  std::string Name;
+  TParseError* FirstError = nullptr;
+  TParseError* LastError = nullptr;
+  const char* Text = nullptr;      // borrowed from the driver
+};
+
+// The process exit status: 0 at start, 1 after diagnostics were printed,
+// -1 after a failure; the last value set wins.
+extern int ExitCode;
+
+TDocumentInfo* NewDocument(const char* text);
+void FreeDocument(TDocumentInfo* document);
+
+TParseError* NewError(TErrorKind kind);
+TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token);
+TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span);
+bool AddError(TParseError* error);
+void RemoveError(TParseError* error);
+void FreeError(TParseError* error);
+
+void ReportExpected(TTokenKind expected, bool advance);
+void ReportUnexpected(bool advance);
+void ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance);
+
+// The one-line message of a diagnostic.
+std::string ErrorMessage(const TParseError& error);
+
+// Prints the document's diagnostics, one line each, adding the number of
+// lines to the counter; any diagnostic sets ExitCode to 1.
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter);

@@ -1,0 +1,87 @@
+#include "scanner/Scanner.h"
+
+#include <cstring>
+
+#include "documents/Documents.h"
+#include "scanner/ScannerHandlers.h"
+#include "scanner/ScannerKeywordsJumpTable.h"
+
+TToken CurrentToken{};
+const char* Cursor = nullptr;
+TDocumentInfo* CurrentDocument = nullptr;
+TCharHandler CharHandlers[256];
+
+void InitCharHandlers() {
+  for (auto& handler : CharHandlers) handler = HandleInvalid;
+  auto set = [](int from, int to, TCharHandler handler) {
+    for (int c = from; c <= to; ++c) CharHandlers[c] = handler;
+  };
+  CharHandlers[0] = HandleEndOfText;
+  set(1, 9, HandleWhitespace);
+  set(11, 12, HandleWhitespace);
+  set(14, 32, HandleWhitespace);
+  CharHandlers['\n'] = HandleLineFeed;
+  CharHandlers['\r'] = HandleCarriageReturn;
+  CharHandlers['!'] = HandleExclamation;
+  CharHandlers['"'] = HandleString;
+  CharHandlers['$'] = HandleDollar;
+  CharHandlers['\''] = HandleRawId;
+  CharHandlers['('] = HandleOpenParen;
+  CharHandlers[')'] = HandleCloseParen;
+  CharHandlers['*'] = HandleStar;
+  CharHandlers['+'] = HandlePlus;
+  CharHandlers[','] = HandleComma;
+  CharHandlers['-'] = HandleMinus;
+  CharHandlers['.'] = HandlePoint;
+  CharHandlers['/'] = HandleSlash;
+  CharHandlers['0'] = HandleZero;
+  set('1', '9', HandleDigit);
+  CharHandlers['<'] = HandleLess;
+  CharHandlers['='] = HandleEquals;
+  CharHandlers['>'] = HandleGreater;
+  set('A', 'Z', HandleIdentifier);
+  CharHandlers['_'] = HandleIdentifier;
+  set('a', 'z', HandleIdentifier);
+  CharHandlers['['] = HandleOpenBracket;
+  CharHandlers[']'] = HandleCloseBracket;
+}
+
+TDocumentInfo* OpenDocument(const char* text) {
+  auto* document = NewDocument(text);
+  CurrentDocument = document;
+  Cursor = text;
+  CurrentToken.Kind = ttNone;
+  CurrentToken.Document = document;
+  CurrentToken.Line = 0;
+  CurrentToken.LineStart = text;
+  NextToken();
+  return document;
+}
+
+bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch) {
+  if (CurrentToken.Kind != kind) {
+    ReportExpected(kind, skipOnMismatch);
+    return false;
+  }
+  if (advanceOnMatch) NextToken();
+  return true;
+}
+
+void ExtendSpan(TSourceSpan& span) {
+  span.End = CurrentToken.End;
+  NextToken();
+}
+
+TSourceSpan SpanOfToken(const TToken& token) {
+  if (token.Kind == ttNewLine)
+    return {token.End, token.End, token.Document, token.Line - 1, token.Start};
+  return {token.End, token.Start, token.Document, token.Line, token.LineStart};
+}
+
+char* TokenText(const TToken& token) {
+  std::uint32_t length = TokenLength(token);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, token.Start, length);
+  copy[length] = '\0';
+  return copy;
+}

@@ -1,0 +1,75 @@
+// The scanner core: the token record, the scanner's global state, the
+// character handler table and the small token operations the parser uses.
+//
+// Tokens copy nothing: a token is a pair of pointers into the document's
+// zero-terminated text, which must stay in place while tokens, spans or
+// diagnostics of it are in use.
+#pragma once
+
+#include <cstdint>
+
+#include "scanner/Tokens.h"
+
+struct TDocumentInfo;
+
+struct TToken {
+  TTokenKind Kind;
+  std::uint8_t Hash;         // 8-bit byte sum of the last identifier or keyword
+  const char* End;           // one past the token's last character
+  const char* Start;         // the token's first character
+  TDocumentInfo* Document;
+  std::uint32_t Line;        // zero-based line the scanner is on
+  const char* LineStart;     // first character of that line
+  bool ErrorLatch;           // a diagnostic was already recorded for this token
+};
+
+// A stretch of source text that a diagnostic can be placed on.
+struct TSourceSpan {
+  const char* End;
+  const char* Start;
+  TDocumentInfo* Document;
+  std::uint32_t Line;
+  const char* LineStart;
+};
+
+using TCharHandler = void (*)();
+
+extern TToken CurrentToken;
+extern const char* Cursor;
+extern TDocumentInfo* CurrentDocument;
+extern TCharHandler CharHandlers[256];
+
+// Fills CharHandlers; called once before any document is opened.
+void InitCharHandlers();
+
+// Opens a document on a zero-terminated text and scans its first token.
+TDocumentInfo* OpenDocument(const char* text);
+
+// Scans the next token into CurrentToken. Handlers that produce no token
+// (blanks, comments, runs of invalid bytes) leave Kind as ttNone and the loop
+// goes on, so long runs of them never deepen the call stack.
+inline void NextToken() {
+  do {
+    CurrentToken.Start = Cursor;
+    CurrentToken.ErrorLatch = false;
+    CharHandlers[static_cast<unsigned char>(*Cursor)]();
+  } while (CurrentToken.Kind == ttNone);
+}
+
+// Checks that the current token has the given kind; reports ekExpected if not.
+bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch);
+
+// Takes the current token into the span and moves on.
+void ExtendSpan(TSourceSpan& span);
+
+// The span of a token; a newline token stands for the empty place at the end
+// of the line it ends.
+TSourceSpan SpanOfToken(const TToken& token);
+inline TSourceSpan CurrentSpan() { return SpanOfToken(CurrentToken); }
+
+// A newly allocated (new[]) zero-terminated copy of the token's characters.
+char* TokenText(const TToken& token);
+
+inline std::uint32_t TokenLength(const TToken& token) {
+  return static_cast<std::uint32_t>(token.End - token.Start);
+}

@@ -1,0 +1,257 @@
+#include "scanner/ScannerHandlers.h"
+
+#include "documents/Documents.h"
+#include "scanner/Scanner.h"
+
+namespace {
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+inline bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+inline bool IsWhitespace(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b != 0 && b <= 32 && b != '\n' && b != '\r';
+}
+
+inline void SkipDigits() {
+  while (IsDigit(*Cursor)) ++Cursor;
+}
+
+// Ends the current token at the cursor with the given kind.
+inline void Finish(TTokenKind kind) {
+  CurrentToken.Kind = kind;
+  CurrentToken.End = Cursor;
+}
+
+inline void Single(TTokenKind kind) {
+  ++Cursor;
+  Finish(kind);
+}
+
+// One character, or two when "=" follows.
+inline void WithEquals(TTokenKind alone, TTokenKind withEquals) {
+  ++Cursor;
+  if (*Cursor == '=') {
+    ++Cursor;
+    Finish(withEquals);
+  } else {
+    Finish(alone);
+  }
+}
+
+inline void Report(TErrorKind kind) { AddError(NewError(kind)); }
+
+// After the point of a number: digits make a real, none make a faulty one.
+void FinishFloat() {
+  if (IsDigit(*Cursor)) {
+    SkipDigits();
+    Finish(ttFloat);
+  } else {
+    Finish(ttFloat);
+    Report(ekInvalidFloat);
+  }
+}
+
+// After "$", "0x" or "0X": the hex digits.
+void FinishHex() {
+  bool any = IsHexDigit(*Cursor);
+  while (IsHexDigit(*Cursor)) ++Cursor;
+  Finish(ttHexNumber);
+  if (!any) Report(ekInvalidHex);
+}
+
+// Steps over one line break (CR, LF or CR LF) inside the current token and
+// counts it.
+inline void StepOverLineBreak() {
+  if (*Cursor == '\r' && Cursor[1] == '\n') ++Cursor;
+  ++Cursor;
+  ++CurrentToken.Line;
+  CurrentToken.LineStart = Cursor;
+}
+
+void NewLine() {
+  Finish(ttNewLine);
+  CurrentToken.Start = CurrentToken.LineStart;
+  StepOverLineBreak();
+}
+
+}  // namespace
+
+void HandleEndOfText() { Finish(ttEnd); }
+
+void HandleLineFeed() { NewLine(); }
+
+void HandleCarriageReturn() { NewLine(); }
+
+void HandleWhitespace() {
+  do ++Cursor; while (IsWhitespace(*Cursor));
+  CurrentToken.Kind = ttNone;
+}
+
+void HandleSlash() {
+  ++Cursor;
+  if (*Cursor != '/') {
+    Finish(ttDivide);
+    return;
+  }
+  ++Cursor;
+  for (char c = *Cursor; c != '\0' && c != '\n' && c != '\r'; c = *++Cursor) {
+  }
+  CurrentToken.Kind = ttNone;
+}
+
+void HandleComma() { Single(ttComma); }
+void HandleOpenParen() { Single(ttOpenParen); }
+void HandleCloseParen() { Single(ttCloseParen); }
+void HandleOpenBracket() { Single(ttOpenBracket); }
+void HandleCloseBracket() { Single(ttCloseBracket); }
+void HandlePlus() { Single(ttAdd); }
+void HandleMinus() { Single(ttSubtract); }
+void HandleStar() { Single(ttMultiply); }
+
+void HandleEquals() { WithEquals(ttAssign, ttEqual); }
+void HandleLess() { WithEquals(ttLess, ttLessEqual); }
+void HandleGreater() { WithEquals(ttGreater, ttGreaterEqual); }
+
+void HandleExclamation() {
+  if (Cursor[1] == '=') {
+    Cursor += 2;
+    Finish(ttNotEqual);
+    return;
+  }
+  // A lone "!" starts a run of invalid bytes.
+  ++Cursor;
+  HandleInvalid();
+}
+
+void HandlePoint() {
+  ++Cursor;
+  FinishFloat();
+}
+
+void HandleDigit() {
+  SkipDigits();
+  if (*Cursor == '.') {
+    ++Cursor;
+    FinishFloat();
+  } else {
+    Finish(ttNumber);
+  }
+}
+
+void HandleZero() {
+  ++Cursor;
+  char c = *Cursor;
+  if (c == '.') {
+    ++Cursor;
+    FinishFloat();
+  } else if (IsDigit(c)) {
+    while (IsOctalDigit(*Cursor)) ++Cursor;
+    bool bad = *Cursor == '8' || *Cursor == '9';
+    if (bad) SkipDigits();
+    Finish(ttOctalNumber);
+    if (bad) Report(ekInvalidOctal);
+  } else if (c == 'x' || c == 'X') {
+    ++Cursor;
+    FinishHex();
+  } else {
+    Finish(ttNumber);
+  }
+}
+
+void HandleDollar() {
+  ++Cursor;
+  FinishHex();
+}
+
+void HandleRawId() {
+  ++Cursor;
+  std::uint32_t count = 0;
+  for (;;) {
+    char c = *Cursor;
+    if (c == '\0' || c == '\n' || c == '\r' || c == '\'') break;
+    if (count > 4 && IsWhitespace(c)) {
+      Finish(ttRawId);
+      Report(ekRawIdNotTerminated);
+      return;
+    }
+    ++count;
+    ++Cursor;
+  }
+  if (*Cursor == '\'') {
+    ++Cursor;
+    Finish(ttRawId);
+    if (count != 1 && count != 4) {
+      auto* error = NewError(ekRawIdSize);
+      error->SubjectCount = count;
+      AddError(error);
+    }
+    return;
+  }
+  Finish(ttRawId);
+  Report(ekRawIdNotTerminated);
+}
+
+void HandleString() {
+  ++Cursor;
+  const std::uint32_t startLine = CurrentToken.Line;
+  const char* const startLineStart = CurrentToken.LineStart;
+  CurrentToken.Kind = ttString;
+  for (;;) {
+    switch (*Cursor) {
+      case '\0':
+        CurrentToken.End = Cursor;
+        CurrentToken.Line = startLine;
+        CurrentToken.LineStart = startLineStart;
+        Report(ekStringNotTerminated);
+        return;
+      case '"':
+        ++Cursor;
+        CurrentToken.End = Cursor;
+        return;
+      case '\n':
+      case '\r':
+        StepOverLineBreak();
+        break;
+      case '\\': {
+        char escape = Cursor[1];
+        switch (escape) {
+          case '\\': case 'b': case 'f': case 'n': case 'r': case 't':
+            Cursor += 2;
+            break;
+          case '\0':
+            ++Cursor;
+            break;
+          default: {
+            // The diagnostic covers the backslash and the escape character.
+            const char* start = CurrentToken.Start;
+            CurrentToken.Start = Cursor;
+            CurrentToken.End = Cursor + 2;
+            auto* error = NewError(ekInvalidEscape);
+            error->Param1 = static_cast<std::uint8_t>(escape);
+            AddError(error);
+            CurrentToken.Start = start;
+            ++Cursor;
+            if (escape == '\n' || escape == '\r')
+              StepOverLineBreak();
+            else
+              ++Cursor;
+          }
+        }
+        break;
+      }
+      default:
+        ++Cursor;
+    }
+  }
+}
+
+void HandleInvalid() {
+  while (CharHandlers[static_cast<unsigned char>(*Cursor)] == HandleInvalid) ++Cursor;
+  Finish(ttNone);
+  auto* error = NewError(ekInvalidCharacter);
+  error->Text = TokenText(CurrentToken);
+  AddError(error);
+}

@@ -1,0 +1,126 @@
+// Scopes and symbols. A scope is a table of 256 buckets indexed by the 8-bit
+// byte sum of a name, which the scanner computed while reading the
+// identifier, so looking a name up never hashes it again.
+//
+// Symbols, names, scopes and parameter lists live in the run's arena and are
+// released together at the end of the run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct TDocumentInfo;
+struct TScope;
+struct TTypeSymbol;
+
+enum TIdentifierKind : std::uint8_t { ikUnknown, ikUndeclared, ikType, ikVariable, ikFunction };
+
+extern const char* const IdentifierKindNames[5];
+const char* IdentifierKindName(unsigned kind);
+
+struct TSymbol {
+  char* Name = nullptr;            // none for a symbol that was set aside
+  TSymbol* Next = nullptr;         // bucket chain, or the set-aside list
+  TIdentifierKind Kind;
+  std::uint32_t NameLength = 0;
+
+  explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
+};
+
+struct TTypeSymbol : TSymbol {
+  TTypeSymbol* ParentType = nullptr;
+  TTypeSymbol() : TSymbol(ikType) {}
+};
+
+enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal };
+
+struct TVariableSymbol : TSymbol {
+  std::uint8_t Flags = 0;          // bit n = TVariableFlag n
+  TTypeSymbol* VarType = nullptr;
+  bool Initialized = false;
+
+  TVariableSymbol() : TSymbol(ikVariable) {}
+  bool Has(TVariableFlag flag) const { return Flags & (1u << flag); }
+  void Add(TVariableFlag flag) { Flags |= static_cast<std::uint8_t>(1u << flag); }
+};
+
+// The parameters of a function in declaration order; the array lives in the
+// arena and grows by doubling.
+struct TParameterList {
+  std::uint32_t Count = 0;
+  std::uint32_t Capacity = 0;
+  TVariableSymbol** Items = nullptr;
+
+  // Appends an empty slot and returns it.
+  TVariableSymbol*& Append();
+  TVariableSymbol* operator[](std::uint32_t i) const { return Items[i]; }
+};
+
+struct TFunctionHeader {
+  TParameterList Params;
+  TTypeSymbol* ReturnType = nullptr;  // TypeNothing for "returns nothing"
+};
+
+struct TFunction : TSymbol {
+  TFunctionHeader Header;
+  bool IsNative = false;
+  bool IsConstant = false;
+  TScope* Locals = nullptr;
+
+  TFunction() : TSymbol(ikFunction) {}
+};
+
+inline constexpr int BucketCount = 256;
+
+struct TScope {
+  TSymbol** Buckets = nullptr;     // BucketCount chain heads
+  TSymbol* SetAside = nullptr;
+  TScope* Parent = nullptr;
+  TDocumentInfo* Document = nullptr;
+};
+
+// The scopes searched last: BuiltinScope first, then the scope of every
+// finished file in command-line order.
+extern std::vector<TScope*> TopScopes;
+extern TScope BuiltinScope;
+
+std::uint8_t NameHash(const char* name);
+bool TokenNameEquals(const TSymbol& symbol);
+
+// A new document scope with its own bucket table, cleared.
+TScope* NewDocumentScope();
+void ClearScope(TScope& scope);
+
+// Function scopes share one bucket table while their function is parsed;
+// closing the scope moves its symbols out of the shared table, so a function
+// costs no table of its own. Only one function scope is open at a time.
+TScope* NewLocalScope(TScope* parent);
+void CloseLocalScope(TScope& scope);
+// Empties the shared table after a parse that was cut short.
+void ResetLocalBuckets();
+
+void DeclareSymbol(TScope& scope, TSymbol* symbol);
+void DeclareIdentifier(TScope& scope, TSymbol* symbol);
+TTypeSymbol* NewTypeSymbol(TScope& scope);
+TVariableSymbol* NewVariableSymbol(TScope& scope);
+TFunction* NewFunctionSymbol(TScope& scope);
+
+TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
+TSymbol* FindInOuterScopes(const TScope& scope);
+TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
+TTypeSymbol* FindType(const TScope& scope, bool advance);
+TVariableSymbol* FindVariable(const TScope& scope, bool advance);
+TFunction* FindFunction(const TScope& scope, bool advance);
+
+TTypeSymbol* RootType(TTypeSymbol* type);
+
+// Sets a type's parent unless the type would become its own ancestor;
+// answers whether it was set. The parent chain therefore always ends.
+bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent);
+
+// Empties the scope; the symbols' memory goes with the arena.
+void FreeScopeSymbols(TScope& scope);
+
+// Start-up and shutdown of the symbol tables.
+void InitScopes();
+void ReleaseScopes();
