@@ -1,0 +1,340 @@
+#include "parser/Expressions.h"
+
+#include "documents/Documents.h"
+#include "parser/Statements.h"
+#include "types/TypesUtils.h"
+
+namespace {
+
+inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
+
+// Consumes the current token as the last one of the span.
+inline void Consume(TSourceSpan& span) { ExtendSpan(span); }
+
+inline void ReportAtSpan(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject,
+                         const TSymbol* extra = nullptr) {
+  TParseError* error = NewErrorAtPosition(kind, span);
+  error->Subject = subject;
+  error->Extra = extra;
+  AddError(error);
+}
+
+inline void ReportAtToken(TErrorKind kind, const TToken& token, const TSymbol* subject) {
+  TParseError* error = NewErrorAtToken(kind, token);
+  error->Subject = subject;
+  AddError(error);
+}
+
+inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
+  ReportAtSpan(ekTypeMismatch, span, from, to);
+}
+
+inline bool IsOrdering(TTokenKind kind) { return kind >= ttLess && kind <= ttGreaterEqual; }
+inline bool IsLogicOperator(TTokenKind kind) { return kind == ttAnd || kind == ttOr; }
+
+// The outcome of one operand of `and`, `or` or `not`.
+TTypeSymbol* CheckLogicOperand(TTypeSymbol* type, const TSourceSpan& span) {
+  if (!type || IsBooleanRoot(RootType(type))) return type;
+  ReportAtSpan(ekLogicType, span, type);
+  return nullptr;
+}
+
+// Running state of one arithmetic chain.
+struct TArithmeticState {
+  TSourceSpan Operand;
+  TTypeSymbol* Running;
+  bool Plus;
+};
+
+void CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t) {
+  if (!t) return;
+  if (!s.Running) {
+    s.Running = t;
+    return;
+  }
+  TTypeSymbol* r = RootType(t);
+  bool accepted = IsNumericRoot(r) || (s.Plus && (r == TypeStringConstant || r == TypeString));
+  if (!accepted) {
+    ReportAtSpan(ekArithmeticType, s.Operand, t);
+    s.Running = nullptr;
+    return;
+  }
+  TTypeSymbol* a = RootType(s.Running);
+  if (!CanCombine(r, a)) ReportMismatch(s.Operand, t, s.Running);
+  if (a == r && (r == TypeReal || r == TypeRealConstant)) s.Running = t;
+}
+
+// Running state of one comparison chain.
+struct TComparisonState {
+  TSourceSpan Operand;
+  TTypeSymbol* First;
+  bool Ordering;
+};
+
+void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
+  if (!t) return;
+  if (!s.First) {
+    s.First = t;
+    return;
+  }
+  if (s.Ordering) CheckNumeric(t, s.Operand);
+  if (!CanCombine(RootType(t), RootType(s.First))) ReportMismatch(s.Operand, t, s.First);
+}
+
+// A literal or keyword operand.
+TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type) {
+  span.End = CurrentToken.End;
+  NextToken();
+  return type;
+}
+
+// name [ '[' expression ']' | '(' arguments ')' ]
+TTypeSymbol* ParseName(TSourceSpan& span) {
+  span.End = CurrentToken.End;
+  TSymbol* symbol = FindSymbol(*CurrentScope, true);
+  if (!symbol) {
+    TParseError* error = NewError(ekUndeclaredIdentifier);
+    error->Text = TokenText(CurrentToken);
+    AddError(error);
+    NextToken();
+    ParseArgumentList(span, nullptr);
+    return nullptr;
+  }
+  switch (symbol->Kind) {
+    case ikVariable:
+      return ParseVariableReference(span, static_cast<TVariableSymbol*>(symbol));
+    case ikFunction:
+      return ParseFunctionCall(span, static_cast<TFunction*>(symbol));
+    default:
+      ReportUnexpectedIdentifier(symbol, true);
+      ParseArgumentList(span, nullptr);
+      return nullptr;
+  }
+}
+
+// 'function' name
+TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
+  TSourceSpan reference = CurrentSpan();
+  NextToken();
+  if (Is(ttIdentifier)) {
+    reference.End = CurrentToken.End;
+    TFunction* function = FindFunction(*CurrentScope, false);
+    if (function && function->Header.Params.Count > 0) ReportAtSpan(ekCodeWithParameters, reference, function);
+    reference.End = CurrentToken.End;
+    NextToken();
+  } else {
+    ReportExpected(ttIdentifier, false);
+  }
+  span.End = reference.End;
+  return TypeCodeConstant;
+}
+
+// '(' expression ')'
+TTypeSymbol* ParseParenthesized(TSourceSpan& span) {
+  span.End = CurrentToken.End;
+  NextToken();
+  TTypeSymbol* type = ParseExpression(span);
+  if (Is(ttCloseParen))
+    Consume(span);
+  else
+    ReportExpected(ttCloseParen, false);
+  return type;
+}
+
+// ('not' | '+' | '-') primary
+TTypeSymbol* ParsePrefixed(TSourceSpan& span) {
+  TNestingGuard guard;
+  bool isNot = Is(ttNot);
+  TSourceSpan operand = CurrentSpan();
+  NextToken();
+  TTypeSymbol* type = ParsePrimary(operand);
+  type = isNot ? CheckLogicOperand(type, operand) : CheckNumeric(type, operand);
+  span.End = operand.End;
+  return type;
+}
+
+}  // namespace
+
+// expression := comparison { ('and' | 'or') comparison }
+TTypeSymbol* ParseExpression(TSourceSpan& span) {
+  TNestingGuard guard;
+  TSourceSpan chain = CurrentSpan();
+  TTypeSymbol* type = ParseComparison(chain);
+  if (!IsLogicOperator(CurrentToken.Kind)) {
+    span.End = chain.End;
+    return type;
+  }
+  TTypeSymbol* result = CheckLogicOperand(type, chain);
+  do {
+    chain.End = CurrentToken.End;
+    NextToken();
+    type = ParseComparison(chain);
+    result = CheckLogicOperand(type, chain);
+  } while (IsLogicOperator(CurrentToken.Kind));
+  span.End = chain.End;
+  return result;
+}
+
+void ParseExpressionOfType(TTypeSymbol* expected) {
+  TSourceSpan span = CurrentSpan();
+  TTypeSymbol* type = ParseExpression(span);
+  if (!CanConvert(type, expected)) ReportMismatch(span, type, expected);
+}
+
+// comparison := arithmetic { comparison-operator arithmetic }
+TTypeSymbol* ParseComparison(TSourceSpan& span) {
+  TComparisonState s{CurrentSpan(), nullptr, false};
+  TTypeSymbol* type = ParseArithmetic(s.Operand);
+  if (!IsComparisonOperator(CurrentToken.Kind)) {
+    span.End = s.Operand.End;
+    return type;
+  }
+  s.Ordering = IsOrdering(CurrentToken.Kind);
+  s.First = type;
+  CheckComparisonOperand(s, type);
+  do {
+    // "=" between operands is a mistake for "==", and read as such.
+    if (Is(ttAssign)) AddError(NewError(ekSingleEquals));
+    NextToken();
+    s.Operand = CurrentSpan();
+    CheckComparisonOperand(s, ParseArithmetic(s.Operand));
+    if (IsComparisonOperator(CurrentToken.Kind)) s.Ordering = IsOrdering(CurrentToken.Kind);
+  } while (IsComparisonOperator(CurrentToken.Kind));
+  span.End = s.Operand.End;
+  return TypeBoolean;
+}
+
+// arithmetic := primary { ('+' | '-' | '*' | '/') primary }
+TTypeSymbol* ParseArithmetic(TSourceSpan& span) {
+  TArithmeticState s{CurrentSpan(), nullptr, false};
+  s.Running = ParsePrimary(s.Operand);
+  if (!IsArithmeticOperator(CurrentToken.Kind)) {
+    span.End = s.Operand.End;
+    return s.Running;
+  }
+  s.Plus = Is(ttAdd);
+  CheckArithmeticOperand(s, s.Running);
+  do {
+    // Only "+" applies to strings: a string chain met by another operator is dropped.
+    if (!s.Plus && RootType(s.Running) == TypeString) s.Running = nullptr;
+    NextToken();
+    s.Operand = CurrentSpan();
+    CheckArithmeticOperand(s, ParsePrimary(s.Operand));
+    if (IsArithmeticOperator(CurrentToken.Kind)) s.Plus = Is(ttAdd);
+  } while (IsArithmeticOperator(CurrentToken.Kind));
+  span.End = s.Operand.End;
+  return s.Running;
+}
+
+// primary := literal | name | 'function' name | '(' expression ')' | ('not' | '+' | '-') primary
+TTypeSymbol* ParsePrimary(TSourceSpan& span) {
+  switch (CurrentToken.Kind) {
+    case ttNumber:
+    case ttOctalNumber:
+    case ttHexNumber:
+    case ttRawId:
+      return ParseLiteral(span, TypeIntegerConstant);
+    case ttFloat:
+      return ParseLiteral(span, TypeRealConstant);
+    case ttString:
+      return ParseLiteral(span, TypeStringConstant);
+    case ttTrue:
+    case ttFalse:
+      return ParseLiteral(span, TypeBooleanConstant);
+    case ttNull:
+      return ParseLiteral(span, TypeNull);
+    case ttIdentifier:
+      return ParseName(span);
+    case ttFunction:
+      return ParseFunctionReference(span);
+    case ttOpenParen:
+      return ParseParenthesized(span);
+    case ttNot:
+    case ttAdd:
+    case ttSubtract:
+      return ParsePrefixed(span);
+    default:
+      ReportExpected(ttExpression, false);
+      return nullptr;
+  }
+}
+
+// variable [ '[' expression ']' ]
+TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
+  const TToken name = CurrentToken;
+  if (variable == DeclaredVariable)
+    ReportAtToken(ekUsedInOwnDeclaration, CurrentToken, variable);
+  else if (!variable->Initialized && variable->Has(vfLocal))
+    ReportAtToken(ekUsedBeforeInit, CurrentToken, variable);
+  span.End = CurrentToken.End;
+  NextToken();
+  if (Is(ttOpenBracket)) {
+    Consume(span);
+    if (!variable->Has(vfArray)) ReportAtToken(ekNotAnArray, name, variable);
+    TSourceSpan index = CurrentSpan();
+    TTypeSymbol* type = ParseExpression(index);
+    span.End = index.End;
+    if (!CanConvert(type, TypeInteger)) ReportMismatch(index, type, TypeInteger);
+    if (Is(ttCloseBracket))
+      Consume(span);
+    else
+      ReportExpected(ttCloseBracket, false);
+  } else if (variable->Has(vfArray)) {
+    ReportAtToken(ekIsAnArray, name, variable);
+  }
+  return variable->VarType;
+}
+
+// [ '(' [ expression { ',' expression } ] ')' ]
+std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
+  if (!Is(ttOpenParen)) return -1;
+  Consume(span);
+  std::int32_t count = 0;
+  if (!Is(ttCloseParen)) {
+    for (;;) {
+      TSourceSpan argument = CurrentSpan();
+      TTypeSymbol* type = ParseExpression(argument);
+      TTypeSymbol* parameterType = nullptr;
+      if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
+        TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];
+        if (parameter) parameterType = parameter->VarType;
+      }
+      if (!CanConvert(type, parameterType)) ReportMismatch(argument, type, parameterType);
+      ++count;
+      if (!Is(ttComma)) {
+        span.End = argument.End;
+        break;
+      }
+      NextToken();
+    }
+  }
+  if (Is(ttCloseParen))
+    Consume(span);
+  else
+    ReportExpected(ttCloseParen, false);
+  return count;
+}
+
+// function '(' arguments ')'
+TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function) {
+  const TToken name = CurrentToken;
+  if (function) {
+    if (InGlobalInitializer && !function->IsNative)
+      ReportAtToken(ekUserFunctionInGlobals, CurrentToken, function);
+    else if (InLocalDeclaration && function == CurrentFunction)
+      ReportAtToken(ekRecursiveInLocals, CurrentToken, nullptr);
+  }
+  span.End = CurrentToken.End;
+  NextToken();
+  TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
+  std::int32_t count = ParseArgumentList(span, function);
+  if (count < 0) {
+    ReportAtToken(ekCallWithoutParens, name, nullptr);
+  } else if (function && static_cast<std::uint32_t>(count) != function->Header.Params.Count) {
+    TParseError* error = NewErrorAtToken(ekParameterCount, name);
+    error->Subject = function;
+    error->ExtraCount = count;
+    AddError(error);
+  }
+  return type;
+}

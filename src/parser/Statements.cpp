@@ -1,9 +1,475 @@
 #include "parser/Statements.h"
 
-#include "scanner/Scanner.h"
+#include <string>
 
-void ParseDocument(TScope&) {
-  while (CurrentToken.Kind != ttEnd) NextToken();
+#include "documents/Failure.h"
+#include "parser/Expressions.h"
+#include "scanner/Scanner.h"
+#include "types/TypesUtils.h"
+
+TScope* CurrentScope = nullptr;
+TScope* DocumentScope = nullptr;
+TFunction* CurrentFunction = nullptr;
+bool InConstantDeclaration = false;
+TVariableSymbol* DeclaredVariable = nullptr;
+bool InGlobalInitializer = false;
+bool InLocalDeclaration = false;
+std::int32_t LoopDepth = 0;
+bool LocalsClosed = false;
+bool ReturnMissing = false;
+TParseError* LastReturnMismatch = nullptr;
+
+std::uint32_t TNestingGuard::Depth = 0;
+
+TNestingGuard::TNestingGuard() {
+  if (++Depth > MaxNestingDepth) {
+    --Depth;
+    Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
+                                " levels deep");
+  }
 }
 
-void ResetParserState() {}
+namespace {
+
+// Sets of token kinds as bit masks (every kind is below 64).
+constexpr std::uint64_t Bit(TTokenKind kind) { return std::uint64_t{1} << kind; }
+inline bool InSet(std::uint64_t set, TTokenKind kind) { return (set >> kind) & 1; }
+
+// A statement beginning with one of these closes the locals section.
+constexpr std::uint64_t LocalsClosingTokens = Bit(ttIdentifier) | Bit(ttReturns) | Bit(ttSet) | Bit(ttCall) |
+                                              Bit(ttReturn) | Bit(ttIf) | Bit(ttLoop) | Bit(ttExitWhen) |
+                                              Bit(ttDebug);
+// Tokens that end a function body whatever encloses them.
+constexpr std::uint64_t BodyEndTokens = Bit(ttEnd) | Bit(ttGlobals) | Bit(ttFunction) | Bit(ttEndFunction) |
+                                        Bit(ttNative);
+constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(ttElse) | Bit(ttElseIf);
+constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
+
+inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
+
+// Consumes the token if it is there, else reports it missing and consumes nothing.
+inline void Expect(TTokenKind kind) { ExpectToken(kind, true, false); }
+
+// Consumes the token if it is there; answers whether it was.
+inline bool Accept(TTokenKind kind) {
+  if (!Is(kind)) return false;
+  NextToken();
+  return true;
+}
+
+inline void ReportAt(TErrorKind kind, const TToken& token, const TSymbol* subject = nullptr) {
+  TParseError* error = NewErrorAtToken(kind, token);
+  error->Subject = subject;
+  AddError(error);
+}
+
+// statements until one of the end tokens
+void ParseStatements(std::uint64_t endTokens) {
+  while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
+}
+
+}  // namespace
+
+void ResetParserState() {
+  CurrentScope = DocumentScope = nullptr;
+  CurrentFunction = nullptr;
+  InConstantDeclaration = false;
+  DeclaredVariable = nullptr;
+  InGlobalInitializer = InLocalDeclaration = false;
+  LoopDepth = 0;
+  LocalsClosed = false;
+  ReturnMissing = false;
+  LastReturnMismatch = nullptr;
+  TNestingGuard::Depth = 0;
+  ResetLocalBuckets();
+}
+
+// document := { newline | globals-block | type-declaration | function-declaration }
+void ParseDocument(TScope& scope) {
+  ResetParserState();
+  DocumentScope = &scope;
+  scope.Parent = nullptr;
+  CurrentScope = &scope;
+  for (;;) {
+    switch (CurrentToken.Kind) {
+      case ttNewLine:
+        NextToken();
+        break;
+      case ttGlobals:
+        ParseGlobalsBlock();
+        break;
+      case ttFunction:
+      case ttConstant:
+      case ttNative:
+        ParseFunctionDeclaration();
+        break;
+      case ttType:
+        ParseTypeDeclaration();
+        break;
+      case ttEnd:
+        DocumentScope = CurrentScope = nullptr;
+        return;
+      default:
+        ReportUnexpected(true);
+    }
+  }
+}
+
+void ExpectEndOfStatement() {
+  if (Is(ttEnd)) return;
+  if (Is(ttNewLine))
+    NextToken();
+  else
+    ReportExpected(ttNewLine, false);
+  while (Is(ttNewLine)) NextToken();
+}
+
+// globals-block := 'globals' newline { global-variable | newline } 'endglobals'
+void ParseGlobalsBlock() {
+  Expect(ttGlobals);
+  ExpectEndOfStatement();
+  for (;;) {
+    switch (CurrentToken.Kind) {
+      case ttIdentifier:
+      case ttConstant:
+        ParseGlobalVariable();
+        break;
+      case ttNewLine:
+        NextToken();
+        break;
+      case ttEndGlobals:
+        NextToken();
+        return;
+      case ttEnd:
+        ReportExpected(ttEndGlobals, false);
+        return;
+      default:
+        ReportUnexpected(true);
+    }
+  }
+}
+
+// global-variable := ['constant'] type-name ['array'] name ['=' expression]
+void ParseGlobalVariable() {
+  InConstantDeclaration = Accept(ttConstant);
+  TTypeSymbol* type = FindType(*CurrentScope, true);
+  bool isArray = Accept(ttArray);
+  const TToken name = CurrentToken;
+  if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
+  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope);
+  variable->VarType = type;
+  if (isArray) variable->Add(vfArray);
+  if (InConstantDeclaration) variable->Add(vfConstant);
+  if (Accept(ttAssign)) {
+    if (isArray) ReportAt(ekArrayInitialized, name, variable);
+    DeclaredVariable = variable;
+    InGlobalInitializer = true;
+    ParseExpressionOfType(type);
+    InGlobalInitializer = false;
+    DeclaredVariable = nullptr;
+  } else if (InConstantDeclaration) {
+    TParseError* error = NewErrorAtToken(ekConstantNeedsInit, name);
+    error->Text = TokenText(name);
+    AddError(error);
+  }
+  InConstantDeclaration = false;
+  ExpectEndOfStatement();
+}
+
+// type-declaration := 'type' name 'extends' type-name
+void ParseTypeDeclaration() {
+  Expect(ttType);
+  TTypeSymbol* type = NewTypeSymbol(*CurrentScope);
+  Expect(ttExtends);
+  // The new name is already declared, so "type t extends t" finds t itself;
+  // a type never becomes its own ancestor: the name is reported instead.
+  bool isName = Is(ttIdentifier);
+  TTypeSymbol* parent = FindType(*CurrentScope, false);
+  if (parent && !SetParentType(*type, parent)) ReportUnexpectedIdentifier(parent, false);
+  if (isName) NextToken();
+  ExpectEndOfStatement();
+}
+
+// function-declaration := ['constant'] ('native' name header | 'function' name header newline statements 'endfunction')
+void ParseFunctionDeclaration() {
+  InConstantDeclaration = Accept(ttConstant);
+  bool isNative = Accept(ttNative);
+  if (!isNative) Expect(ttFunction);
+  TFunction* function = NewFunctionSymbol(*CurrentScope);
+  function->IsNative = isNative;
+  function->IsConstant = InConstantDeclaration;
+
+  CurrentFunction = function;
+  TScope* outer = CurrentScope;
+  CurrentScope = function->Locals;
+  LoopDepth = 0;
+  LastReturnMismatch = nullptr;
+  LocalsClosed = false;
+  ReturnMissing = true;
+
+  ParseFunctionHeader(function->Header);
+  if (!isNative) {
+    ParseStatements(BodyEndTokens);
+    TTypeSymbol* returnType = function->Header.ReturnType;
+    if (ReturnMissing && returnType && returnType != TypeNothing) ReportExpected(ttReturn, false);
+    Expect(ttEndFunction);
+  }
+
+  InConstantDeclaration = false;
+  CloseLocalScope(*function->Locals);
+  CurrentScope = outer;
+  CurrentFunction = nullptr;
+  LoopDepth = 0;
+  ExpectEndOfStatement();
+}
+
+// header := 'takes' ('nothing' | type-name name {',' type-name name}) 'returns' ('nothing' | type-name)
+void ParseFunctionHeader(TFunctionHeader& header) {
+  Expect(ttTakes);
+  if (!Accept(ttNothing)) {
+    do {
+      std::uint32_t slot = header.Params.Count;
+      header.Params.Append();
+      TTypeSymbol* type = FindType(*CurrentScope, true);
+      TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
+      header.Params.Items[slot] = parameter;
+      parameter->VarType = type;
+      parameter->Initialized = true;
+      parameter->Flags = 0;
+      parameter->Add(vfParameter);
+    } while (Accept(ttComma));
+  }
+  Expect(ttReturns);
+  if (Accept(ttNothing))
+    header.ReturnType = TypeNothing;
+  else
+    header.ReturnType = FindType(*CurrentScope, true);
+}
+
+// local-declaration := ['constant'] 'local' type-name ['array'] name ['=' expression]
+void ParseLocalDeclaration(TTypeSymbol* given) {
+  if (Is(ttConstant)) {
+    AddError(NewError(ekConstantLocal));
+    NextToken();
+  }
+  if (LocalsClosed) AddError(NewError(ekLateLocal));
+  Expect(ttLocal);
+  TTypeSymbol* type;
+  if (given) {
+    type = given;
+    NextToken();
+  } else {
+    type = FindType(*CurrentScope, true);
+  }
+  bool isArray = Accept(ttArray);
+  const TToken name = CurrentToken;
+  if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
+  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope);
+  variable->VarType = type;
+  variable->Flags = 0;
+  variable->Add(vfLocal);
+  if (isArray) {
+    variable->Add(vfArray);
+    variable->Initialized = true;
+  }
+  if (Accept(ttAssign)) {
+    if (isArray) ReportAt(ekArrayInitialized, name, variable);
+    // A use inside its own initializer is reported as such, not as a use
+    // before initialization.
+    variable->Initialized = true;
+    InLocalDeclaration = true;
+    DeclaredVariable = variable;
+    ParseExpressionOfType(type);
+    DeclaredVariable = nullptr;
+    InLocalDeclaration = false;
+  }
+  ExpectEndOfStatement();
+}
+
+// statement := newline | local-declaration | set | call | return | if | loop | exitwhen | 'debug' statement
+void ParseStatement() {
+  if (InSet(LocalsClosingTokens, CurrentToken.Kind)) LocalsClosed = true;
+  switch (CurrentToken.Kind) {
+    case ttNewLine:
+      NextToken();
+      return;
+    case ttIdentifier:
+      return ParseIdentifierStatement();
+    case ttReturn:
+    case ttReturns:
+      return ParseReturnStatement();
+    case ttLocal:
+    case ttConstant:
+      return ParseLocalDeclaration(nullptr);
+    case ttSet:
+      return ParseSetStatement(nullptr);
+    case ttCall:
+      return ParseCallStatement(nullptr);
+    case ttIf:
+      return ParseIfStatement();
+    case ttLoop:
+      return ParseLoopStatement();
+    case ttExitWhen:
+      return ParseExitwhenStatement();
+    case ttDebug: {
+      // 'debug' ('set' | 'call' | 'if' | 'loop')
+      const TToken debug = CurrentToken;
+      NextToken();
+      switch (CurrentToken.Kind) {
+        case ttSet:
+          return ParseSetStatement(nullptr);
+        case ttCall:
+          return ParseCallStatement(nullptr);
+        case ttIf:
+          return ParseIfStatement();
+        case ttLoop:
+          return ParseLoopStatement();
+        default: {
+          TParseError* error = NewErrorAtToken(ekUnexpected, debug);
+          error->Param1 = ttDebug;
+          AddError(error);
+          return;
+        }
+      }
+    }
+    default:
+      ReportUnexpected(true);
+  }
+}
+
+// A statement that begins with a name has lost its keyword; the name's kind
+// tells which statement was meant.
+void ParseIdentifierStatement() {
+  TSymbol* symbol = FindSymbol(*CurrentScope, true);
+  if (!symbol) {
+    ReportUnexpected(true);
+    return;
+  }
+  switch (symbol->Kind) {
+    case ikType:
+      return ParseLocalDeclaration(static_cast<TTypeSymbol*>(symbol));
+    case ikVariable:
+      return ParseSetStatement(static_cast<TVariableSymbol*>(symbol));
+    case ikFunction:
+      return ParseCallStatement(static_cast<TFunction*>(symbol));
+    default:
+      ReportUnexpectedIdentifier(symbol, true);
+  }
+}
+
+// set := 'set' name ['[' expression ']'] '=' expression
+void ParseSetStatement(TVariableSymbol* given) {
+  Expect(ttSet);
+  const TToken name = CurrentToken;
+  TVariableSymbol* variable = given;
+  if (given)
+    NextToken();
+  else
+    variable = FindVariable(*CurrentScope, true);
+  if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
+    ReportAt(ekAssignInConstantFunction, name, variable);
+  if (Accept(ttOpenBracket)) {
+    if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
+    ParseExpressionOfType(TypeInteger);
+    Expect(ttCloseBracket);
+  } else if (variable && variable->Has(vfArray)) {
+    ReportAt(ekIsAnArray, name, variable);
+  }
+  Expect(ttAssign);
+  if (variable) {
+    ParseExpressionOfType(variable->VarType);
+    // Assigned only once the value has been read.
+    variable->Initialized = true;
+  } else {
+    TSourceSpan span = CurrentSpan();
+    ParseExpression(span);
+  }
+  ExpectEndOfStatement();
+}
+
+// call := 'call' name '(' [expression {',' expression}] ')'
+void ParseCallStatement(TFunction* given) {
+  Expect(ttCall);
+  TFunction* function = given ? given : FindFunction(*CurrentScope, false);
+  TSourceSpan span = CurrentSpan();
+  ParseFunctionCall(span, function);
+  ExpectEndOfStatement();
+}
+
+// return := 'return' [expression]
+void ParseReturnStatement() {
+  const TToken keyword = CurrentToken;
+  // Only the last return of a function may keep a type mismatch.
+  if (LastReturnMismatch) {
+    RemoveError(LastReturnMismatch);
+    LastReturnMismatch = nullptr;
+  }
+  ReturnMissing = false;
+  ExpectToken(ttReturn, true, true);
+  TTypeSymbol* returnType = CurrentFunction ? CurrentFunction->Header.ReturnType : nullptr;
+  if (Is(ttNewLine)) {
+    if (returnType != TypeNothing) ReportAt(ekReturnMismatch, keyword, CurrentFunction);
+  } else if (returnType == TypeNothing) {
+    ReportAt(ekReturnMismatch, keyword, CurrentFunction);
+    TSourceSpan span = CurrentSpan();
+    ParseExpression(span);
+  } else {
+    TSourceSpan span = CurrentSpan();
+    TTypeSymbol* type = ParseExpression(span);
+    // Returned values are accepted more leniently: any type of the same root.
+    if (!CanConvert(type, returnType) && RootType(type) != RootType(returnType)) {
+      TParseError* error = NewErrorAtPosition(ekTypeMismatch, span);
+      error->Subject = type;
+      error->Extra = returnType;
+      if (AddError(error)) LastReturnMismatch = error;
+    }
+  }
+  ExpectEndOfStatement();
+}
+
+// if := 'if' expression 'then' newline statements {'elseif' expression 'then' newline statements}
+//       ['else' newline statements] 'endif'
+void ParseIfStatement() {
+  TNestingGuard guard;
+  Expect(ttIf);
+  ParseExpressionOfType(TypeBoolean);
+  Expect(ttThen);
+  ExpectEndOfStatement();
+  ParseStatements(IfBranchEndTokens);
+  bool elseSeen = false;
+  while (Is(ttElseIf) || Is(ttElse)) {
+    if (elseSeen) ReportUnexpected(false);
+    if (Is(ttElseIf)) {
+      NextToken();
+      ParseExpressionOfType(TypeBoolean);
+      Expect(ttThen);
+    } else {
+      elseSeen = true;
+      NextToken();
+    }
+    ExpectEndOfStatement();
+    ParseStatements(IfBranchEndTokens);
+  }
+  Expect(ttEndIf);
+  ExpectEndOfStatement();
+}
+
+// loop := 'loop' newline statements 'endloop'
+void ParseLoopStatement() {
+  TNestingGuard guard;
+  Expect(ttLoop);
+  ExpectEndOfStatement();
+  ++LoopDepth;
+  ParseStatements(LoopBodyEndTokens);
+  --LoopDepth;
+  Expect(ttEndLoop);
+  ExpectEndOfStatement();
+}
+
+// exitwhen := 'exitwhen' expression
+void ParseExitwhenStatement() {
+  if (LoopDepth <= 0) AddError(NewError(ekExitwhenOutsideLoop));
+  Expect(ttExitWhen);
+  ParseExpressionOfType(TypeBoolean);
+  ExpectEndOfStatement();
+}

@@ -1,11 +1,68 @@
 // The parser state, the document loop, declarations and statements.
+//
+// The parser is a single-pass recursive descent driven by CurrentToken. It
+// builds no tree: it declares names as it reads them, checks types, and
+// records what is wrong as diagnostics of the current document. Every parse
+// routine starts at the first token of its construct and returns at the
+// first token after it.
 #pragma once
 
+#include <cstdint>
+
+#include "documents/Documents.h"
 #include "types/Scopes.h"
+
+// Parser state: one set for the whole program; documents are parsed one
+// after another.
+extern TScope* CurrentScope;
+extern TScope* DocumentScope;
+extern TFunction* CurrentFunction;
+extern bool InConstantDeclaration;      // a constant global, function or native is being read
+extern TVariableSymbol* DeclaredVariable;  // the variable whose initializer is being read
+extern bool InGlobalInitializer;
+extern bool InLocalDeclaration;
+extern std::int32_t LoopDepth;
+extern bool LocalsClosed;               // a statement has closed the locals section
+extern bool ReturnMissing;              // no return statement seen in this function yet
+extern TParseError* LastReturnMismatch; // the type mismatch of the previous return
+
+// Deeper nesting of expressions, if and loop than this is a failure of the
+// file ("ENestingTooDeep"), which keeps the call stack bounded.
+inline constexpr std::uint32_t MaxNestingDepth = 1000;
+
+// Counts one level of nesting while it lives.
+class TNestingGuard {
+ public:
+  TNestingGuard();
+  ~TNestingGuard() { --Depth; }
+  TNestingGuard(const TNestingGuard&) = delete;
+  TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+  static std::uint32_t Depth;
+};
 
 // Parses one whole document opened for scanning; returns at ttEnd.
 void ParseDocument(TScope& scope);
 
-// Puts the parser state back to its values outside any document (after a
-// parse that a failure cut short).
+// Puts the parser state back to its values outside any document.
 void ResetParserState();
+
+// Ends a declaration or statement: a line break (or the end of the text),
+// then any empty lines.
+void ExpectEndOfStatement();
+
+void ParseGlobalsBlock();
+void ParseGlobalVariable();
+void ParseTypeDeclaration();
+void ParseFunctionDeclaration();
+void ParseFunctionHeader(TFunctionHeader& header);
+void ParseLocalDeclaration(TTypeSymbol* given);
+
+void ParseStatement();
+void ParseIdentifierStatement();
+void ParseSetStatement(TVariableSymbol* given);
+void ParseCallStatement(TFunction* given);
+void ParseReturnStatement();
+void ParseIfStatement();
+void ParseLoopStatement();
+void ParseExitwhenStatement();
