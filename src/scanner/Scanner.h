@@ -21,7 +21,13 @@ struct TToken {
   std::uint32_t Line;        // zero-based line the scanner is on
   const char* LineStart;     // first character of that line
   bool ErrorLatch;           // a diagnostic was already recorded for this token
+  std::uint32_t FullHash;    // 32-bit hash of the last identifier, for long bucket chains
 };
+
+// The 32-bit name hash, one byte at a time; the scanner computes it while it
+// reads an identifier so that lookups never hash a name again.
+inline constexpr std::uint32_t FullHashSeed = 5381;
+inline constexpr std::uint32_t FullHashStep(std::uint32_t hash, unsigned char c) { return (hash * 33) ^ c; }
 
 // A stretch of source text that a diagnostic can be placed on.
 struct TSourceSpan {

@@ -128,11 +128,17 @@ constinit const std::array<TKeywordCheck, 256> KeywordTable = BuildKeywordTable(
 
 void HandleIdentifier() {
   const char* p = Cursor;
-  unsigned hash = static_cast<unsigned char>(*p++);
-  while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) hash += static_cast<unsigned char>(*p++);
+  auto first = static_cast<unsigned char>(*p++);
+  unsigned hash = first;
+  std::uint32_t fullHash = FullHashStep(FullHashSeed, first);
+  for (unsigned char c; IdentifierChars.Table[c = static_cast<unsigned char>(*p)]; ++p) {
+    hash += c;
+    fullHash = FullHashStep(fullHash, c);
+  }
   Cursor = p;
   CurrentToken.Kind = ttIdentifier;
   CurrentToken.Hash = static_cast<std::uint8_t>(hash);
+  CurrentToken.FullHash = fullHash;
   CurrentToken.End = p;
   auto length = static_cast<std::uint32_t>(p - CurrentToken.Start);
   if (length < MinKeywordLength || length > MaxKeywordLength) return;

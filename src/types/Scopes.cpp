@@ -14,28 +14,90 @@ const char* IdentifierKindName(unsigned kind) { return IdentifierKindNames[kind 
 std::vector<TScope*> TopScopes;
 TScope BuiltinScope;
 
+// An open-addressing table of a long chain's symbols by their full hash.
+struct TBucketIndex {
+  std::uint32_t Mask;
+  std::uint32_t Used;
+  TSymbol** Slots;
+};
+
 namespace {
 
+// Chains longer than this get an index.
+constexpr std::uint32_t IndexThreshold = 4;
+
 TSymbol* BuiltinBuckets[BucketCount];
+TBucketAux BuiltinAux[BucketCount];
+
+// The shared table of the open function scope, and which of its buckets
+// are in use, so that closing the scope clears only those.
 TSymbol* LocalBuckets[BucketCount];
+TBucketAux LocalAux[BucketCount];
+std::uint8_t LocalTouched[BucketCount];
+int LocalTouchedCount = 0;
+
 TSymbol* const EmptyBuckets[BucketCount] = {};
 
 inline bool NameEquals(const TSymbol& symbol, const char* start, std::uint32_t length) {
   return symbol.NameLength == length && std::memcmp(symbol.Name, start, length) == 0;
 }
 
-inline TSymbol* FindInBucket(const TScope& scope, std::uint8_t hash) {
-  const char* start = CurrentToken.Start;
-  std::uint32_t length = TokenLength(CurrentToken);
+TSymbol* FindInBucket(const TScope& scope, std::uint8_t hash, std::uint32_t fullHash, const char* start,
+                      std::uint32_t length) {
+  if (scope.Aux) {
+    if (const TBucketIndex* index = scope.Aux[hash].Index) {
+      for (std::uint32_t i = fullHash & index->Mask;; i = (i + 1) & index->Mask) {
+        TSymbol* symbol = index->Slots[i];
+        if (!symbol) return nullptr;
+        if (symbol->FullHash == fullHash && NameEquals(*symbol, start, length)) return symbol;
+      }
+    }
+  }
   for (TSymbol* symbol = scope.Buckets[hash]; symbol; symbol = symbol->Next)
-    if (NameEquals(*symbol, start, length)) return symbol;
+    if (symbol->FullHash == fullHash && NameEquals(*symbol, start, length)) return symbol;
   return nullptr;
 }
 
-void AppendToBucket(TSymbol** bucket, TSymbol* symbol) {
+inline TSymbol* FindTokenInBucket(const TScope& scope) {
+  return FindInBucket(scope, CurrentToken.Hash, CurrentToken.FullHash, CurrentToken.Start,
+                      TokenLength(CurrentToken));
+}
+
+void IndexInsert(TBucketIndex& index, TSymbol* symbol) {
+  std::uint32_t i = symbol->FullHash & index.Mask;
+  while (index.Slots[i]) i = (i + 1) & index.Mask;
+  index.Slots[i] = symbol;
+  ++index.Used;
+}
+
+// Rebuilds the bucket's index from its chain, at least twice as large as the chain.
+void BuildIndex(TBucketAux& aux, TSymbol* head) {
+  std::uint32_t capacity = 32;
+  while (capacity < aux.Count * 2) capacity *= 2;
+  auto* index = ArenaNew<TBucketIndex>();
+  index->Mask = capacity - 1;
+  index->Used = 0;
+  index->Slots = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * capacity, alignof(TSymbol*)));
+  std::memset(index->Slots, 0, sizeof(TSymbol*) * capacity);
+  for (TSymbol* symbol = head; symbol; symbol = symbol->Next) IndexInsert(*index, symbol);
+  aux.Index = index;
+}
+
+// Appends a named symbol at the tail of its bucket's chain.
+void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
   symbol->Next = nullptr;
-  while (*bucket) bucket = &(*bucket)->Next;
-  *bucket = symbol;
+  TBucketAux& aux = scope.Aux[hash];
+  if (aux.Tail)
+    aux.Tail->Next = symbol;
+  else
+    scope.Buckets[hash] = symbol;
+  aux.Tail = symbol;
+  ++aux.Count;
+  if (scope.Buckets == LocalBuckets && aux.Count == 1) LocalTouched[LocalTouchedCount++] = hash;
+  if (aux.Index && (aux.Index->Used + 1) * 2 <= aux.Index->Mask + 1)
+    IndexInsert(*aux.Index, symbol);
+  else if (aux.Count > IndexThreshold)
+    BuildIndex(aux, scope.Buckets[hash]);
 }
 
 void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
@@ -73,18 +135,26 @@ std::uint8_t NameHash(const char* name) {
   return static_cast<std::uint8_t>(hash);
 }
 
+std::uint32_t NameFullHash(const char* name, std::uint32_t length) {
+  std::uint32_t hash = FullHashSeed;
+  for (std::uint32_t i = 0; i < length; ++i) hash = FullHashStep(hash, static_cast<unsigned char>(name[i]));
+  return hash;
+}
+
 bool TokenNameEquals(const TSymbol& symbol) {
   return symbol.Name && NameEquals(symbol, CurrentToken.Start, TokenLength(CurrentToken));
 }
 
 void ClearScope(TScope& scope) {
   std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
+  for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
   scope.SetAside = nullptr;
 }
 
 TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
   scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
+  scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
   ClearScope(*scope);
   return scope;
 }
@@ -92,29 +162,35 @@ TScope* NewDocumentScope() {
 TScope* NewLocalScope(TScope* parent) {
   auto* scope = ArenaNew<TScope>();
   scope->Buckets = LocalBuckets;
+  scope->Aux = LocalAux;
   scope->Parent = parent;
   return scope;
+}
+
+void ResetLocalBuckets() {
+  for (int i = 0; i < LocalTouchedCount; ++i) {
+    LocalBuckets[LocalTouched[i]] = nullptr;
+    LocalAux[LocalTouched[i]] = TBucketAux{};
+  }
+  LocalTouchedCount = 0;
 }
 
 void CloseLocalScope(TScope& scope) {
   if (scope.Buckets != LocalBuckets) return;
   // The symbols stay alive (diagnostics and parameter lists refer to them)
   // but are no longer found by name.
-  for (TSymbol*& head : LocalBuckets) head = nullptr;
+  ResetLocalBuckets();
   scope.Buckets = const_cast<TSymbol**>(EmptyBuckets);
-}
-
-void ResetLocalBuckets() {
-  for (TSymbol*& head : LocalBuckets) head = nullptr;
+  scope.Aux = nullptr;
 }
 
 void DeclareSymbol(TScope& scope, TSymbol* symbol) {
-  TSymbol** bucket = &scope.Buckets[NameHash(symbol->Name)];
+  std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
-  for (TSymbol* other = *bucket; other; other = other->Next)
-    if (NameEquals(*other, symbol->Name, symbol->NameLength))
-      Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
-  AppendToBucket(bucket, symbol);
+  symbol->FullHash = NameFullHash(symbol->Name, symbol->NameLength);
+  if (FindInBucket(scope, hash, symbol->FullHash, symbol->Name, symbol->NameLength))
+    Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
+  AppendToBucket(scope, hash, symbol);
 }
 
 void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
@@ -128,15 +204,16 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
     if (outer->Kind != ikVariable || static_cast<TVariableSymbol*>(outer)->Has(vfArray))
       ReportAlreadyDeclared(outer);
   }
-  if (TSymbol* existing = FindInBucket(scope, CurrentToken.Hash)) {
+  if (TSymbol* existing = FindTokenInBucket(scope)) {
     ReportAlreadyDeclared(existing);
     SetAsideSymbol(scope, symbol);
     NextToken();
     return;
   }
   symbol->NameLength = TokenLength(CurrentToken);
+  symbol->FullHash = CurrentToken.FullHash;
   symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
-  AppendToBucket(&scope.Buckets[CurrentToken.Hash], symbol);
+  AppendToBucket(scope, CurrentToken.Hash, symbol);
   NextToken();
 }
 
@@ -161,14 +238,14 @@ TFunction* NewFunctionSymbol(TScope& scope) {
 }
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
-  if (TSymbol* symbol = FindInBucket(scope, CurrentToken.Hash)) return symbol;
+  if (TSymbol* symbol = FindTokenInBucket(scope)) return symbol;
   return searchOuter ? FindInOuterScopes(scope) : nullptr;
 }
 
 TSymbol* FindInOuterScopes(const TScope& scope) {
   if (scope.Parent) return FindSymbol(*scope.Parent, true);
   for (TScope* top : TopScopes)
-    if (TSymbol* symbol = FindInBucket(*top, CurrentToken.Hash)) return symbol;
+    if (TSymbol* symbol = FindTokenInBucket(*top)) return symbol;
   return nullptr;
 }
 
@@ -231,7 +308,7 @@ bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
 }
 
 void FreeScopeSymbols(TScope& scope) {
-  if (scope.Buckets && scope.Buckets != EmptyBuckets) ClearScope(scope);
+  if (scope.Buckets && scope.Aux && scope.Buckets != LocalBuckets) ClearScope(scope);
   scope.SetAside = nullptr;
 }
 
@@ -239,7 +316,11 @@ void InitScopes() {
   TopScopes.clear();
   BuiltinScope = TScope{};
   BuiltinScope.Buckets = BuiltinBuckets;
-  ResetLocalBuckets();
+  BuiltinScope.Aux = BuiltinAux;
+  ClearScope(BuiltinScope);
+  for (TSymbol*& head : LocalBuckets) head = nullptr;
+  for (TBucketAux& aux : LocalAux) aux = TBucketAux{};
+  LocalTouchedCount = 0;
 }
 
 void ReleaseScopes() {

@@ -23,6 +23,7 @@ struct TSymbol {
   TSymbol* Next = nullptr;         // bucket chain, or the set-aside list
   TIdentifierKind Kind;
   std::uint32_t NameLength = 0;
+  std::uint32_t FullHash = 0;      // the name's 32-bit hash (see FullHashStep)
 
   explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
 };
@@ -72,11 +73,23 @@ struct TFunction : TSymbol {
 
 inline constexpr int BucketCount = 256;
 
+// What a bucket keeps besides its chain: the tail (for appending), the
+// length, and for a long chain an index by the names' 32-bit hash, so that
+// names whose byte sums collide (Unit001, Unit010, Unit100, ...) are still
+// found at once.
+struct TBucketIndex;
+struct TBucketAux {
+  TSymbol* Tail = nullptr;
+  std::uint32_t Count = 0;
+  TBucketIndex* Index = nullptr;
+};
+
 struct TScope {
   TSymbol** Buckets = nullptr;     // BucketCount chain heads
   TSymbol* SetAside = nullptr;
   TScope* Parent = nullptr;
   TDocumentInfo* Document = nullptr;
+  TBucketAux* Aux = nullptr;       // BucketCount entries beside the chain heads
 };
 
 // The scopes searched last: BuiltinScope first, then the scope of every
@@ -85,6 +98,7 @@ extern std::vector<TScope*> TopScopes;
 extern TScope BuiltinScope;
 
 std::uint8_t NameHash(const char* name);
+std::uint32_t NameFullHash(const char* name, std::uint32_t length);
 bool TokenNameEquals(const TSymbol& symbol);
 
 // A new document scope with its own bucket table, cleared.
