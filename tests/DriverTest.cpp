@@ -1,0 +1,288 @@
+// The command-line driver through the real `vorlane` executable, for what the
+// golden case files cannot express: line ends other than a line feed, a last
+// line without a line break, zero and high bytes, directories and unreadable
+// files, standard output that cannot be written, and a very large file.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TStdout { Capture, DevFull, ClosedPipe };
+
+struct TRunResult {
+  std::string Stdout;
+  std::string Stderr;
+  int Status = -1;  // exit status, or -1 when the process did not exit normally
+  int Signal = 0;   // the signal that ended it, if any
+  bool TimedOut = false;
+};
+
+// Runs vorlane with `args` in `workDir`; standard output is captured, or goes
+// to /dev/full, or to a pipe whose reading end is already closed.
+TRunResult RunVorlane(const std::vector<std::string>& args, const fs::path& workDir,
+                      TStdout stdoutMode = TStdout::Capture, int timeoutSeconds = 60) {
+  TRunResult result;
+  std::vector<std::string> argStrings{VORLANE_EXE};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string dir = workDir.string();
+
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  int devFull = -1;
+  if (stdoutMode == TStdout::DevFull) {
+    devFull = open("/dev/full", O_WRONLY);
+    if (devFull < 0) throw std::runtime_error("cannot open /dev/full");
+  }
+  if (stdoutMode == TStdout::ClosedPipe) {
+    close(out[0]);  // nobody will ever read what the child writes
+    out[0] = -1;
+  }
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    dup2(devFull >= 0 ? devFull : out[1], 1);
+    dup2(err[1], 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (devFull >= 0) close(devFull);
+
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.Stdout, &result.Stderr};
+  int open = out[0] >= 0 ? 2 : 1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.TimedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[k]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  return result;
+}
+
+class DriverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vorlane-driver-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Dir = fs::canonical(pattern);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(Dir, error);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream file(Dir / name, std::ios::binary);
+    file << bytes;
+    ASSERT_TRUE(file.good());
+  }
+
+  TRunResult Run(const std::vector<std::string>& args, TStdout mode = TStdout::Capture) {
+    TRunResult run = RunVorlane(args, Dir, mode);
+    EXPECT_FALSE(run.TimedOut) << "vorlane did not finish";
+    EXPECT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal;
+    return run;
+  }
+
+  // Checks one file and answers the standard output.
+  std::string CheckOne(const std::string& bytes, int expectedStatus) {
+    Write("f.j", bytes);
+    TRunResult run = Run({"f.j"});
+    EXPECT_EQ(run.Status, expectedStatus) << run.Stdout;
+    EXPECT_EQ(run.Stderr, "");
+    return run.Stdout;
+  }
+
+  fs::path Dir;
+};
+
+std::string Successful(unsigned lines, const std::string& name) {
+  std::string count = std::to_string(lines);
+  if (count.size() < 8) count.insert(0, 8 - count.size(), ' ');
+  return "Parse successful: " + count + " lines: " + name + "\n";
+}
+
+std::string CleanRun(unsigned lines) { return Successful(lines, "f.j") + Successful(lines, "<total>"); }
+
+// Line breaks are a line feed, a carriage return, or a carriage return
+// followed by a line feed; a last line without a break is not counted.
+TEST_F(DriverTest, CountsEveryKindOfLineBreak) {
+  struct TCase {
+    const char* Text;
+    unsigned Lines;
+  } const cases[] = {
+      {"// a\r\n// b\r\n", 2},
+      {"// a\r// b\r", 2},
+      {"// a\n// b", 1},
+      {"// a\r\n// b", 1},
+      {"type a extends handle", 0},
+      {"// a\n\r// b\n", 3},   // a line feed then a carriage return: two breaks
+      {"\r\r\n\n\r", 4},       // CR, CR LF, LF, CR
+      {"\r\n\r\n\r\n", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckOne(c.Text, 0), CleanRun(c.Lines)) << testing::PrintToString(c.Text);
+}
+
+// The line numbers of diagnostics follow the same line breaks.
+TEST_F(DriverTest, NumbersDiagnosticLinesAfterEveryKindOfLineBreak) {
+  const std::string expected =
+      "f.j:3: Invalid octal number\n"
+      "f.j:5: Invalid hex number\n"
+      "f.j failed with 2 errors\n"
+      "Parse failed: 2 errors total\n";
+  EXPECT_EQ(CheckOne("// a\r\nglobals\r\ninteger a = 019\r\n\r\ninteger b = 0x\r\nendglobals", 1), expected);
+  EXPECT_EQ(CheckOne("// a\rglobals\rinteger a = 019\r\rinteger b = 0x\rendglobals\r", 1), expected);
+  EXPECT_EQ(CheckOne("// a\nglobals\r\ninteger a = 019\r\ninteger b = 0x\nendglobals", 1),
+            "f.j:3: Invalid octal number\nf.j:4: Invalid hex number\nf.j failed with 2 errors\n"
+            "Parse failed: 2 errors total\n");
+}
+
+// A zero byte ends the text: nothing after it is scanned or counted.
+TEST_F(DriverTest, ZeroByteEndsTheText) {
+  using namespace std::string_literals;
+  EXPECT_EQ(CheckOne("// a\n\0#%\n0x\n'ab\n"s, 0), CleanRun(1));
+  EXPECT_EQ(CheckOne("type a extends handle\0\n\n\n"s, 0), CleanRun(0));
+  EXPECT_EQ(CheckOne("\0\n"s, 0), CleanRun(0));
+  EXPECT_EQ(CheckOne("// a\0\n#\n"s, 0), CleanRun(0));  // inside a comment too
+}
+
+// Bytes 127 to 255 are taken as bytes: one invalid run outside comments and
+// strings, printed as they are, and accepted inside comments and strings.
+TEST_F(DriverTest, HighBytesAreInvalidOnlyOutsideCommentsAndStrings) {
+  std::string high;
+  for (int b = 127; b <= 255; ++b) high += static_cast<char>(b);
+  EXPECT_EQ(CheckOne("// " + high + "\nglobals\nstring s = \"" + high + "\"\nendglobals\n", 0), CleanRun(4));
+  EXPECT_EQ(CheckOne("// x\ntype a extends handle " + high + "\n", 1),
+            "f.j:2: Invalid characters '" + high + "'\nf.j failed with 1 error\nParse failed: 1 error total\n");
+}
+
+// A directory cannot be read as a file: a failure of that file only; the
+// next file is still checked, and the failure decides the exit status.
+TEST_F(DriverTest, DirectoryArgumentIsAnOpenFailure) {
+  fs::create_directory(Dir / "sub");
+  Write("clean.j", "// one\n// two\n");
+  TRunResult run = Run({"sub", "clean.j"});
+  EXPECT_EQ(run.Status, 255);
+  const std::string prefix = "sub:1: EFOpenError: Cannot open file \"" + (Dir / "sub").string() + "\". ";
+  ASSERT_EQ(run.Stdout.compare(0, prefix.size(), prefix), 0) << run.Stdout;
+  std::size_t lineEnd = run.Stdout.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_GT(lineEnd, prefix.size()) << "no operating system text: " << run.Stdout;
+  EXPECT_EQ(run.Stdout.substr(lineEnd + 1),
+            "sub failed with 1 error\n" + Successful(2, "clean.j") + "Parse failed: 1 error total\n");
+}
+
+// A file that exists but may not be read fails like a missing one.
+TEST_F(DriverTest, UnreadableFileIsAnOpenFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can read every file";
+  Write("secret.j", "// hidden\n");
+  fs::permissions(Dir / "secret.j", fs::perms::none);
+  TRunResult run = Run({"secret.j"});
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Stdout, "secret.j:1: EFOpenError: Cannot open file \"" + (Dir / "secret.j").string() + "\". " +
+                            strerror(EACCES) + "\nsecret.j failed with 1 error\nParse failed: 1 error total\n");
+}
+
+// Standard output that cannot be written ends the run with status 255 and a
+// message on standard error, whether the write fails at the end of the run or
+// in the middle of a file's diagnostics; it never kills or hangs the program.
+TEST_F(DriverTest, UnwritableOutputEndsTheRunWithAFailure) {
+  Write("clean.j", "// clean\n");
+  std::string many = "globals\n";
+  for (int i = 0; i < 20000; ++i) many += "integer v" + std::to_string(i) + " = 019\n";
+  many += "endglobals\n";
+  Write("many.j", many);  // far more diagnostic text than any output buffer
+
+  for (TStdout mode : {TStdout::DevFull, TStdout::ClosedPipe}) {
+    for (const char* file : {"clean.j", "many.j"}) {
+      SCOPED_TRACE(std::string(mode == TStdout::DevFull ? "/dev/full, " : "closed pipe, ") + file);
+      TRunResult run = Run({file, "clean.j"}, mode);
+      EXPECT_EQ(run.Status, 255);
+      EXPECT_NE(run.Stderr.find("Vorlane"), std::string::npos) << run.Stderr;
+      // The run ends at the first failed write: one message, not one per file.
+      EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+    }
+  }
+}
+
+// A file of about 100 MB with more than 99,999,999 line breaks: read whole,
+// counted exactly, and the count printed in full although wider than eight
+// columns.
+TEST_F(DriverTest, HugeFileIsCountedInFull) {
+  const unsigned blankLines = 100'000'000;
+  std::string head;
+  for (int i = 0; i < 1000; ++i) {
+    head += "type t" + std::to_string(i) + " extends handle // a declaration\n// and a comment line\n";
+  }
+  {
+    std::ofstream file(Dir / "big.j", std::ios::binary);
+    file << head;
+    std::string block(1 << 20, '\n');
+    for (unsigned left = blankLines; left > 0;) {
+      unsigned n = std::min<unsigned>(left, block.size());
+      file.write(block.data(), n);
+      left -= n;
+    }
+    ASSERT_TRUE(file.good());
+  }
+  TRunResult run = Run({"big.j"});
+  std::error_code error;
+  fs::remove(Dir / "big.j", error);
+  EXPECT_EQ(run.Status, 0);
+  // 2 * 1000 declaration and comment lines, then the blank lines.
+  EXPECT_EQ(run.Stdout, "Parse successful: 100002000 lines: big.j\nParse successful: 100002000 lines: <total>\n");
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+// Golden cases: every tests/golden/**/*.test file is one test that writes its
+// source files into a fresh temporary directory, runs the real `vorlane`
+// executable there and compares standard output and the exit status exactly.
+//
+// Case file format (line based):
+//
+//   # comment lines (and blank lines) before the first section
+//   === file NAME        a source file; its lines follow up to the next line
+//                        starting with "===", each written followed by "\n"
+//   === args A B ...     optional; the arguments, separated by blanks; without
+//                        it the arguments are the files in order of appearance
+//   === status N         the expected exit status (0 to 255)
+//   === stdout           the exact expected standard output, to the end
+//
+// In the expected standard output and in the arguments, "{dir}" stands for the
+// absolute path of the temporary directory (the working directory of the run),
+// for messages that quote a file's full path.
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Parsing a case file.
+
+struct TCaseFile {
+  std::string Name;
+  std::string Content;
+};
+
+struct TGoldenCase {
+  std::vector<TCaseFile> Files;
+  std::optional<std::vector<std::string>> Args;
+  int Status = -1;
+  std::string Stdout;
+};
+
+class TMalformed : public std::runtime_error {
+ public:
+  TMalformed(std::size_t line, const std::string& what)
+      : std::runtime_error("line " + std::to_string(line) + ": " + what) {}
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitBlanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool IsSection(const std::string& line) { return line.rfind("===", 0) == 0; }
+
+// A relative path with no empty, "." or ".." component.
+bool IsPlainRelativeName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  if (name.find_first_of(" \t\r\\") != std::string::npos) return false;
+  for (std::size_t start = 0;;) {
+    std::size_t end = name.find('/', start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+TGoldenCase ParseCase(const std::string& text) {
+  TGoldenCase result;
+  std::vector<std::string> lines = SplitLines(text);
+  std::set<std::string> names;
+  bool sawStdout = false;
+  std::size_t i = 0;
+
+  while (i < lines.size() && !IsSection(lines[i])) {
+    if (!lines[i].empty() && lines[i][0] != '#')
+      throw TMalformed(i + 1, "text before the first section must be '#' comments: \"" + lines[i] + "\"");
+    ++i;
+  }
+
+  while (i < lines.size()) {
+    const std::string header = lines[i];
+    std::size_t headerLine = i + 1;
+    ++i;
+    if (!IsSection(header))
+      throw TMalformed(headerLine, "line outside any file or stdout section: \"" + header + "\"");
+    if (header.find('\r') != std::string::npos) throw TMalformed(headerLine, "carriage return in a section line");
+    if (header.rfind("=== file ", 0) == 0) {
+      TCaseFile file{header.substr(9), {}};
+      if (!IsPlainRelativeName(file.Name)) throw TMalformed(headerLine, "bad file name \"" + file.Name + "\"");
+      if (!names.insert(file.Name).second) throw TMalformed(headerLine, "file \"" + file.Name + "\" given twice");
+      for (; i < lines.size() && !IsSection(lines[i]); ++i) file.Content += lines[i] + "\n";
+      result.Files.push_back(std::move(file));
+    } else if (header == "=== args" || header.rfind("=== args ", 0) == 0) {
+      if (result.Args) throw TMalformed(headerLine, "second args section");
+      result.Args = SplitBlanks(header.substr(8));
+    } else if (header.rfind("=== status ", 0) == 0) {
+      if (result.Status >= 0) throw TMalformed(headerLine, "second status section");
+      std::string number = header.substr(11);
+      if (number.empty() || number.size() > 3 ||
+          !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          std::stoi(number) > 255)
+        throw TMalformed(headerLine, "status must be a number from 0 to 255: \"" + number + "\"");
+      result.Status = std::stoi(number);
+    } else if (header == "=== stdout") {
+      sawStdout = true;
+      for (; i < lines.size(); ++i) result.Stdout += lines[i] + "\n";
+    } else {
+      throw TMalformed(headerLine, "unknown section \"" + header + "\"");
+    }
+  }
+
+  if (result.Status < 0) throw TMalformed(lines.size(), "no '=== status N' section");
+  if (!sawStdout) throw TMalformed(lines.size(), "no '=== stdout' section (it must be the last one)");
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Running the executable.
+
+struct TRunResult {
+  std::string Stdout;
+  std::string Stderr;
+  int Status = -1;  // exit status, or -1 when the process did not exit normally
+  int Signal = 0;   // the signal that ended it, if any
+  bool TimedOut = false;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TRunResult RunVorlane(const std::vector<std::string>& args, const std::string& workDir, int timeoutSeconds = 60) {
+  TRunResult result;
+  std::vector<std::string> argStrings{VORLANE_EXE};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.Stdout, &result.Stderr};
+  int open = 2;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.TimedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[k]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Reporting a mismatch.
+
+// A line diff of two outputs: common lines with "  ", expected-only lines
+// with "- ", actual-only lines with "+ ".
+std::string LineDiff(const std::string& expected, const std::string& actual) {
+  std::vector<std::string> a = SplitLines(expected), b = SplitLines(actual);
+  if (a.size() * b.size() > 4'000'000) return "(outputs too long to diff)\n";
+  std::vector<std::vector<std::size_t>> lcs(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;)
+    for (std::size_t j = b.size(); j-- > 0;)
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  std::string diff;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      diff += "  " + a[i++] + "\n";
+      ++j;
+    } else if (i < a.size() && (j == b.size() || lcs[i + 1][j] >= lcs[i][j + 1])) {
+      diff += "- " + a[i++] + "\n";
+    } else {
+      diff += "+ " + b[j++] + "\n";
+    }
+  }
+  return diff;
+}
+
+std::string Indented(const std::string& text) {
+  if (text.empty()) return "    (nothing)\n";
+  std::string result;
+  for (const auto& line : SplitLines(text)) result += "    |" + line + "\n";
+  if (text.back() != '\n') result += "    (no line break at the end)\n";
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The test body.
+
+struct TTempDir {
+  TTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vorlane-golden-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    // The program sees its working directory through getcwd, which resolves
+    // symbolic links; so must the expected paths.
+    Path = fs::canonical(pattern);
+  }
+  ~TTempDir() {
+    std::error_code error;
+    fs::remove_all(Path, error);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  fs::path Path;
+};
+
+void RunGoldenCase(const fs::path& caseFile) {
+  std::ifstream in(caseFile, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << caseFile;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  TGoldenCase golden;
+  try {
+    golden = ParseCase(text);
+  } catch (const TMalformed& error) {
+    FAIL() << "malformed case file " << caseFile.string() << ", " << error.what();
+  }
+
+  TTempDir dir;
+  const std::string dirText = dir.Path.string();
+  for (const auto& file : golden.Files) {
+    fs::path path = dir.Path / file.Name;
+    fs::create_directories(path.parent_path());
+    std::ofstream outFile(path, std::ios::binary);
+    outFile << file.Content;
+    ASSERT_TRUE(outFile.good()) << "cannot write " << path;
+  }
+  std::vector<std::string> args;
+  if (golden.Args) {
+    for (const auto& arg : *golden.Args) args.push_back(Replace(arg, "{dir}", dirText));
+  } else {
+    for (const auto& file : golden.Files) args.push_back(file.Name);
+  }
+  const std::string expected = Replace(golden.Stdout, "{dir}", dirText);
+
+  TRunResult run = RunVorlane(args, dirText);
+
+  ASSERT_FALSE(run.TimedOut) << "vorlane did not finish; stdout so far:\n" << Indented(run.Stdout);
+  ASSERT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal << " (" << strsignal(run.Signal)
+                           << "); stderr:\n"
+                           << Indented(run.Stderr);
+  if (run.Stdout != expected || run.Status != golden.Status) {
+    std::string args_line;
+    for (const auto& arg : args) args_line += " " + arg;
+    ADD_FAILURE() << "golden case " << caseFile.string() << "\n"
+                  << "run in " << dirText << ": vorlane" << args_line << "\n"
+                  << "exit status: expected " << golden.Status << ", actual " << run.Status << "\n"
+                  << "stdout " << (run.Stdout == expected ? "matches" : "differs") << "; expected:\n"
+                  << Indented(expected) << "actual:\n"
+                  << Indented(run.Stdout) << "diff (- expected, + actual):\n"
+                  << LineDiff(expected, run.Stdout) << "stderr:\n"
+                  << Indented(run.Stderr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reader of case files itself: a mistake in a case file must fail that
+// case with the reason, never run a different case than the one written.
+
+TEST(GoldenFormat, ReadsEverySection) {
+  TGoldenCase golden = ParseCase(
+      "# comment\n\n=== file a.j\nx\n\n=== file maps/b.j\n=== args  a.j  nope.j \n=== status 255\n=== stdout\n"
+      "one\n=== not a section here\n");
+  ASSERT_EQ(golden.Files.size(), 2u);
+  EXPECT_EQ(golden.Files[0].Name, "a.j");
+  EXPECT_EQ(golden.Files[0].Content, "x\n\n");
+  EXPECT_EQ(golden.Files[1].Name, "maps/b.j");
+  EXPECT_EQ(golden.Files[1].Content, "");
+  ASSERT_TRUE(golden.Args.has_value());
+  EXPECT_EQ(*golden.Args, (std::vector<std::string>{"a.j", "nope.j"}));
+  EXPECT_EQ(golden.Status, 255);
+  EXPECT_EQ(golden.Stdout, "one\n=== not a section here\n");
+
+  TGoldenCase noArgs = ParseCase("=== args\n=== status 0\n=== stdout\n");
+  ASSERT_TRUE(noArgs.Args.has_value());
+  EXPECT_TRUE(noArgs.Args->empty());
+  EXPECT_FALSE(ParseCase("=== file a.j\n=== status 0\n=== stdout").Args.has_value());
+}
+
+TEST(GoldenFormat, RejectsMalformedCases) {
+  const char* const cases[] = {
+      "text before\n=== status 0\n=== stdout\n",            // not a comment
+      "=== file a.j\n=== stdout\n",                          // no status
+      "=== status 0\n",                                       // no stdout
+      "=== status 1\n=== status 1\n=== stdout\n",            // two statuses
+      "=== status x\n=== stdout\n",                          // not a number
+      "=== status 256\n=== stdout\n",                        // out of range
+      "=== status\n=== stdout\n",                            // no number
+      "=== args a\n=== args b\n=== status 0\n=== stdout\n",  // two args
+      "=== files a.j\n=== status 0\n=== stdout\n",          // unknown section
+      "=== file a.j\n=== file a.j\n=== status 0\n=== stdout\n",
+      "=== file /etc/a.j\n=== status 0\n=== stdout\n",
+      "=== file ../a.j\n=== status 0\n=== stdout\n",
+      "=== file \n=== status 0\n=== stdout\n",
+      "=== status 0\r\n=== stdout\n",
+      "=== status 0\nstray\n=== stdout\n",
+  };
+  for (const char* text : cases) EXPECT_THROW(ParseCase(text), TMalformed) << text;
+}
+
+// ---------------------------------------------------------------------------
+// Registration: one test per case file, named Golden.<group>_<case>, with
+// every character other than a letter or a digit turned into '_'.
+
+std::string Sanitized(const std::string& text) {
+  std::string result = text;
+  for (char& c : result)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return result;
+}
+
+class TGoldenTest : public testing::Test {
+ public:
+  explicit TGoldenTest(fs::path caseFile) : CaseFile_(std::move(caseFile)) {}
+  void TestBody() override { RunGoldenCase(CaseFile_); }
+
+ private:
+  fs::path CaseFile_;
+};
+
+class TFailingTest : public testing::Test {
+ public:
+  explicit TFailingTest(std::string why) : Why_(std::move(why)) {}
+  void TestBody() override { FAIL() << Why_; }
+
+ private:
+  std::string Why_;
+};
+
+bool RegisterGoldenCases() {
+  const fs::path root = fs::path(VORLANE_TEST_DATA) / "golden";
+  std::vector<fs::path> cases;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_regular_file() && it->path().extension() == ".test") cases.push_back(it->path());
+  }
+  if (error || cases.empty()) {
+    std::string why = "no golden cases found under " + root.string() + (error ? ": " + error.message() : "");
+    testing::RegisterTest("Golden", "NoCasesFound", nullptr, nullptr, __FILE__, __LINE__,
+                          [why]() -> testing::Test* { return new TFailingTest(why); });
+    return false;
+  }
+  std::sort(cases.begin(), cases.end());
+
+  std::set<std::string> names;
+  for (const auto& path : cases) {
+    fs::path relative = path.lexically_relative(root);
+    std::string group = relative.parent_path().generic_string();
+    std::string name = Sanitized((group.empty() ? "" : group + "_") + relative.stem().string());
+    if (!names.insert(name).second) {
+      std::string why = "two golden case files map to the test name " + name + ", one of them " + path.string();
+      testing::RegisterTest("Golden", (name + "_NameClash").c_str(), nullptr, nullptr, path.string().c_str(), 1,
+                            [why]() -> testing::Test* { return new TFailingTest(why); });
+      continue;
+    }
+    testing::RegisterTest("Golden", name.c_str(), nullptr, path.string().c_str(), path.string().c_str(), 1,
+                          [path]() -> testing::Test* { return new TGoldenTest(path); });
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool GoldenCasesRegistered = RegisterGoldenCases();
+
+}  // namespace

@@ -1,0 +1,496 @@
+// Declaring and looking up names in the symbol tables: matching, the
+// redeclaration rules, hiding of outer symbols, the lookup order across
+// function, document, built-in and earlier files' scopes, type parents and
+// the life of function scopes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "documents/Failure.h"
+#include "types/Arena.h"
+#include "types/Scopes.h"
+#include "types/TypesUtils.h"
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+std::string CurrentText() { return std::string(CurrentToken.Start, CurrentToken.End); }
+
+enum class TDecl { Type, Variable, Array, Function };
+
+const char* DeclName(TDecl decl) {
+  switch (decl) {
+    case TDecl::Type: return "type";
+    case TDecl::Variable: return "variable";
+    case TDecl::Array: return "array";
+    case TDecl::Function: return "function";
+  }
+  return "?";
+}
+
+// Declares the current token as a symbol of the given sort.
+TSymbol* Declare(TScope& scope, TDecl decl) {
+  switch (decl) {
+    case TDecl::Type: return NewTypeSymbol(scope);
+    case TDecl::Variable: return NewVariableSymbol(scope);
+    case TDecl::Array: {
+      TVariableSymbol* variable = NewVariableSymbol(scope);
+      variable->Add(vfArray);
+      return variable;
+    }
+    case TDecl::Function: return NewFunctionSymbol(scope);
+  }
+  return nullptr;
+}
+
+bool InBuckets(const TScope& scope, const TSymbol* wanted) {
+  for (int i = 0; i < BucketCount; ++i)
+    for (const TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next)
+      if (symbol == wanted) return true;
+  return false;
+}
+
+int SymbolCount(const TScope& scope) {
+  int count = 0;
+  for (int i = 0; i < BucketCount; ++i)
+    for (const TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) ++count;
+  return count;
+}
+
+// Looks the names up one after the other; the document's tokens must be
+// those names in this order.
+void ExpectLookups(const TScope& scope, const std::vector<std::pair<std::string, const TSymbol*>>& cases) {
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE("lookup of " + name);
+    ASSERT_EQ(CurrentText(), name);
+    EXPECT_EQ(FindSymbol(scope, true), expected);
+    NextToken();
+  }
+}
+
+class ScopesTest : public testing::Test {
+ protected:
+  void SetUp() override { ResetChecker(); }
+};
+
+TEST_F(ScopesTest, SameBucketNamesAndCaseVariantsAreDistinct) {
+  {
+    // abcXXP and fOo share the bucket of abc and Foo; the test below relies on it.
+    TTestDocument doc("abc abcXXP Foo fOo");
+    std::uint8_t abcHash = CurrentToken.Hash;
+    NextToken();
+    ASSERT_EQ(CurrentToken.Hash, abcHash);
+    NextToken();
+    std::uint8_t fooHash = CurrentToken.Hash;
+    NextToken();
+    ASSERT_EQ(CurrentToken.Hash, fooHash);
+  }
+
+  TScope* scope = NewDocumentScope();
+  TTestDocument doc(
+      "abc Foo "
+      "abc abcXXP cba ab abcd Foo foo fOo FOO "
+      "abcXXP fOo "
+      "abc abcXXP Foo fOo foo");
+  TSymbol* abc = NewVariableSymbol(*scope);
+  TSymbol* upperFoo = NewFunctionSymbol(*scope);
+  ExpectLookups(*scope, {{"abc", abc},
+                         {"abcXXP", nullptr},
+                         {"cba", nullptr},
+                         {"ab", nullptr},
+                         {"abcd", nullptr},
+                         {"Foo", upperFoo},
+                         {"foo", nullptr},
+                         {"fOo", nullptr},
+                         {"FOO", nullptr}});
+
+  // Names in the same bucket and case variants are new names, not clashes.
+  TSymbol* abcXXP = NewTypeSymbol(*scope);
+  TSymbol* mixedFoo = NewVariableSymbol(*scope);
+  EXPECT_EQ(doc.Messages(), TLines{});
+  ASSERT_NE(abcXXP->Name, nullptr);
+  ASSERT_NE(mixedFoo->Name, nullptr);
+  EXPECT_STREQ(abcXXP->Name, "abcXXP");
+  EXPECT_STREQ(mixedFoo->Name, "fOo");
+  ExpectLookups(*scope, {{"abc", abc}, {"abcXXP", abcXXP}, {"Foo", upperFoo}, {"fOo", mixedFoo}, {"foo", nullptr}});
+  EXPECT_EQ(doc.Messages(), TLines{});
+}
+
+TEST_F(ScopesTest, RedeclarationInOneScopeReportsTheFirstAndKeepsIt) {
+  struct TCase {
+    TDecl First;
+    TDecl Again;
+    const char* KindWord;
+  };
+  const TCase cases[] = {
+      {TDecl::Variable, TDecl::Variable, "variable"}, {TDecl::Type, TDecl::Variable, "type"},
+      {TDecl::Function, TDecl::Type, "function"},     {TDecl::Variable, TDecl::Function, "variable"},
+      {TDecl::Array, TDecl::Type, "variable"},        {TDecl::Type, TDecl::Function, "type"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(DeclName(c.First)) + " then " + DeclName(c.Again));
+    ResetChecker();
+    TScope* scope = NewDocumentScope();
+    TTestDocument doc("x x x y");
+    TSymbol* first = Declare(*scope, c.First);
+    TSymbol* second = Declare(*scope, c.Again);
+    TSymbol* third = Declare(*scope, c.Again);
+
+    std::string message = std::string("1: 'x' has already been declared as a ") + c.KindWord;
+    EXPECT_EQ(doc.Messages(), (TLines{message, message}));
+    // Every declaration consumed its name.
+    EXPECT_EQ(CurrentText(), "y");
+
+    ASSERT_NE(first->Name, nullptr);
+    EXPECT_STREQ(first->Name, "x");
+    for (TSymbol* setAside : {second, third}) {
+      EXPECT_NE(setAside, first);
+      EXPECT_EQ(setAside->Name, nullptr);
+      EXPECT_FALSE(InBuckets(*scope, setAside));
+    }
+    // Newest first on the set-aside list.
+    EXPECT_EQ(scope->SetAside, third);
+    EXPECT_EQ(third->Next, second);
+    EXPECT_EQ(second->Next, nullptr);
+    EXPECT_EQ(SymbolCount(*scope), 1);
+  }
+  // Lookups keep finding the first declaration.
+  ResetChecker();
+  TScope* scope = NewDocumentScope();
+  TTestDocument doc("x x x");
+  TSymbol* first = NewVariableSymbol(*scope);
+  NewTypeSymbol(*scope);
+  EXPECT_EQ(FindSymbol(*scope, false), first);
+  EXPECT_EQ(FindVariable(*scope, true), first);
+}
+
+TEST_F(ScopesTest, LocalsHideOnlyPlainOuterVariablesSilently) {
+  struct TCase {
+    TDecl Outer;
+    TLines Messages;
+  };
+  const TCase cases[] = {
+      {TDecl::Variable, {}},
+      {TDecl::Array, {"1: 'g' has already been declared as a variable"}},
+      {TDecl::Function, {"1: 'g' has already been declared as a function"}},
+      {TDecl::Type, {"1: 'g' has already been declared as a type"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("outer ") + DeclName(c.Outer));
+    // Parameters and locals are declared alike in the function's scope.
+    for (bool parameter : {false, true}) {
+      SCOPED_TRACE(parameter ? "parameter" : "local");
+      ResetChecker();
+      TScope* document = NewDocumentScope();
+      TTestDocument doc("g g g g");
+      TSymbol* outer = Declare(*document, c.Outer);
+      TScope* locals = NewLocalScope(document);
+      TVariableSymbol* inner = NewVariableSymbol(*locals);
+      inner->Add(parameter ? vfParameter : vfLocal);
+
+      EXPECT_EQ(doc.Messages(), c.Messages);
+      // The local is declared either way and found first inside the function.
+      ASSERT_NE(inner->Name, nullptr);
+      EXPECT_STREQ(inner->Name, "g");
+      EXPECT_EQ(locals->SetAside, nullptr);
+      EXPECT_EQ(FindSymbol(*locals, true), inner);
+      EXPECT_EQ(FindSymbol(*document, true), outer);
+      CloseLocalScope(*locals);
+      EXPECT_EQ(FindSymbol(*locals, true), outer);
+    }
+  }
+}
+
+TEST_F(ScopesTest, NameClashingOutsideAndInsideGetsOnlyTheOuterDiagnostic) {
+  TScope* document = NewDocumentScope();
+  TTestDocument doc("g g g g");
+  TSymbol* function = NewFunctionSymbol(*document);
+  TScope* locals = NewLocalScope(document);
+  TSymbol* local = NewVariableSymbol(*locals);
+  TSymbol* again = NewVariableSymbol(*locals);
+  EXPECT_EQ(doc.Messages(), (TLines{"1: 'g' has already been declared as a function",
+                                    "1: 'g' has already been declared as a function"}));
+  EXPECT_EQ(again->Name, nullptr);
+  EXPECT_EQ(locals->SetAside, again);
+  EXPECT_EQ(FindSymbol(*locals, true), local);
+  EXPECT_NE(local, function);
+  CloseLocalScope(*locals);
+}
+
+TEST_F(ScopesTest, GlobalNamedLikeBuiltinTypeIsReportedButDeclared) {
+  for (const char* name : {"integer", "handle", "code"}) {
+    SCOPED_TRACE(name);
+    ResetChecker();
+    TScope* document = NewDocumentScope();
+    TTestDocument doc(std::string(name) + " " + name);
+    TSymbol* global = NewVariableSymbol(*document);
+    EXPECT_EQ(doc.Messages(), TLines{std::string("1: '") + name + "' has already been declared as a type"});
+    ASSERT_NE(global->Name, nullptr);
+    EXPECT_STREQ(global->Name, name);
+    EXPECT_EQ(FindSymbol(*document, true), global);
+    EXPECT_EQ(FindSymbol(BuiltinScope, false)->Kind, ikType);
+  }
+}
+
+TEST_F(ScopesTest, DeclarationWithoutIdentifierIsSetAsideAndLeavesTheToken) {
+  struct TCase {
+    const char* Text;
+    TTokenKind Kind;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"globals x", ttGlobals, "1: Expected 'identifier', but found 'globals'"},
+      {"nothing x", ttNothing, "1: Expected 'identifier', but found 'nothing'"},
+      {"123 x", ttNumber, "1: Expected 'identifier', but found '123' (number)"},
+      {"\"s\" x", ttString, "1: Expected 'identifier', but found 'string'"},
+  };
+  for (const TCase& c : cases) {
+    for (TDecl decl : {TDecl::Type, TDecl::Variable, TDecl::Function}) {
+      SCOPED_TRACE(std::string(c.Text) + " as " + DeclName(decl));
+      ResetChecker();
+      TScope* scope = NewDocumentScope();
+      TTestDocument doc(c.Text);
+      TSymbol* symbol = Declare(*scope, decl);
+      EXPECT_EQ(doc.Messages(), TLines{c.Message});
+      EXPECT_EQ(CurrentToken.Kind, c.Kind);
+      EXPECT_EQ(CurrentToken.Start, doc.Document()->Text);
+      ASSERT_NE(symbol, nullptr);
+      EXPECT_EQ(symbol->Name, nullptr);
+      EXPECT_EQ(scope->SetAside, symbol);
+      EXPECT_EQ(SymbolCount(*scope), 0);
+    }
+  }
+}
+
+TEST_F(ScopesTest, LookupOfAKindReportsUndeclaredAndWrongKinds) {
+  enum class TFind { Type, Variable, Function };
+  struct TCase {
+    bool DeclareT;
+    TDecl Declared;
+    TFind Finder;
+    bool Advance;
+    const char* Name;       // the token looked up
+    const char* Message;    // none: the lookup succeeds
+  };
+  const TCase cases[] = {
+      {true, TDecl::Type, TFind::Variable, false, "T", "1: Expected 'variable', but found 'T' (type)"},
+      {true, TDecl::Type, TFind::Variable, true, "T", "1: Expected 'variable', but found 'T' (type)"},
+      {true, TDecl::Variable, TFind::Type, true, "T", "1: Expected 'type', but found 'T' (variable)"},
+      {true, TDecl::Function, TFind::Variable, false, "T", "1: Expected 'variable', but found 'T' (function)"},
+      {true, TDecl::Array, TFind::Function, true, "T", "1: Expected 'function', but found 'T' (variable)"},
+      {true, TDecl::Type, TFind::Type, true, "T", nullptr},
+      {true, TDecl::Variable, TFind::Variable, false, "T", nullptr},
+      {true, TDecl::Function, TFind::Function, true, "T", nullptr},
+      {false, TDecl::Type, TFind::Variable, false, "nosuch", "1: Undeclared identifier 'nosuch'"},
+      {false, TDecl::Type, TFind::Type, true, "nosuch", "1: Undeclared identifier 'nosuch'"},
+      {true, TDecl::Variable, TFind::Function, true, "t", "1: Undeclared identifier 't'"},
+      // Not an identifier: reported, and left in place even when asked to advance.
+      {false, TDecl::Type, TFind::Function, true, "globals", "1: Expected 'identifier', but found 'globals'"},
+      {false, TDecl::Type, TFind::Variable, true, "42", "1: Expected 'identifier', but found '42' (number)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.Advance ? " advancing" : " not advancing") +
+                 (c.DeclareT ? std::string(", T declared as ") + DeclName(c.Declared) : std::string()));
+    ResetChecker();
+    TScope* scope = NewDocumentScope();
+    TTestDocument doc(std::string("T ") + c.Name + " next");
+    TSymbol* declared = nullptr;
+    if (c.DeclareT)
+      declared = Declare(*scope, c.Declared);
+    else
+      NextToken();
+    const char* lookedUp = CurrentToken.Start;
+    TSymbol* found = nullptr;
+    switch (c.Finder) {
+      case TFind::Type: found = FindType(*scope, c.Advance); break;
+      case TFind::Variable: found = FindVariable(*scope, c.Advance); break;
+      case TFind::Function: found = FindFunction(*scope, c.Advance); break;
+    }
+    if (c.Message) {
+      EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(doc.Messages(), TLines{c.Message});
+    } else {
+      EXPECT_EQ(found, declared);
+      EXPECT_EQ(doc.Messages(), TLines{});
+    }
+    bool identifier = std::strcmp(c.Name, "globals") != 0 && std::strcmp(c.Name, "42") != 0;
+    if (c.Advance && identifier) {
+      EXPECT_EQ(CurrentText(), "next");
+    } else {
+      EXPECT_EQ(CurrentToken.Start, lookedUp);
+    }
+  }
+}
+
+TEST_F(ScopesTest, LookupGoesFunctionDocumentBuiltinThenEarlierFilesInOrder) {
+  TScope* fileA = NewDocumentScope();
+  TSymbol* sharedA;
+  TSymbol* onlyA;
+  {
+    TTestDocument doc("shared onlyA integer");
+    sharedA = NewVariableSymbol(*fileA);
+    onlyA = NewFunctionSymbol(*fileA);
+    NewVariableSymbol(*fileA);  // named like a built-in type: reported, still declared
+    EXPECT_EQ(doc.Messages(), TLines{"1: 'integer' has already been declared as a type"});
+  }
+  TopScopes.push_back(fileA);
+
+  TScope* fileB = NewDocumentScope();
+  TSymbol* sharedB;
+  TSymbol* onlyB;
+  {
+    TTestDocument doc("shared onlyB onlyA");
+    sharedB = NewVariableSymbol(*fileB);  // hides file A's plain variable silently
+    onlyB = NewTypeSymbol(*fileB);
+    NewVariableSymbol(*fileB);  // file A's function may not be hidden
+    EXPECT_EQ(doc.Messages(), TLines{"1: 'onlyA' has already been declared as a function"});
+  }
+  TopScopes.push_back(fileB);
+  ASSERT_NE(sharedA, sharedB);
+
+  TScope* fileC = NewDocumentScope();
+  TScope* locals = NewLocalScope(fileC);
+  TTestDocument doc("shared shared x x shared x onlyB onlyA integer nothere x");
+  // A name declared in two earlier files is found in the first of them.
+  EXPECT_EQ(FindSymbol(*locals, true), sharedA);
+  NextToken();
+  TSymbol* sharedC = NewVariableSymbol(*fileC);
+  TSymbol* xC = NewVariableSymbol(*fileC);
+  TSymbol* xLocal = NewVariableSymbol(*locals);
+  EXPECT_EQ(doc.Messages(), TLines{});
+  ExpectLookups(*locals, {{"shared", sharedC},
+                          {"x", xLocal},
+                          {"onlyB", onlyB},
+                          {"onlyA", onlyA},
+                          {"integer", TypeInteger},  // the built-ins before file A's global
+                          {"nothere", nullptr}});
+  ExpectLookups(*fileC, {{"x", xC}});
+  CloseLocalScope(*locals);
+}
+
+TEST_F(ScopesTest, RootTypeFollowsTheParentChain) {
+  TScope* scope = NewDocumentScope();
+  TTestDocument doc("widget unit loner");
+  TTypeSymbol* widget = NewTypeSymbol(*scope);
+  TTypeSymbol* unit = NewTypeSymbol(*scope);
+  TTypeSymbol* loner = NewTypeSymbol(*scope);
+  ASSERT_TRUE(SetParentType(*widget, TypeHandle));
+  ASSERT_TRUE(SetParentType(*unit, widget));
+
+  EXPECT_EQ(RootType(unit), TypeHandle);
+  EXPECT_EQ(RootType(widget), TypeHandle);
+  EXPECT_EQ(RootType(TypeHandle), TypeHandle);
+  EXPECT_EQ(RootType(TypeIntegerConstant), TypeIntegerConstant);
+  EXPECT_EQ(RootType(loner), loner);
+  EXPECT_EQ(RootType(nullptr), nullptr);
+}
+
+TEST_F(ScopesTest, SetParentTypeNeverClosesALoop) {
+  TScope* scope = NewDocumentScope();
+  TTestDocument doc("t a b c");
+  TTypeSymbol* t = NewTypeSymbol(*scope);
+  TTypeSymbol* a = NewTypeSymbol(*scope);
+  TTypeSymbol* b = NewTypeSymbol(*scope);
+  TTypeSymbol* c = NewTypeSymbol(*scope);
+
+  // t extends t
+  EXPECT_FALSE(SetParentType(*t, t));
+  EXPECT_EQ(t->ParentType, nullptr);
+  EXPECT_EQ(RootType(t), t);
+  EXPECT_TRUE(CanConvert(t, t));
+  EXPECT_FALSE(CanConvert(t, TypeHandle));
+
+  // a extends b extends c, then c extends a
+  ASSERT_TRUE(SetParentType(*a, b));
+  ASSERT_TRUE(SetParentType(*b, c));
+  EXPECT_FALSE(SetParentType(*c, a));
+  EXPECT_FALSE(SetParentType(*c, b));
+  EXPECT_EQ(c->ParentType, nullptr);
+  EXPECT_EQ(RootType(a), c);
+  EXPECT_TRUE(CanConvert(a, c));
+  EXPECT_FALSE(CanConvert(c, a));
+  EXPECT_FALSE(CanConvert(a, TypeHandle));
+  // An unrelated parent is still accepted.
+  EXPECT_TRUE(SetParentType(*c, TypeHandle));
+  EXPECT_EQ(RootType(a), TypeHandle);
+}
+
+TEST_F(ScopesTest, ClosedFunctionScopeKeepsSymbolsButForgetsTheirNames) {
+  TScope* document = NewDocumentScope();
+  TTestDocument doc("f p q p q g p p");
+  TFunction* f = NewFunctionSymbol(*document);
+  ASSERT_NE(f->Locals, nullptr);
+  EXPECT_EQ(f->Locals->Parent, document);
+  TSymbol* p = NewVariableSymbol(*f->Locals);
+  TSymbol* q = NewVariableSymbol(*f->Locals);
+  CloseLocalScope(*f->Locals);
+
+  EXPECT_STREQ(p->Name, "p");
+  EXPECT_STREQ(q->Name, "q");
+  EXPECT_EQ(p->Kind, ikVariable);
+  ExpectLookups(*f->Locals, {{"p", nullptr}, {"q", nullptr}});
+  EXPECT_EQ(FindSymbol(*document, false), nullptr);  // never went into the document scope
+
+  // The next function's scope starts empty.
+  TFunction* g = NewFunctionSymbol(*document);
+  EXPECT_EQ(g->Locals->Parent, document);
+  EXPECT_EQ(SymbolCount(*g->Locals), 0);
+  ExpectLookups(*g->Locals, {{"p", nullptr}});
+  TSymbol* p2 = NewVariableSymbol(*g->Locals);
+  EXPECT_NE(p2, p);
+  EXPECT_EQ(doc.Messages(), TLines{});
+  CloseLocalScope(*g->Locals);
+}
+
+TEST_F(ScopesTest, DeclareSymbolRefusesDuplicateNames) {
+  auto declare = [](TScope& scope, const char* name) {
+    auto* type = ArenaNew<TTypeSymbol>();
+    type->Name = ArenaCopy(name);
+    DeclareSymbol(scope, type);
+    return type;
+  };
+  TScope* scope = NewDocumentScope();
+  TTypeSymbol* abc = declare(*scope, "abc");
+  TTypeSymbol* abcXXP = declare(*scope, "abcXXP");  // same bucket, different name
+  EXPECT_EQ(scope->Buckets[NameHash("abc")], abc);
+  EXPECT_EQ(abc->Next, abcXXP);
+
+  struct TCase {
+    TScope* Scope;
+    const char* Name;
+  };
+  const TCase cases[] = {{&BuiltinScope, "integer"}, {&BuiltinScope, "string constant"}, {scope, "abcXXP"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      declare(*c.Scope, c.Name);
+      ADD_FAILURE() << "no failure for a duplicate name";
+    } catch (const TFailure& failure) {
+      EXPECT_EQ(failure.Message, std::string(c.Name) + " is already declared");
+    }
+  }
+  EXPECT_EQ(SymbolCount(BuiltinScope), 13);
+  EXPECT_EQ(SymbolCount(*scope), 2);
+  TTestDocument doc("integer");
+  EXPECT_EQ(FindSymbol(BuiltinScope, false), TypeInteger);
+}
+
+TEST_F(ScopesTest, ParameterListKeepsEveryEntryWhileGrowing) {
+  constexpr std::uint32_t count = 100000;
+  std::vector<TVariableSymbol> parameters(count);
+  TParameterList list;
+  for (std::uint32_t i = 0; i < count; ++i) list.Append() = &parameters[i];
+  ASSERT_EQ(list.Count, count);
+  EXPECT_GE(list.Capacity, count);
+  std::uint32_t wrong = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (list[i] != &parameters[i]) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
