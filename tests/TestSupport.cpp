@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
@@ -33,3 +35,17 @@ std::vector<std::string> TTestDocument::Messages() const {
     lines.push_back(std::to_string(error->Line + 1) + ": " + ErrorMessage(*error));
   return lines;
 }
+
+namespace {
+
+// Releases what the last test left in the symbol tables, so that leak
+// checkers see a clean exit.
+class TReleaseAtExit : public testing::Environment {
+ public:
+  void TearDown() override { ReleaseScopes(); }
+};
+
+[[maybe_unused]] testing::Environment* const ReleaseAtExit =
+    testing::AddGlobalTestEnvironment(new TReleaseAtExit);
+
+}  // namespace

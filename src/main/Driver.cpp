@@ -33,7 +33,7 @@ struct TSourceText {
 std::string FullPath(const char* name) {
   std::error_code error;
   auto path = std::filesystem::absolute(name, error);
-  return error ? std::string(name) : path.string();
+  return error ? std::string(name) : path.lexically_normal().string();
 }
 
 [[noreturn]] void CannotOpen(const char* name, int error) {

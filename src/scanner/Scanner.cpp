@@ -16,34 +16,35 @@ void InitCharHandlers() {
   auto set = [](int from, int to, TCharHandler handler) {
     for (int c = from; c <= to; ++c) CharHandlers[c] = handler;
   };
+  auto on = [](char c, TCharHandler handler) { CharHandlers[static_cast<unsigned char>(c)] = handler; };
   CharHandlers[0] = HandleEndOfText;
   set(1, 9, HandleWhitespace);
   set(11, 12, HandleWhitespace);
   set(14, 32, HandleWhitespace);
-  CharHandlers['\n'] = HandleLineFeed;
-  CharHandlers['\r'] = HandleCarriageReturn;
-  CharHandlers['!'] = HandleExclamation;
-  CharHandlers['"'] = HandleString;
-  CharHandlers['$'] = HandleDollar;
-  CharHandlers['\''] = HandleRawId;
-  CharHandlers['('] = HandleOpenParen;
-  CharHandlers[')'] = HandleCloseParen;
-  CharHandlers['*'] = HandleStar;
-  CharHandlers['+'] = HandlePlus;
-  CharHandlers[','] = HandleComma;
-  CharHandlers['-'] = HandleMinus;
-  CharHandlers['.'] = HandlePoint;
-  CharHandlers['/'] = HandleSlash;
-  CharHandlers['0'] = HandleZero;
+  on('\n', HandleLineFeed);
+  on('\r', HandleCarriageReturn);
+  on('!', HandleExclamation);
+  on('"', HandleString);
+  on('$', HandleDollar);
+  on('\'', HandleRawId);
+  on('(', HandleOpenParen);
+  on(')', HandleCloseParen);
+  on('*', HandleStar);
+  on('+', HandlePlus);
+  on(',', HandleComma);
+  on('-', HandleMinus);
+  on('.', HandlePoint);
+  on('/', HandleSlash);
+  on('0', HandleZero);
   set('1', '9', HandleDigit);
-  CharHandlers['<'] = HandleLess;
-  CharHandlers['='] = HandleEquals;
-  CharHandlers['>'] = HandleGreater;
+  on('<', HandleLess);
+  on('=', HandleEquals);
+  on('>', HandleGreater);
   set('A', 'Z', HandleIdentifier);
-  CharHandlers['_'] = HandleIdentifier;
+  on('_', HandleIdentifier);
   set('a', 'z', HandleIdentifier);
-  CharHandlers['['] = HandleOpenBracket;
-  CharHandlers[']'] = HandleCloseBracket;
+  on('[', HandleOpenBracket);
+  on(']', HandleCloseBracket);
 }
 
 TDocumentInfo* OpenDocument(const char* text) {
