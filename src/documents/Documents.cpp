@@ -7,6 +7,7 @@
 #include "types/TypesUtils.h"
 
 int ExitCode = 0;
+std::uint64_t RecordedErrorCount = 0;
 
 TDocumentInfo* NewDocument(const char* text) {
   auto* document = new TDocumentInfo;
@@ -60,6 +61,7 @@ bool AddError(TParseError* error) {
     return false;
   }
   CurrentToken.ErrorLatch = true;
+  ++RecordedErrorCount;
   TDocumentInfo* document = CurrentToken.Document;
   error->Next = nullptr;
   error->Prev = document->LastError;

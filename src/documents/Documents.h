@@ -65,6 +65,8 @@ TParseError* NewError(TErrorKind kind);
 TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token);
 TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span);
 bool AddError(TParseError* error);
+// The number of diagnostics AddError has recorded in this run.
+extern std::uint64_t RecordedErrorCount;
 void RemoveError(TParseError* error);
 void FreeError(TParseError* error);
 

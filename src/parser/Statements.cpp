@@ -5,6 +5,7 @@
 #include "documents/Failure.h"
 #include "parser/Expressions.h"
 #include "scanner/Scanner.h"
+#include "types/Arena.h"
 #include "types/TypesUtils.h"
 
 TScope* CurrentScope = nullptr;
@@ -199,6 +200,11 @@ void ParseFunctionDeclaration() {
   function->IsNative = isNative;
   function->IsConstant = InConstantDeclaration;
 
+  // The function's locals go to the local arena; when the function leaves no
+  // diagnostic behind (nothing can then refer to them), the arena is rewound.
+  const TArena::TMark localsMark = LocalArena.Mark();
+  const std::uint64_t errorsBefore = RecordedErrorCount;
+
   CurrentFunction = function;
   TScope* outer = CurrentScope;
   CurrentScope = function->Locals;
@@ -217,6 +223,7 @@ void ParseFunctionDeclaration() {
 
   InConstantDeclaration = false;
   CloseLocalScope(*function->Locals);
+  if (RecordedErrorCount == errorsBefore) LocalArena.RewindTo(localsMark);
   CurrentScope = outer;
   CurrentFunction = nullptr;
   LoopDepth = 0;
@@ -264,7 +271,7 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   bool isArray = Accept(ttArray);
   const TToken name = CurrentToken;
   if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
-  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope);
+  TVariableSymbol* variable = NewLocalVariableSymbol(*CurrentScope);
   variable->VarType = type;
   variable->Flags = 0;
   variable->Add(vfLocal);

@@ -73,12 +73,6 @@ void ExtendSpan(TSourceSpan& span) {
   NextToken();
 }
 
-TSourceSpan SpanOfToken(const TToken& token) {
-  if (token.Kind == ttNewLine)
-    return {token.End, token.End, token.Document, token.Line - 1, token.Start};
-  return {token.End, token.Start, token.Document, token.Line, token.LineStart};
-}
-
 char* TokenText(const TToken& token) {
   std::uint32_t length = TokenLength(token);
   char* copy = new char[length + 1];

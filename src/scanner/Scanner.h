@@ -51,11 +51,25 @@ void InitCharHandlers();
 // Opens a document on a zero-terminated text and scans its first token.
 TDocumentInfo* OpenDocument(const char* text);
 
+// Whitespace bytes: 1 to 9, 11, 12 and 14 to 32.
+struct TWhitespaceTable {
+  bool Table[256];
+  constexpr TWhitespaceTable() : Table() {
+    for (int c = 1; c <= 32; ++c) Table[c] = c != '\n' && c != '\r';
+  }
+};
+inline constexpr TWhitespaceTable WhitespaceBytes;
+
+inline bool IsWhitespace(char c) { return WhitespaceBytes.Table[static_cast<unsigned char>(c)]; }
+
 // Scans the next token into CurrentToken. Handlers that produce no token
-// (blanks, comments, runs of invalid bytes) leave Kind as ttNone and the loop
-// goes on, so long runs of them never deepen the call stack.
+// (comments, runs of invalid bytes) leave Kind as ttNone and the loop goes
+// on, so long runs of them never deepen the call stack. Whitespace, the most
+// common of them, is stepped over right here, exactly as HandleWhitespace
+// would, without a call.
 inline void NextToken() {
   do {
+    while (IsWhitespace(*Cursor)) ++Cursor;
     CurrentToken.Start = Cursor;
     CurrentToken.ErrorLatch = false;
     CharHandlers[static_cast<unsigned char>(*Cursor)]();
@@ -70,7 +84,10 @@ void ExtendSpan(TSourceSpan& span);
 
 // The span of a token; a newline token stands for the empty place at the end
 // of the line it ends.
-TSourceSpan SpanOfToken(const TToken& token);
+inline TSourceSpan SpanOfToken(const TToken& token) {
+  if (token.Kind == ttNewLine) return {token.End, token.End, token.Document, token.Line - 1, token.Start};
+  return {token.End, token.Start, token.Document, token.Line, token.LineStart};
+}
 inline TSourceSpan CurrentSpan() { return SpanOfToken(CurrentToken); }
 
 // A newly allocated (new[]) zero-terminated copy of the token's characters.

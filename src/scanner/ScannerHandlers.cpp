@@ -10,10 +10,6 @@ inline bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 inline bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-inline bool IsWhitespace(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return b != 0 && b <= 32 && b != '\n' && b != '\r';
-}
 
 inline void SkipDigits() {
   while (IsDigit(*Cursor)) ++Cursor;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
@@ -14,14 +15,28 @@ const char* IdentifierKindName(unsigned kind) { return IdentifierKindNames[kind 
 std::vector<TScope*> TopScopes;
 TScope BuiltinScope;
 
-// An open-addressing table of a long chain's symbols by their full hash.
+// An open-addressing table of a long chain's symbols by their full hash. The
+// slots keep the hashes, so probing past other names touches no symbol.
+struct TIndexSlot {
+  std::uint32_t FullHash;
+  TSymbol* Symbol;
+};
+
 struct TBucketIndex {
   std::uint32_t Mask;
   std::uint32_t Used;
-  TSymbol** Slots;
+  TIndexSlot* Slots;
 };
 
 namespace {
+
+// Bits of a document scope's name filter (128 KiB).
+constexpr std::uint32_t FilterBits = 1u << 20;
+
+inline bool MayContain(const TScope& scope, std::uint32_t fullHash) {
+  std::uint32_t bit = fullHash & (FilterBits - 1);
+  return !scope.Filter || (scope.Filter[bit >> 6] >> (bit & 63)) & 1;
+}
 
 // Chains longer than this get an index.
 constexpr std::uint32_t IndexThreshold = 4;
@@ -44,12 +59,13 @@ inline bool NameEquals(const TSymbol& symbol, const char* start, std::uint32_t l
 
 TSymbol* FindInBucket(const TScope& scope, std::uint8_t hash, std::uint32_t fullHash, const char* start,
                       std::uint32_t length) {
+  if (!MayContain(scope, fullHash)) return nullptr;
   if (scope.Aux) {
     if (const TBucketIndex* index = scope.Aux[hash].Index) {
       for (std::uint32_t i = fullHash & index->Mask;; i = (i + 1) & index->Mask) {
-        TSymbol* symbol = index->Slots[i];
-        if (!symbol) return nullptr;
-        if (symbol->FullHash == fullHash && NameEquals(*symbol, start, length)) return symbol;
+        const TIndexSlot& slot = index->Slots[i];
+        if (!slot.Symbol) return nullptr;
+        if (slot.FullHash == fullHash && NameEquals(*slot.Symbol, start, length)) return slot.Symbol;
       }
     }
   }
@@ -65,20 +81,20 @@ inline TSymbol* FindTokenInBucket(const TScope& scope) {
 
 void IndexInsert(TBucketIndex& index, TSymbol* symbol) {
   std::uint32_t i = symbol->FullHash & index.Mask;
-  while (index.Slots[i]) i = (i + 1) & index.Mask;
-  index.Slots[i] = symbol;
+  while (index.Slots[i].Symbol) i = (i + 1) & index.Mask;
+  index.Slots[i] = {symbol->FullHash, symbol};
   ++index.Used;
 }
 
 // Rebuilds the bucket's index from its chain, at least twice as large as the chain.
-void BuildIndex(TBucketAux& aux, TSymbol* head) {
+void BuildIndex(TArena& arena, TBucketAux& aux, TSymbol* head) {
   std::uint32_t capacity = 32;
   while (capacity < aux.Count * 2) capacity *= 2;
-  auto* index = ArenaNew<TBucketIndex>();
+  auto* index = arena.New<TBucketIndex>();
   index->Mask = capacity - 1;
   index->Used = 0;
-  index->Slots = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * capacity, alignof(TSymbol*)));
-  std::memset(index->Slots, 0, sizeof(TSymbol*) * capacity);
+  index->Slots = static_cast<TIndexSlot*>(arena.Allocate(sizeof(TIndexSlot) * capacity, alignof(TIndexSlot)));
+  std::memset(index->Slots, 0, sizeof(TIndexSlot) * capacity);
   for (TSymbol* symbol = head; symbol; symbol = symbol->Next) IndexInsert(*index, symbol);
   aux.Index = index;
 }
@@ -86,6 +102,10 @@ void BuildIndex(TBucketAux& aux, TSymbol* head) {
 // Appends a named symbol at the tail of its bucket's chain.
 void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
   symbol->Next = nullptr;
+  if (scope.Filter) {
+    std::uint32_t bit = symbol->FullHash & (FilterBits - 1);
+    scope.Filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
   TBucketAux& aux = scope.Aux[hash];
   if (aux.Tail)
     aux.Tail->Next = symbol;
@@ -97,7 +117,7 @@ void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
   if (aux.Index && (aux.Index->Used + 1) * 2 <= aux.Index->Mask + 1)
     IndexInsert(*aux.Index, symbol);
   else if (aux.Count > IndexThreshold)
-    BuildIndex(aux, scope.Buckets[hash]);
+    BuildIndex(scope.Buckets == LocalBuckets ? LocalArena : SymbolArena, aux, scope.Buckets[hash]);
 }
 
 void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
@@ -148,6 +168,7 @@ bool TokenNameEquals(const TSymbol& symbol) {
 void ClearScope(TScope& scope) {
   std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
   for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
+  if (scope.Filter) std::memset(scope.Filter, 0, FilterBits / 8);
   scope.SetAside = nullptr;
 }
 
@@ -155,6 +176,7 @@ TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
   scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
   scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+  scope->Filter = static_cast<std::uint64_t*>(ArenaAllocate(FilterBits / 8, alignof(std::uint64_t)));
   ClearScope(*scope);
   return scope;
 }
@@ -182,6 +204,8 @@ void CloseLocalScope(TScope& scope) {
   ResetLocalBuckets();
   scope.Buckets = const_cast<TSymbol**>(EmptyBuckets);
   scope.Aux = nullptr;
+  // Set-aside locals may live in the local arena, which the parser rewinds.
+  scope.SetAside = nullptr;
 }
 
 void DeclareSymbol(TScope& scope, TSymbol* symbol) {
@@ -193,7 +217,7 @@ void DeclareSymbol(TScope& scope, TSymbol* symbol) {
   AppendToBucket(scope, hash, symbol);
 }
 
-void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
+void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
     SetAsideSymbol(scope, symbol);
@@ -212,30 +236,52 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
   }
   symbol->NameLength = TokenLength(CurrentToken);
   symbol->FullHash = CurrentToken.FullHash;
-  symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
+  if (nameRoom) {
+    std::memcpy(nameRoom, CurrentToken.Start, symbol->NameLength);
+    nameRoom[symbol->NameLength] = '\0';
+    symbol->Name = nameRoom;
+  } else {
+    symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
+  }
   AppendToBucket(scope, CurrentToken.Hash, symbol);
   NextToken();
 }
 
-TTypeSymbol* NewTypeSymbol(TScope& scope) {
-  auto* symbol = ArenaNew<TTypeSymbol>();
-  DeclareIdentifier(scope, symbol);
+namespace {
+
+// A new symbol record with room for the current identifier's name right
+// behind it, so that checking a found name touches the symbol's own memory.
+template <typename T>
+T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
+  std::size_t room = CurrentToken.Kind == ttIdentifier ? TokenLength(CurrentToken) + 1 : 0;
+  auto* memory = static_cast<char*>(arena.Allocate(sizeof(T) + room, alignof(T)));
+  nameRoom = room ? memory + sizeof(T) : nullptr;
+  return new (memory) T();
+}
+
+template <typename T>
+T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
+  char* nameRoom;
+  T* symbol = NewSymbolRecord<T>(arena, nameRoom);
+  if constexpr (std::is_same_v<T, TFunction>) {
+    // The local scope's parent is the scope the function is declared in.
+    symbol->Locals = NewLocalScope(&scope);
+  }
+  DeclareIdentifier(scope, symbol, nameRoom);
   return symbol;
 }
 
-TVariableSymbol* NewVariableSymbol(TScope& scope) {
-  auto* symbol = ArenaNew<TVariableSymbol>();
-  DeclareIdentifier(scope, symbol);
-  return symbol;
+}  // namespace
+
+TTypeSymbol* NewTypeSymbol(TScope& scope) { return NewDeclaredSymbol<TTypeSymbol>(scope); }
+
+TVariableSymbol* NewVariableSymbol(TScope& scope) { return NewDeclaredSymbol<TVariableSymbol>(scope); }
+
+TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
+  return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena);
 }
 
-TFunction* NewFunctionSymbol(TScope& scope) {
-  auto* symbol = ArenaNew<TFunction>();
-  // The local scope's parent is the scope the function is declared in.
-  symbol->Locals = NewLocalScope(&scope);
-  DeclareIdentifier(scope, symbol);
-  return symbol;
-}
+TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
   if (TSymbol* symbol = FindTokenInBucket(scope)) return symbol;

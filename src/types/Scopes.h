@@ -90,6 +90,8 @@ struct TScope {
   TScope* Parent = nullptr;
   TDocumentInfo* Document = nullptr;
   TBucketAux* Aux = nullptr;       // BucketCount entries beside the chain heads
+  std::uint64_t* Filter = nullptr; // document scopes: a bit per full-hash value class
+                                   // of the names declared, so most misses touch no chain
 };
 
 // The scopes searched last: BuiltinScope first, then the scope of every
@@ -114,9 +116,13 @@ void CloseLocalScope(TScope& scope);
 void ResetLocalBuckets();
 
 void DeclareSymbol(TScope& scope, TSymbol* symbol);
-void DeclareIdentifier(TScope& scope, TSymbol* symbol);
+// Names the symbol after CurrentToken and inserts it; the name is copied to
+// nameRoom when given (room the caller reserved behind the record).
+void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom = nullptr);
 TTypeSymbol* NewTypeSymbol(TScope& scope);
 TVariableSymbol* NewVariableSymbol(TScope& scope);
+// A local variable of the function being parsed: allocated in LocalArena.
+TVariableSymbol* NewLocalVariableSymbol(TScope& scope);
 TFunction* NewFunctionSymbol(TScope& scope);
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
