@@ -293,9 +293,46 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   ExpectEndOfStatement();
 }
 
+namespace {
+
+// The statements that may follow 'debug': set, call, if, loop. Answers
+// whether the current token began one (and it was parsed).
+bool ParseDebuggableStatement() {
+  switch (CurrentToken.Kind) {
+    case ttSet:
+      ParseSetStatement(nullptr);
+      return true;
+    case ttCall:
+      ParseCallStatement(nullptr);
+      return true;
+    case ttIf:
+      ParseIfStatement();
+      return true;
+    case ttLoop:
+      ParseLoopStatement();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 'debug' ('set' | 'call' | 'if' | 'loop')
+void ParseDebugPrefix() {
+  const TToken debug = CurrentToken;
+  NextToken();
+  if (ParseDebuggableStatement()) return;
+  // The token after 'debug' stays current and is parsed as the next statement.
+  TParseError* error = NewErrorAtToken(ekUnexpected, debug);
+  error->Param1 = ttDebug;
+  AddError(error);
+}
+
+}  // namespace
+
 // statement := newline | local-declaration | set | call | return | if | loop | exitwhen | 'debug' statement
 void ParseStatement() {
   if (InSet(LocalsClosingTokens, CurrentToken.Kind)) LocalsClosed = true;
+  if (ParseDebuggableStatement()) return;
   switch (CurrentToken.Kind) {
     case ttNewLine:
       NextToken();
@@ -308,37 +345,10 @@ void ParseStatement() {
     case ttLocal:
     case ttConstant:
       return ParseLocalDeclaration(nullptr);
-    case ttSet:
-      return ParseSetStatement(nullptr);
-    case ttCall:
-      return ParseCallStatement(nullptr);
-    case ttIf:
-      return ParseIfStatement();
-    case ttLoop:
-      return ParseLoopStatement();
     case ttExitWhen:
       return ParseExitwhenStatement();
-    case ttDebug: {
-      // 'debug' ('set' | 'call' | 'if' | 'loop')
-      const TToken debug = CurrentToken;
-      NextToken();
-      switch (CurrentToken.Kind) {
-        case ttSet:
-          return ParseSetStatement(nullptr);
-        case ttCall:
-          return ParseCallStatement(nullptr);
-        case ttIf:
-          return ParseIfStatement();
-        case ttLoop:
-          return ParseLoopStatement();
-        default: {
-          TParseError* error = NewErrorAtToken(ekUnexpected, debug);
-          error->Param1 = ttDebug;
-          AddError(error);
-          return;
-        }
-      }
-    }
+    case ttDebug:
+      return ParseDebugPrefix();
     default:
       ReportUnexpected(true);
   }
