@@ -2,113 +2,24 @@
 // golden case files cannot express: line ends other than a line feed, a last
 // line without a line break, zero and high bytes, directories and unreadable
 // files, standard output that cannot be written, and a very large file.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "RunVorlane.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-enum class TStdout { Capture, DevFull, ClosedPipe };
-
-struct TRunResult {
-  std::string Stdout;
-  std::string Stderr;
-  int Status = -1;  // exit status, or -1 when the process did not exit normally
-  int Signal = 0;   // the signal that ended it, if any
-  bool TimedOut = false;
-};
-
-// Runs vorlane with `args` in `workDir`; standard output is captured, or goes
-// to /dev/full, or to a pipe whose reading end is already closed.
-TRunResult RunVorlane(const std::vector<std::string>& args, const fs::path& workDir,
-                      TStdout stdoutMode = TStdout::Capture, int timeoutSeconds = 60) {
-  TRunResult result;
-  std::vector<std::string> argStrings{VORLANE_EXE};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string dir = workDir.string();
-
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  int devFull = -1;
-  if (stdoutMode == TStdout::DevFull) {
-    devFull = open("/dev/full", O_WRONLY);
-    if (devFull < 0) throw std::runtime_error("cannot open /dev/full");
-  }
-  if (stdoutMode == TStdout::ClosedPipe) {
-    close(out[0]);  // nobody will ever read what the child writes
-    out[0] = -1;
-  }
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(devFull >= 0 ? devFull : out[1], 1);
-    dup2(err[1], 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  if (devFull >= 0) close(devFull);
-
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.Stdout, &result.Stderr};
-  int open = out[0] >= 0 ? 2 : 1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.TimedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    int ready = poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) break;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-      char buffer[65536];
-      ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[k]->append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
-  return result;
-}
 
 class DriverTest : public testing::Test {
  protected:
