@@ -30,12 +30,31 @@ struct TBucketIndex {
 
 namespace {
 
-// Bits of a document scope's name filter (128 KiB).
-constexpr std::uint32_t FilterBits = 1u << 20;
+// A scope gets a name filter at this many names, with at least this many
+// bits per name.
+constexpr std::uint32_t FilterFrom = 256;
+constexpr std::uint32_t FilterBitsPerName = 16;
+
+inline void FilterAdd(TScope& scope, std::uint32_t fullHash) {
+  std::uint32_t bit = fullHash & scope.FilterMask;
+  scope.Filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
 
 inline bool MayContain(const TScope& scope, std::uint32_t fullHash) {
-  std::uint32_t bit = fullHash & (FilterBits - 1);
-  return !scope.Filter || (scope.Filter[bit >> 6] >> (bit & 63)) & 1;
+  if (!scope.Filter) return true;
+  std::uint32_t bit = fullHash & scope.FilterMask;
+  return (scope.Filter[bit >> 6] >> (bit & 63)) & 1;
+}
+
+// Makes the filter four times as large as the names need now and fills it.
+void RebuildFilter(TScope& scope) {
+  std::uint32_t bits = 1024;
+  while (bits < scope.NameCount * FilterBitsPerName * 4) bits *= 2;
+  scope.FilterMask = bits - 1;
+  scope.Filter = static_cast<std::uint64_t*>(ArenaAllocate(bits / 8, alignof(std::uint64_t)));
+  std::memset(scope.Filter, 0, bits / 8);
+  for (int i = 0; i < BucketCount; ++i)
+    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) FilterAdd(scope, symbol->FullHash);
 }
 
 // Chains longer than this get an index.
@@ -102,10 +121,6 @@ void BuildIndex(TArena& arena, TBucketAux& aux, TSymbol* head) {
 // Appends a named symbol at the tail of its bucket's chain.
 void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
   symbol->Next = nullptr;
-  if (scope.Filter) {
-    std::uint32_t bit = symbol->FullHash & (FilterBits - 1);
-    scope.Filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  }
   TBucketAux& aux = scope.Aux[hash];
   if (aux.Tail)
     aux.Tail->Next = symbol;
@@ -118,6 +133,13 @@ void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
     IndexInsert(*aux.Index, symbol);
   else if (aux.Count > IndexThreshold)
     BuildIndex(scope.Buckets == LocalBuckets ? LocalArena : SymbolArena, aux, scope.Buckets[hash]);
+  if (scope.Filtered) {
+    ++scope.NameCount;
+    if (scope.NameCount * FilterBitsPerName > scope.FilterMask + 1 && scope.NameCount >= FilterFrom)
+      RebuildFilter(scope);
+    else if (scope.Filter)
+      FilterAdd(scope, symbol->FullHash);
+  }
 }
 
 void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
@@ -168,7 +190,9 @@ bool TokenNameEquals(const TSymbol& symbol) {
 void ClearScope(TScope& scope) {
   std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
   for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
-  if (scope.Filter) std::memset(scope.Filter, 0, FilterBits / 8);
+  scope.NameCount = 0;
+  scope.FilterMask = 0;
+  scope.Filter = nullptr;
   scope.SetAside = nullptr;
 }
 
@@ -176,7 +200,7 @@ TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
   scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
   scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
-  scope->Filter = static_cast<std::uint64_t*>(ArenaAllocate(FilterBits / 8, alignof(std::uint64_t)));
+  scope->Filtered = true;
   ClearScope(*scope);
   return scope;
 }

@@ -90,8 +90,13 @@ struct TScope {
   TScope* Parent = nullptr;
   TDocumentInfo* Document = nullptr;
   TBucketAux* Aux = nullptr;       // BucketCount entries beside the chain heads
-  std::uint64_t* Filter = nullptr; // document scopes: a bit per full-hash value class
-                                   // of the names declared, so most misses touch no chain
+  // Document scopes keep a bit filter of their names' full hashes, so that
+  // most lookups of names they do not hold touch no chain. It is made once
+  // the scope holds many names and grows with it.
+  bool Filtered = false;
+  std::uint32_t NameCount = 0;
+  std::uint32_t FilterMask = 0;
+  std::uint64_t* Filter = nullptr;
 };
 
 // The scopes searched last: BuiltinScope first, then the scope of every
