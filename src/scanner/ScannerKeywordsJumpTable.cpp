@@ -128,19 +128,14 @@ constinit const std::array<TKeywordCheck, 256> KeywordTable = BuildKeywordTable(
 
 void HandleIdentifier() {
   const char* p = Cursor;
-  auto first = static_cast<unsigned char>(*p++);
-  unsigned hash = first;
-  std::uint32_t fullHash = FullHashStep(FullHashSeed, first);
-  for (unsigned char c; IdentifierChars.Table[c = static_cast<unsigned char>(*p)]; ++p) {
-    hash += c;
-    fullHash = FullHashStep(fullHash, c);
-  }
+  unsigned hash = static_cast<unsigned char>(*p++);
+  for (unsigned char c; IdentifierChars.Table[c = static_cast<unsigned char>(*p)]; ++p) hash += c;
   Cursor = p;
   CurrentToken.Kind = ttIdentifier;
   CurrentToken.Hash = static_cast<std::uint8_t>(hash);
-  CurrentToken.FullHash = fullHash;
   CurrentToken.End = p;
   auto length = static_cast<std::uint32_t>(p - CurrentToken.Start);
+  CurrentToken.FullHash = FullHashOf(CurrentToken.Start, length);
   if (length < MinKeywordLength || length > MaxKeywordLength) return;
   if (TKeywordCheck check = KeywordTable[hash & 0xFF]) check(CurrentToken.Start, length);
 }

@@ -177,12 +177,6 @@ std::uint8_t NameHash(const char* name) {
   return static_cast<std::uint8_t>(hash);
 }
 
-std::uint32_t NameFullHash(const char* name, std::uint32_t length) {
-  std::uint32_t hash = FullHashSeed;
-  for (std::uint32_t i = 0; i < length; ++i) hash = FullHashStep(hash, static_cast<unsigned char>(name[i]));
-  return hash;
-}
-
 bool TokenNameEquals(const TSymbol& symbol) {
   return symbol.Name && NameEquals(symbol, CurrentToken.Start, TokenLength(CurrentToken));
 }
@@ -235,7 +229,7 @@ void CloseLocalScope(TScope& scope) {
 void DeclareSymbol(TScope& scope, TSymbol* symbol) {
   std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
-  symbol->FullHash = NameFullHash(symbol->Name, symbol->NameLength);
+  symbol->FullHash = FullHashOf(symbol->Name, symbol->NameLength);
   if (FindInBucket(scope, hash, symbol->FullHash, symbol->Name, symbol->NameLength))
     Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
   AppendToBucket(scope, hash, symbol);

@@ -23,7 +23,7 @@ struct TSymbol {
   TSymbol* Next = nullptr;         // bucket chain, or the set-aside list
   TIdentifierKind Kind;
   std::uint32_t NameLength = 0;
-  std::uint32_t FullHash = 0;      // the name's 32-bit hash (see FullHashStep)
+  std::uint32_t FullHash = 0;      // the name's 32-bit hash (FullHashOf)
 
   explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
 };
@@ -105,7 +105,6 @@ extern std::vector<TScope*> TopScopes;
 extern TScope BuiltinScope;
 
 std::uint8_t NameHash(const char* name);
-std::uint32_t NameFullHash(const char* name, std::uint32_t length);
 bool TokenNameEquals(const TSymbol& symbol);
 
 // A new document scope with its own bucket table, cleared.
