@@ -59,20 +59,6 @@ TDocumentInfo* OpenDocument(const char* text) {
   return document;
 }
 
-bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch) {
-  if (CurrentToken.Kind != kind) {
-    ReportExpected(kind, skipOnMismatch);
-    return false;
-  }
-  if (advanceOnMatch) NextToken();
-  return true;
-}
-
-void ExtendSpan(TSourceSpan& span) {
-  span.End = CurrentToken.End;
-  NextToken();
-}
-
 char* TokenText(const TToken& token) {
   std::uint32_t length = TokenLength(token);
   char* copy = new char[length + 1];

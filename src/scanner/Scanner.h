@@ -97,11 +97,24 @@ inline void NextToken() {
   } while (CurrentToken.Kind == ttNone);
 }
 
+// Records ekExpected at the current token (see the documents module).
+void ReportExpected(TTokenKind expected, bool advance);
+
 // Checks that the current token has the given kind; reports ekExpected if not.
-bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch);
+inline bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch) {
+  if (CurrentToken.Kind != kind) {
+    ReportExpected(kind, skipOnMismatch);
+    return false;
+  }
+  if (advanceOnMatch) NextToken();
+  return true;
+}
 
 // Takes the current token into the span and moves on.
-void ExtendSpan(TSourceSpan& span);
+inline void ExtendSpan(TSourceSpan& span) {
+  span.End = CurrentToken.End;
+  NextToken();
+}
 
 // The span of a token; a newline token stands for the empty place at the end
 // of the line it ends.

@@ -307,7 +307,9 @@ TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
 }
 
 TSymbol* FindInOuterScopes(const TScope& scope) {
-  if (scope.Parent) return FindSymbol(*scope.Parent, true);
+  // The parent chain, then the top scopes.
+  for (const TScope* outer = scope.Parent; outer; outer = outer->Parent)
+    if (TSymbol* symbol = FindTokenInBucket(*outer)) return symbol;
   for (TScope* top : TopScopes)
     if (TSymbol* symbol = FindTokenInBucket(*top)) return symbol;
   return nullptr;
@@ -356,12 +358,6 @@ TVariableSymbol* FindVariable(const TScope& scope, bool advance) {
 
 TFunction* FindFunction(const TScope& scope, bool advance) {
   return static_cast<TFunction*>(FindOfKind(scope, ikFunction, advance));
-}
-
-TTypeSymbol* RootType(TTypeSymbol* type) {
-  if (!type) return nullptr;
-  while (type->ParentType) type = type->ParentType;
-  return type;
 }
 
 bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {

@@ -136,7 +136,12 @@ TTypeSymbol* FindType(const TScope& scope, bool advance);
 TVariableSymbol* FindVariable(const TScope& scope, bool advance);
 TFunction* FindFunction(const TScope& scope, bool advance);
 
-TTypeSymbol* RootType(TTypeSymbol* type);
+// The last type along ParentType: the type itself for a root, none for none.
+inline TTypeSymbol* RootType(TTypeSymbol* type) {
+  if (!type) return nullptr;
+  while (type->ParentType) type = type->ParentType;
+  return type;
+}
 
 // Sets a type's parent unless the type would become its own ancestor;
 // answers whether it was set. The parent chain therefore always ends.
