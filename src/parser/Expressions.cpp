@@ -1,29 +1,16 @@
 #include "parser/Expressions.h"
 
 #include "documents/Documents.h"
+#include "parser/ParseHelpers.h"
 #include "parser/Statements.h"
 #include "types/TypesUtils.h"
 
-namespace {
+using namespace parse;
 
-inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
+namespace {
 
 // Consumes the current token as the last one of the span.
 inline void Consume(TSourceSpan& span) { ExtendSpan(span); }
-
-inline void ReportAtSpan(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject,
-                         const TSymbol* extra = nullptr) {
-  TParseError* error = NewErrorAtPosition(kind, span);
-  error->Subject = subject;
-  error->Extra = extra;
-  AddError(error);
-}
-
-inline void ReportAtToken(TErrorKind kind, const TToken& token, const TSymbol* subject) {
-  TParseError* error = NewErrorAtToken(kind, token);
-  error->Subject = subject;
-  AddError(error);
-}
 
 inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
   ReportAtSpan(ekTypeMismatch, span, from, to);
@@ -263,14 +250,14 @@ TTypeSymbol* ParsePrimary(TSourceSpan& span) {
 TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
   const TToken name = CurrentToken;
   if (variable == DeclaredVariable)
-    ReportAtToken(ekUsedInOwnDeclaration, CurrentToken, variable);
+    ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
   else if (!variable->Initialized && variable->Has(vfLocal))
-    ReportAtToken(ekUsedBeforeInit, CurrentToken, variable);
+    ReportAt(ekUsedBeforeInit, CurrentToken, variable);
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
     Consume(span);
-    if (!variable->Has(vfArray)) ReportAtToken(ekNotAnArray, name, variable);
+    if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
     TTypeSymbol* type = ParseExpression(index);
     span.End = index.End;
@@ -280,7 +267,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
     else
       ReportExpected(ttCloseBracket, false);
   } else if (variable->Has(vfArray)) {
-    ReportAtToken(ekIsAnArray, name, variable);
+    ReportAt(ekIsAnArray, name, variable);
   }
   return variable->VarType;
 }
@@ -320,16 +307,16 @@ TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function) {
   const TToken name = CurrentToken;
   if (function) {
     if (InGlobalInitializer && !function->IsNative)
-      ReportAtToken(ekUserFunctionInGlobals, CurrentToken, function);
+      ReportAt(ekUserFunctionInGlobals, CurrentToken, function);
     else if (InLocalDeclaration && function == CurrentFunction)
-      ReportAtToken(ekRecursiveInLocals, CurrentToken, nullptr);
+      ReportAt(ekRecursiveInLocals, CurrentToken);
   }
   span.End = CurrentToken.End;
   NextToken();
   TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
   std::int32_t count = ParseArgumentList(span, function);
   if (count < 0) {
-    ReportAtToken(ekCallWithoutParens, name, nullptr);
+    ReportAt(ekCallWithoutParens, name);
   } else if (function && static_cast<std::uint32_t>(count) != function->Header.Params.Count) {
     TParseError* error = NewErrorAtToken(ekParameterCount, name);
     error->Subject = function;

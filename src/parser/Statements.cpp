@@ -4,6 +4,7 @@
 
 #include "documents/Failure.h"
 #include "parser/Expressions.h"
+#include "parser/ParseHelpers.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/TypesUtils.h"
@@ -21,6 +22,8 @@ bool ReturnMissing = false;
 TParseError* LastReturnMismatch = nullptr;
 
 std::uint32_t TNestingGuard::Depth = 0;
+
+using namespace parse;
 
 TNestingGuard::TNestingGuard() {
   if (++Depth > MaxNestingDepth) {
@@ -45,24 +48,6 @@ constexpr std::uint64_t BodyEndTokens = Bit(ttEnd) | Bit(ttGlobals) | Bit(ttFunc
                                         Bit(ttNative);
 constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(ttElse) | Bit(ttElseIf);
 constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
-
-inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
-
-// Consumes the token if it is there, else reports it missing and consumes nothing.
-inline void Expect(TTokenKind kind) { ExpectToken(kind, true, false); }
-
-// Consumes the token if it is there; answers whether it was.
-inline bool Accept(TTokenKind kind) {
-  if (!Is(kind)) return false;
-  NextToken();
-  return true;
-}
-
-inline void ReportAt(TErrorKind kind, const TToken& token, const TSymbol* subject = nullptr) {
-  TParseError* error = NewErrorAtToken(kind, token);
-  error->Subject = subject;
-  AddError(error);
-}
 
 // statements until one of the end tokens
 void ParseStatements(std::uint64_t endTokens) {

@@ -1,0 +1,38 @@
+// Tiny helpers shared by the parse routines: token tests and the common
+// ways of recording a diagnostic.
+#pragma once
+
+#include "documents/Documents.h"
+#include "scanner/Scanner.h"
+
+namespace parse {
+
+inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
+
+// Consumes the token if it is there, else reports it missing and consumes nothing.
+inline void Expect(TTokenKind kind) { ExpectToken(kind, true, false); }
+
+// Consumes the token if it is there; answers whether it was.
+inline bool Accept(TTokenKind kind) {
+  if (!Is(kind)) return false;
+  NextToken();
+  return true;
+}
+
+// Records a diagnostic about a symbol at a token (usually a saved copy).
+inline void ReportAt(TErrorKind kind, const TToken& token, const TSymbol* subject = nullptr) {
+  TParseError* error = NewErrorAtToken(kind, token);
+  error->Subject = subject;
+  AddError(error);
+}
+
+// Records a diagnostic about one or two symbols or types at a span.
+inline void ReportAtSpan(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject,
+                         const TSymbol* extra = nullptr) {
+  TParseError* error = NewErrorAtPosition(kind, span);
+  error->Subject = subject;
+  error->Extra = extra;
+  AddError(error);
+}
+
+}  // namespace parse
