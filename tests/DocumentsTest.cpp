@@ -355,6 +355,25 @@ TEST_F(ErrorMessageTest, EveryKind) {
 }
 
 // The messages of diagnostics the scanner records, through the whole path.
+// Runs PrintDocumentErrors with ExitCode set to `exitBefore`; answers what it
+// printed and the exit code it left, and puts ExitCode back.
+struct TPrinted {
+  std::string Output;
+  int ExitCode;
+};
+
+TPrinted PrintCaptured(const TDocumentInfo& document, std::uint32_t& counter, int exitBefore) {
+  const int savedExit = ExitCode;
+  ExitCode = exitBefore;
+  FlushOut();
+  testing::internal::CaptureStdout();
+  PrintDocumentErrors(document, counter);
+  FlushOut();
+  TPrinted printed{testing::internal::GetCapturedStdout(), ExitCode};
+  ExitCode = savedExit;
+  return printed;
+}
+
 TEST(Report, PrintsOneLinePerDiagnosticInListOrder) {
   ResetChecker();
   TTestDocument doc("if x\n#");
@@ -366,40 +385,23 @@ TEST(Report, PrintsOneLinePerDiagnosticInListOrder) {
   NextToken();
   ASSERT_EQ(CurrentToken.Kind, ttEnd);
 
-  const int savedExit = ExitCode;
-  ExitCode = 0;
   std::uint32_t counter = 3;
-  FlushOut();
-  testing::internal::CaptureStdout();
-  PrintDocumentErrors(*doc.Document(), counter);
-  FlushOut();
-  const std::string output = testing::internal::GetCapturedStdout();
-  const int exitAfter = ExitCode;
-  ExitCode = savedExit;
-
-  EXPECT_EQ(output, "maps/a.j:1: Expected 'then', but found 'newline'\nmaps/a.j:2: Invalid character '#'\n");
+  const TPrinted printed = PrintCaptured(*doc.Document(), counter, 0);
+  EXPECT_EQ(printed.Output, "maps/a.j:1: Expected 'then', but found 'newline'\nmaps/a.j:2: Invalid character '#'\n");
   EXPECT_EQ(counter, 5u);
-  EXPECT_EQ(exitAfter, 1);
+  EXPECT_EQ(printed.ExitCode, 1);
 }
 
 TEST(Report, ADocumentWithoutDiagnosticsPrintsNothing) {
   ResetChecker();
   TTestDocument doc("globals\nendglobals\n");
   doc.ScanAll();
-  const int savedExit = ExitCode;
   for (int before : {0, -1}) {
-    ExitCode = before;
     std::uint32_t counter = 7;
-    FlushOut();
-    testing::internal::CaptureStdout();
-    PrintDocumentErrors(*doc.Document(), counter);
-    FlushOut();
-    const std::string output = testing::internal::GetCapturedStdout();
-    const int exitAfter = ExitCode;
-    ExitCode = savedExit;
-    EXPECT_EQ(output, "");
+    const TPrinted printed = PrintCaptured(*doc.Document(), counter, before);
+    EXPECT_EQ(printed.Output, "");
     EXPECT_EQ(counter, 7u);
-    EXPECT_EQ(exitAfter, before);
+    EXPECT_EQ(printed.ExitCode, before);
   }
 }
 
