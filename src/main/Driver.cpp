@@ -187,7 +187,6 @@ int RunChecker(int argc, const char* const* argv) {
   try {
     InitBuiltinTypes();
     Run(argc, argv);
-    ReleaseDocumentScopes();
   } catch (const TFailure& failure) {
     ExitCode = -1;
     TryFlush();

@@ -9,9 +9,6 @@ using namespace parse;
 
 namespace {
 
-// Consumes the current token as the last one of the span.
-inline void Consume(TSourceSpan& span) { ExtendSpan(span); }
-
 inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
   ReportAtSpan(ekTypeMismatch, span, from, to);
 }
@@ -122,7 +119,7 @@ TTypeSymbol* ParseParenthesized(TSourceSpan& span) {
   NextToken();
   TTypeSymbol* type = ParseExpression(span);
   if (Is(ttCloseParen))
-    Consume(span);
+    ExtendSpan(span);
   else
     ReportExpected(ttCloseParen, false);
   return type;
@@ -256,14 +253,14 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
-    Consume(span);
+    ExtendSpan(span);
     if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
     TTypeSymbol* type = ParseExpression(index);
     span.End = index.End;
     if (!CanConvert(type, TypeInteger)) ReportMismatch(index, type, TypeInteger);
     if (Is(ttCloseBracket))
-      Consume(span);
+      ExtendSpan(span);
     else
       ReportExpected(ttCloseBracket, false);
   } else if (variable->Has(vfArray)) {
@@ -275,7 +272,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
 // [ '(' [ expression { ',' expression } ] ')' ]
 std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttOpenParen)) return -1;
-  Consume(span);
+  ExtendSpan(span);
   std::int32_t count = 0;
   if (!Is(ttCloseParen)) {
     for (;;) {
@@ -296,7 +293,7 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
     }
   }
   if (Is(ttCloseParen))
-    Consume(span);
+    ExtendSpan(span);
   else
     ReportExpected(ttCloseParen, false);
   return count;
