@@ -16,11 +16,8 @@
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
 #include "types/Scopes.h"
+#include "platform/Platform.h"
 #include "types/TypesUtils.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -30,18 +27,12 @@ struct TSourceText {
   std::size_t Size = 0;
 };
 
-std::string FullPath(const char* name) {
-  std::error_code error;
-  auto path = std::filesystem::absolute(name, error);
-  return error ? std::string(name) : path.lexically_normal().string();
-}
-
 [[noreturn]] void CannotOpen(const char* name, int error) {
-  Fail("EFOpenError", "Cannot open file \"" + FullPath(name) + "\". " + std::strerror(error));
+  Fail("EFOpenError", "Cannot open file \"" + FullPath(name) + "\". " + SystemErrorText(error));
 }
 
 [[noreturn]] void CannotRead(const char* name, int error) {
-  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + std::strerror(error ? error : EIO));
+  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error ? error : EIO));
 }
 
 struct TFileCloser {
@@ -49,11 +40,10 @@ struct TFileCloser {
 };
 
 TSourceText ReadSourceFile(const char* name) {
+  int openError = 0;
+  std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(name, openError));
+  if (!file) CannotOpen(name, openError);
   std::error_code error;
-  if (std::filesystem::is_directory(name, error)) CannotOpen(name, EISDIR);
-  errno = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(name, "rb"));
-  if (!file) CannotOpen(name, errno ? errno : ENOENT);
 
   TSourceText text;
   std::size_t capacity = 0;
@@ -166,15 +156,6 @@ void TryFlush() {
 }
 
 }  // namespace
-
-void ShowFailure(const char* kind, const char* message) {
-  std::string text = std::string(kind) + ": " + message;
-#ifdef _WIN32
-  MessageBoxA(nullptr, text.c_str(), "Vorlane", MB_OK);
-#else
-  std::fprintf(stderr, "Vorlane: %s\n", text.c_str());
-#endif
-}
 
 int RunChecker(int argc, const char* const* argv) {
 #ifdef SIGPIPE

@@ -7,5 +7,3 @@
 // escapes the per-file handling is shown with ShowFailure.
 int RunChecker(int argc, const char* const* argv);
 
-// The last-resort report: a message box on Windows, standard error elsewhere.
-void ShowFailure(const char* kind, const char* message);
