@@ -9,6 +9,18 @@
 int ExitCode = 0;
 std::uint64_t RecordedErrorCount = 0;
 
+namespace {
+
+// The diagnostic that set the current token's latch (stale once NextToken
+// has cleared the latch; it is read only while the latch is set).
+TParseError* LatchHolder = nullptr;
+// The watched withdrawable diagnostic, and the first diagnostic dropped
+// while it held the latch.
+TParseError* Withdrawable = nullptr;
+TParseError* KeptForWithdrawable = nullptr;
+
+}  // namespace
+
 TDocumentInfo* NewDocument(const char* text) {
   auto* document = new TDocumentInfo;
   document->Name = "Test";
@@ -57,10 +69,14 @@ TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
 
 bool AddError(TParseError* error) {
   if (CurrentToken.ErrorLatch) {
-    FreeError(error);
+    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable)
+      KeptForWithdrawable = error;
+    else
+      FreeError(error);
     return false;
   }
   CurrentToken.ErrorLatch = true;
+  LatchHolder = error;
   ++RecordedErrorCount;
   TDocumentInfo* document = CurrentToken.Document;
   error->Next = nullptr;
@@ -74,6 +90,7 @@ bool AddError(TParseError* error) {
 }
 
 void RemoveError(TParseError* error) {
+  if (LatchHolder == error) LatchHolder = nullptr;
   TDocumentInfo* document = CurrentToken.Document;
   if (document->FirstError == error) document->FirstError = error->Next;
   if (document->LastError == error) document->LastError = error->Prev;
@@ -85,6 +102,39 @@ void RemoveError(TParseError* error) {
 void FreeError(TParseError* error) {
   delete[] error->Text;
   delete error;
+}
+
+void WatchWithdrawable(TParseError* error) {
+  if (KeptForWithdrawable) FreeError(KeptForWithdrawable);
+  KeptForWithdrawable = nullptr;
+  Withdrawable = error;
+}
+
+void WithdrawError(TParseError* error) {
+  TParseError* kept = error == Withdrawable ? KeptForWithdrawable : nullptr;
+  if (kept) {
+    // The kept diagnostic takes the withdrawn one's place in the list.
+    TDocumentInfo* document = CurrentToken.Document;
+    kept->Prev = error->Prev;
+    kept->Next = error->Next;
+    if (error->Prev)
+      error->Prev->Next = kept;
+    else
+      document->FirstError = kept;
+    if (error->Next)
+      error->Next->Prev = kept;
+    else
+      document->LastError = kept;
+    error->Prev = error->Next = nullptr;
+    if (LatchHolder == error) LatchHolder = kept;
+    FreeError(error);
+  } else {
+    RemoveError(error);
+  }
+  if (error == Withdrawable) {
+    KeptForWithdrawable = nullptr;
+    Withdrawable = nullptr;
+  }
 }
 
 namespace {
@@ -196,8 +246,10 @@ std::string ErrorMessage(const TParseError& e) {
     case ekStringNotTerminated:
       return "The string was not terminated";
     case ekInvalidEscape: {
+      // A line break after the backslash is named, so the report line stays one line.
       char c = static_cast<char>(e.Param1);
-      return Concat("'", std::string_view(&c, 1), "' is not a valid string escape character");
+      std::string_view shown = c == '\n' ? "<LF>" : c == '\r' ? "<CR>" : std::string_view(&c, 1);
+      return Concat("'", shown, "' is not a valid string escape character");
     }
     case ekLateLocal:
       return "Local variable declarations must be at the start of a function";

@@ -70,6 +70,16 @@ extern std::uint64_t RecordedErrorCount;
 void RemoveError(TParseError* error);
 void FreeError(TParseError* error);
 
+// A recorded diagnostic that may be withdrawn later (the type mismatch of a
+// return statement). While it holds the current token's latch, the first
+// diagnostic that the latch drops is kept aside instead of released, so that
+// withdrawing the watched diagnostic never leaves its token's fault unreported.
+// Watching another diagnostic (or none) releases what was kept for the last.
+void WatchWithdrawable(TParseError* error);
+// Removes the watched diagnostic; a diagnostic kept aside for it takes its
+// place in the list.
+void WithdrawError(TParseError* error);
+
 void ReportExpected(TTokenKind expected, bool advance);
 void ReportUnexpected(bool advance);
 void ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance);
