@@ -95,6 +95,7 @@ void ParseDocument(TScope& scope) {
         break;
       case ttEnd:
         DocumentScope = CurrentScope = nullptr;
+        WatchWithdrawable(nullptr);
         return;
       default:
         ReportUnexpected(true);
