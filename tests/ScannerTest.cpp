@@ -250,7 +250,7 @@ TEST(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
   const TParseError* error = doc.Document()->FirstError;
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Kind, ekInvalidCharacter);
-  EXPECT_EQ(error->TextStart, doc.Document()->Text);
+  EXPECT_EQ(error->TextStart, 0u);
   EXPECT_EQ(error->TextLength, 2u);
   EXPECT_STREQ(error->Text, "#?");
   EXPECT_EQ(error->Next, nullptr);
@@ -267,7 +267,7 @@ TEST(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
   const TParseError* error = doc.Document()->FirstError;
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Kind, ekInvalidEscape);
-  EXPECT_EQ(error->TextStart, text + 4);
+  EXPECT_EQ(error->TextStart, 4u);
   EXPECT_EQ(error->TextLength, 2u);
   EXPECT_EQ(error->Param1, 'q');
 }

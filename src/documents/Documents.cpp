@@ -19,6 +19,36 @@ TParseError* LatchHolder = nullptr;
 TParseError* Withdrawable = nullptr;
 TParseError* KeptForWithdrawable = nullptr;
 
+// The diagnostic being made: made by a New...Error, not yet added. When the
+// latch drops it, the pool is rewound to where it began, taking the text it
+// quotes along, so dropped diagnostics cost no memory.
+struct TMaking {
+  TParseError* Error = nullptr;
+  TDocumentInfo* Document = nullptr;
+  TArena::TMark Mark{};
+} Making;
+
+TParseError* MakeError(TErrorKind kind, TDocumentInfo* document) {
+  TArena::TMark mark = document->Pool.Mark();
+  auto* error = document->Pool.New<TParseError>();
+  error->Kind = kind;
+  Making = {error, document, mark};
+  return error;
+}
+
+// A diagnostic that is kept is no longer the one being made: releasing it
+// later leaves the pool as it is.
+inline void KeepInPool(const TParseError* error) {
+  if (error == Making.Error) Making.Error = nullptr;
+}
+
+inline std::uint32_t OffsetIn(const TDocumentInfo* document, const char* p) {
+  return static_cast<std::uint32_t>(p - document->Text);
+}
+
+// Identifiers and numbers are quoted in ekExpected and ekUnexpected.
+inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind == ttNumber; }
+
 }  // namespace
 
 TDocumentInfo* NewDocument(const char* text) {
@@ -29,28 +59,24 @@ TDocumentInfo* NewDocument(const char* text) {
 }
 
 void FreeDocument(TDocumentInfo* document) {
-  for (TParseError* error = document->FirstError; error;) {
-    TParseError* next = error->Next;
-    FreeError(error);
-    error = next;
-  }
+  // The diagnostics and their texts go with the pool.
+  if (Making.Document == document) Making = {};
   delete document;
 }
 
 TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
-  auto* error = new TParseError;
-  error->Kind = kind;
+  TParseError* error = MakeError(kind, token.Document);
   if (token.Kind == ttNewLine) {
     // Reported at the end of the line that the newline ends.
-    error->TextStart = token.End;
+    error->TextStart = OffsetIn(token.Document, token.End);
     error->TextLength = 0;
     error->Line = token.Line - 1;
-    error->LineStart = token.Start;
+    error->LineStart = OffsetIn(token.Document, token.Start);
   } else {
-    error->TextStart = token.Start;
+    error->TextStart = OffsetIn(token.Document, token.Start);
     error->TextLength = TokenLength(token);
     error->Line = token.Line;
-    error->LineStart = token.LineStart;
+    error->LineStart = OffsetIn(token.Document, token.LineStart);
   }
   return error;
 }
@@ -58,23 +84,25 @@ TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
 TParseError* NewError(TErrorKind kind) { return NewErrorAtToken(kind, CurrentToken); }
 
 TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
-  auto* error = new TParseError;
-  error->Kind = kind;
-  error->TextStart = span.Start;
+  TParseError* error = MakeError(kind, span.Document);
+  error->TextStart = OffsetIn(span.Document, span.Start);
   error->TextLength = static_cast<std::uint32_t>(span.End - span.Start);
   error->Line = span.Line;
-  error->LineStart = span.LineStart;
+  error->LineStart = OffsetIn(span.Document, span.LineStart);
   return error;
 }
 
 bool AddError(TParseError* error) {
   if (CurrentToken.ErrorLatch) {
-    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable)
+    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable) {
       KeptForWithdrawable = error;
-    else
+      KeepInPool(error);
+    } else {
       FreeError(error);
+    }
     return false;
   }
+  KeepInPool(error);
   CurrentToken.ErrorLatch = true;
   LatchHolder = error;
   ++RecordedErrorCount;
@@ -100,8 +128,15 @@ void RemoveError(TParseError* error) {
 }
 
 void FreeError(TParseError* error) {
-  delete[] error->Text;
-  delete error;
+  if (error != Making.Error) return;
+  Making.Document->Pool.RewindTo(Making.Mark);
+  Making.Error = nullptr;
+}
+
+void ReleaseErrors(TDocumentInfo& document) {
+  if (Making.Document == &document) Making = {};
+  document.FirstError = document.LastError = nullptr;
+  document.Pool.Release();
 }
 
 void WatchWithdrawable(TParseError* error) {
@@ -136,13 +171,6 @@ void WithdrawError(TParseError* error) {
     Withdrawable = nullptr;
   }
 }
-
-namespace {
-
-// Identifiers and numbers are quoted in ekExpected and ekUnexpected.
-inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind == ttNumber; }
-
-}  // namespace
 
 void ReportExpected(TTokenKind expected, bool advance) {
   TParseError* error = NewError(ekExpected);

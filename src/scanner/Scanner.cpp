@@ -60,9 +60,5 @@ TDocumentInfo* OpenDocument(const char* text) {
 }
 
 char* TokenText(const TToken& token) {
-  std::uint32_t length = TokenLength(token);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, token.Start, length);
-  copy[length] = '\0';
-  return copy;
+  return token.Document->Pool.Copy({token.Start, TokenLength(token)});
 }
