@@ -55,7 +55,14 @@ TDocumentInfo* OpenDocument(const char* text) {
   CurrentToken.Document = document;
   CurrentToken.Line = 0;
   CurrentToken.LineStart = text;
-  NextToken();
+  try {
+    NextToken();
+  } catch (...) {
+    // Out of memory on the first token: the caller never sees the document.
+    CurrentDocument = CurrentToken.Document = nullptr;
+    FreeDocument(document);
+    throw;
+  }
   return document;
 }
 
