@@ -52,7 +52,7 @@ const char* InputText(const TCheckInput& input, TSourceText& read) {
 
 // Checks one input and reports it; answers its number of diagnostics. A
 // failure unwinds to the caller with the document already released.
-std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink) {
+std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   const char* text = InputText(input, read);
   TScope* scope = NewDocumentScope();
@@ -67,6 +67,7 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink) {
     report.Document = document;
     report.Text = text;
     report.Diagnostics = CountDiagnostics(*document);
+    report.Written = &written;
     if (report.Diagnostics) ExitCode = 1;
     sink.ReportFile(report);
     ReleaseDiagnostics(*document);
@@ -97,13 +98,16 @@ TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink) {
   TFileReport report;
   report.Name = input.Name;
   static const TCheckFailure Failed{};
+  std::uint32_t written = 0;
   try {
-    report.Diagnostics = CheckAndReport(input, sink);
+    report.Diagnostics = CheckAndReport(input, sink, written);
   } catch (const TFailure& failure) {
     ReportFailure(input, failure.Kind, failure.Message, sink);
+    report.Diagnostics = written;
     report.Failure = &Failed;
   } catch (const std::bad_alloc&) {
     ReportFailure(input, "EOutOfMemory", "Out of memory", sink);
+    report.Diagnostics = written;
     report.Failure = &Failed;
   }
   report.Lines = CurrentToken.Line;

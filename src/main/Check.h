@@ -35,6 +35,10 @@ struct TFileReport {
   std::string_view Text;                     // the checked text, up to its first zero byte
   std::uint64_t Diagnostics = 0;             // number of diagnostics in Document
   const TCheckFailure* Failure = nullptr;    // set when the check of this input failed
+  // Where a sink counts the diagnostic lines it has written out for this
+  // input. When writing them fails part way, the input's problems are the
+  // lines that went out plus one for the failure.
+  std::uint32_t* Written = nullptr;
   // The input's problems: its diagnostics, plus one for a failure.
   std::uint64_t Errors() const { return Diagnostics + (Failure ? 1 : 0); }
 };

@@ -54,14 +54,14 @@ int RunChecker(int argc, const char* const* argv) {
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   ResetOut();
-  const TOptions options = ParseOptions(argc, argv);
-  if (!options.Error.empty()) {
-    std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
-    return -1;
-  }
-  if (options.Help) return PrintAndExit(HelpText());
-  if (options.Version) return PrintAndExit(VersionText());
   try {
+    const TOptions options = ParseOptions(argc, argv);
+    if (!options.Error.empty()) {
+      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      return -1;
+    }
+    if (options.Help) return PrintAndExit(HelpText());
+    if (options.Version) return PrintAndExit(VersionText());
     CheckFiles(options);
   } catch (const TFailure& failure) {
     ExitCode = -1;

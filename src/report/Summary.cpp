@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "documents/Output.h"
+
 namespace {
 
 std::string Decimal(std::uint64_t n) { return std::to_string(n); }
@@ -47,4 +49,50 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
   line += ": ";
   line += failure.Message;
   return line;
+}
+
+namespace {
+
+void WriteDecimal(std::uint64_t n) {
+  char digits[24];
+  int length = std::snprintf(digits, sizeof digits, "%" PRIu64, n);
+  WriteOut(std::string_view(digits, static_cast<std::size_t>(length)));
+}
+
+void WriteSuccessLine(std::uint64_t lines, std::string_view name) {
+  char count[24];
+  int length = std::snprintf(count, sizeof count, "%8" PRIu64, lines);
+  WriteOut("Parse successful: ");
+  WriteOut(std::string_view(count, static_cast<std::size_t>(length)));
+  WriteOut(" lines: ");
+  WriteOut(name);
+  WriteOut("\n");
+}
+
+}  // namespace
+
+void WriteFileSummaryLine(const TFileReport& file) {
+  if (file.Errors() == 0) return WriteSuccessLine(file.Lines, file.Name);
+  WriteOut(file.Name);
+  WriteOut(" failed with ");
+  WriteDecimal(file.Errors());
+  WriteOut(file.Errors() == 1 ? " error\n" : " errors\n");
+}
+
+void WriteTotalLine(const TRunTotals& totals) {
+  if (totals.Errors == 0) return WriteSuccessLine(totals.Lines, "<total>");
+  WriteOut("Parse failed: ");
+  WriteDecimal(totals.Errors);
+  WriteOut(totals.Errors == 1 ? " error total\n" : " errors total\n");
+}
+
+void WriteFailureLine(std::string_view name, const TCheckFailure& failure) {
+  WriteOut(name);
+  WriteOut(":");
+  WriteDecimal(failure.Line);
+  WriteOut(": ");
+  WriteOut(failure.Kind);
+  WriteOut(": ");
+  WriteOut(failure.Message);
+  WriteOut("\n");
 }
