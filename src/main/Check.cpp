@@ -32,17 +32,6 @@ std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
   return count;
 }
 
-// Once reported, a document's diagnostics are not needed any more; the
-// symbols they refer to stay for the inputs after it.
-void ReleaseDiagnostics(TDocumentInfo& document) {
-  for (TParseError* error = document.FirstError; error;) {
-    TParseError* next = error->Next;
-    FreeError(error);
-    error = next;
-  }
-  document.FirstError = document.LastError = nullptr;
-}
-
 // The text of an input: the one given in memory, or the file read whole.
 const char* InputText(const TCheckInput& input, TSourceText& read) {
   if (input.Text) return input.Text->c_str();
@@ -70,7 +59,9 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     report.Written = &written;
     if (report.Diagnostics) ExitCode = 1;
     sink.ReportFile(report);
-    ReleaseDiagnostics(*document);
+    // Once reported, the diagnostics are not needed any more; the symbols
+    // they refer to stay for the inputs after it.
+    ReleaseErrors(*document);
     TopScopes.push_back(scope);
     return report.Diagnostics;
   } catch (...) {
