@@ -100,14 +100,15 @@ std::uint64_t BytesBefore(std::string_view line, std::uint64_t column) {
 
 TTextRange DiagnosticRange(const TParseError& error, const char* text) {
   TTextRange range;
-  const char* start = error.TextStart;
+  const char* start = text + error.TextStart;
+  const char* lineStart = text + error.LineStart;
   TTextPosition position{std::uint64_t{error.Line} + 1, 1};
-  if (start >= error.LineStart) {
-    position.Column += static_cast<std::uint64_t>(start - error.LineStart);
+  if (start >= lineStart) {
+    position.Column += static_cast<std::uint64_t>(start - lineStart);
   } else {
     // A token that spans lines (a string literal) carries the line where it
     // ends; its start is that many breaks earlier.
-    position.Line -= BreaksBetween(start, error.LineStart);
+    position.Line -= BreaksBetween(start, lineStart);
     position.Column += static_cast<std::uint64_t>(start - StartOfLine(text, start));
   }
   range.Start = position;

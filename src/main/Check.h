@@ -35,6 +35,9 @@ struct TFileReport {
   std::string_view Text;                     // the checked text, up to its first zero byte
   std::uint64_t Diagnostics = 0;             // number of diagnostics in Document
   const TCheckFailure* Failure = nullptr;    // set when the check of this input failed
+  // Diagnostics the sink has written so far: a sink that fails part way
+  // through its report leaves here how many it wrote, which then count too.
+  mutable std::uint64_t Written = 0;
   // The input's problems: its diagnostics, plus one for a failure.
   std::uint64_t Errors() const { return Diagnostics + (Failure ? 1 : 0); }
 };

@@ -54,7 +54,13 @@ int RunChecker(int argc, const char* const* argv) {
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   ResetOut();
-  const TOptions options = ParseOptions(argc, argv);
+  TOptions options;
+  try {
+    options = ParseOptions(argc, argv);
+  } catch (const std::bad_alloc&) {
+    ShowFailure("EOutOfMemory", "Out of memory");
+    return -1;
+  }
   if (!options.Error.empty()) {
     std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
     return -1;

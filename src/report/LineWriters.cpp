@@ -12,20 +12,25 @@
 
 void TTextWriter::ReportFile(const TFileReport& file) {
   if (file.Failure) {
-    WriteOutLine(FailureLine(file.Name, *file.Failure));
+    WriteFailureLine(file.Name, *file.Failure);
     return;
   }
   std::uint32_t printed = 0;
-  PrintDocumentErrors(*file.Document, printed);
+  try {
+    PrintDocumentErrors(*file.Document, printed);
+  } catch (...) {
+    file.Written = printed;
+    throw;
+  }
 }
 
 void TTextWriter::FinishFile(const TFileReport& file) {
-  WriteOutLine(FileSummaryLine(file));
+  WriteFileSummaryLine(file);
   FlushOut();
 }
 
 void TTextWriter::FinishRun(const TRunTotals& totals) {
-  WriteOutLine(TotalLine(totals));
+  WriteTotalLine(totals);
   FlushOut();
 }
 
@@ -49,6 +54,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) + ": error: ";
     line += ErrorMessage(*error);
     WriteOutLine(line);
+    ++file.Written;
   }
 }
 
@@ -130,6 +136,7 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     AddProperty(command, "endColumn", range.End.Column);
     AddProperty(command, "title", DiagnosticCode(error->Kind));
     WriteErrorCommand(std::move(command), ErrorMessage(*error));
+    ++file.Written;
   }
 }
 

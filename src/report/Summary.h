@@ -16,3 +16,8 @@ std::string FileSummaryLine(const TFileReport& file);
 std::string TotalLine(const TRunTotals& totals);
 // A failure as the text format prints it: "NAME:LINE: KIND: MESSAGE".
 std::string FailureLine(std::string_view name, const TCheckFailure& failure);
+
+// The same lines written straight to the output, without taking memory.
+void WriteFileSummaryLine(const TFileReport& file);
+void WriteTotalLine(const TRunTotals& totals);
+void WriteFailureLine(std::string_view name, const TCheckFailure& failure);
