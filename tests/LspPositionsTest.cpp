@@ -50,8 +50,9 @@ TEST(LspPositions, CharactersCountInTheNegotiatedUnits) {
 TEST(LspPositions, OverlongAndSurrogateSequencesAreInvalidBytes) {
   const char* const cases[] = {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9D\x84"};
   for (const char* bytes : cases) {
-    std::string text(bytes);
-    EXPECT_EQ(CountUnits(text, Utf16), text.size()) << text.size();
+    std::string text = std::string(bytes) + "x";
+    TLineIndex lines(text);
+    EXPECT_EQ(lines.PositionOf(text.size() - 1, Utf16).Character, text.size() - 1) << text.size();
   }
 }
 

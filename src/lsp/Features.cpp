@@ -1,5 +1,9 @@
 #include "lsp/Features.h"
 
+#include "documents/DiagnosticCodes.h"
+#include "documents/Documents.h"
+#include "documents/Positions.h"
+
 namespace {
 
 // Severity 1 is Error; symbol kinds as the protocol numbers them.
@@ -72,22 +76,26 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
   return {{"start", PositionJson(lines, start, encoding)}, {"end", PositionJson(lines, end, encoding)}};
 }
 
-TJson DiagnosticsJson(const TFileResult& result, const TLineIndex& lines, TPositionEncoding encoding) {
+TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding) {
   TJson list = TJson::array();
-  auto add = [&](std::size_t start, std::size_t end, const std::string& code, const std::string& message) {
+  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) {
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
                     {"severity", SeverityError},
                     {"source", "vorlane"},
                     {"code", code},
-                    {"message", message}});
+                    {"message", std::move(message)}});
   };
-  if (result.Failed) {
-    std::uint32_t line = lines.LineOf(result.FailureOffset);
-    add(lines.LineStart(line), lines.LineEnd(line), result.FailureKind, result.FailureMessage);
+  if (file.Failure) {
+    // A failure has a line and no column: the whole line.
+    std::uint64_t line = file.Failure->Line ? file.Failure->Line - 1 : 0;
+    auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(line, lines.LineCount() - 1));
+    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::string(file.Failure->Message));
     return list;
   }
-  for (const TCoreDiagnostic& diagnostic : result.Diagnostics)
-    add(diagnostic.Start, diagnostic.End, diagnostic.Code, diagnostic.Message);
+  for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
+    TTextRange range = DiagnosticRange(*error, file.Text.data());
+    add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+  }
   return list;
 }
 
@@ -95,7 +103,7 @@ TJson DefinitionJson(const TOpenDocument& document, TPosition position, TPositio
   std::size_t useStart, useEnd;
   const TDeclaration* declaration = DeclarationAt(document, position, encoding, useStart, useEnd);
   if (!declaration || declaration->File == NoFile) return nullptr;
-  const TSourceText& file = document.RunFiles[declaration->File];
+  const TRunFile& file = document.RunFiles[declaration->File];
   return {{"uri", file.Uri},
           {"range", RangeJson(*file.Lines, declaration->Start, declaration->Start + declaration->Length, encoding)}};
 }

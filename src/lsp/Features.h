@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lsp/CoreRun.h"
+#include "main/Check.h"
 #include "lsp/Workspace.h"
 
 using TJson = nlohmann::json;
@@ -12,8 +12,8 @@ using TJson = nlohmann::json;
 TJson PositionJson(const TLineIndex& lines, std::size_t offset, TPositionEncoding encoding);
 TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPositionEncoding encoding);
 
-// The publishDiagnostics entries of a checked file.
-TJson DiagnosticsJson(const TFileResult& result, const TLineIndex& lines, TPositionEncoding encoding);
+// The publishDiagnostics entries of a checked file (while its text is alive).
+TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding);
 
 // Answers to the requests at a position of a checked document; null where
 // nothing is named there.

@@ -1,8 +1,10 @@
 // Positions in a text as the language server exchanges them: a line and a
-// character offset in code units of the negotiated encoding (UTF-8 bytes or
-// UTF-16 units). Lines end exactly where the checker ends them: at a line
-// feed, a carriage return, or a carriage return followed by a line feed.
-// A byte that does not begin a valid UTF-8 sequence counts as one unit.
+// character offset in code units of the negotiated encoding (UTF-8 or
+// UTF-16). Lines end exactly where the checker ends them: at a line feed, a
+// carriage return, or a carriage return followed by a line feed. The units
+// of a line come from the shared positions module (documents/Positions.h);
+// this index only finds the line of a byte offset and the offset of a line,
+// for places that are not diagnostics (declarations, uses, requests).
 #pragma once
 
 #include <cstddef>
@@ -40,10 +42,3 @@ class TLineIndex {
   std::string_view Text_;
   std::vector<std::size_t> Starts_;
 };
-
-// The length in bytes of the valid UTF-8 sequence at `p` (within `end`), or
-// 0 when the byte there does not begin one.
-std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end);
-
-// The number of units of the encoding in the bytes.
-std::size_t CountUnits(std::string_view bytes, TPositionEncoding encoding);

@@ -6,6 +6,7 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/Uri.h"
+#include "main/Check.h"
 #include "platform/Platform.h"
 
 #ifndef VORLANE_VERSION
@@ -86,6 +87,29 @@ bool ListHas(const TJson& object, const char* name, const char* value) {
     if (item.is_string() && item.get_ref<const std::string&>() == value) return true;
   return false;
 }
+
+// Hands the target's report to `report`, and completes the recorded
+// declarations of every file while its symbols are alive.
+class TDiagnosticsSink : public TCheckSink {
+ public:
+  TDiagnosticsSink(TSymbolRecorder& recorder, std::uint32_t target, std::function<void(const TFileReport&)> report)
+      : Recorder_(recorder), Target_(target), Report_(std::move(report)) {}
+
+  void ReportFile(const TFileReport& file) override {
+    if (Index_ == Target_) Report_(file);
+  }
+  void FinishFile(const TFileReport&) override {
+    Recorder_.FinishFile();
+    ++Index_;
+  }
+  void FinishRun(const TRunTotals&) override {}
+
+ private:
+  TSymbolRecorder& Recorder_;
+  std::uint32_t Target_;
+  std::uint32_t Index_ = 0;
+  std::function<void(const TFileReport&)> Report_;
+};
 
 const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
 
@@ -410,18 +434,23 @@ void TServer::Check(TOpenDocument& document) {
                                     "undeclared.");
   document.RunFiles.push_back(document.Source);
 
-  std::vector<TRunInput> inputs;
-  for (const TSourceText& file : document.RunFiles) inputs.push_back({file.Uri, file.Text->c_str()});
+  std::vector<TCheckInput> inputs;
+  std::vector<const char*> texts;
+  for (const TRunFile& file : document.RunFiles) {
+    inputs.push_back({file.Uri, file.Text.get()});
+    texts.push_back(file.Text->c_str());
+  }
   const auto target = static_cast<std::uint32_t>(inputs.size() - 1);
   TJson diagnostics = TJson::array();
   {
-    TSymbolRecorder recorder(inputs, target);
-    CheckInputs(inputs, [&](std::size_t index, const TFileResult& result) {
-      recorder.FinishFile();
-      if (index == target) diagnostics = DiagnosticsJson(result, *document.Source.Lines, Encoding_);
+    TSymbolRecorder recorder(std::move(texts), target);
+    TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
+      diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_);
     });
+    CheckInputs(inputs, sink);
     document.Symbols = recorder.Take();
   }
+  ReleaseCheckState();
   Publish(document.Uri, std::move(diagnostics));
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lsp/Features.h"
+#include "lsp/LanguageServer.h"
 #include "lsp/Transport.h"
 #include "lsp/Workspace.h"
 
@@ -83,7 +84,3 @@ class TServer {
   std::chrono::steady_clock::time_point ChangedSince_;
   std::set<std::string> Shown_;   // messages already shown once
 };
-
-// Serves on standard input and output until `exit` or the end of input;
-// answers the process exit status.
-int RunLanguageServer();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "documents/Documents.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
 #include "types/Scopes.h"
@@ -88,8 +89,8 @@ std::int64_t TSymbolIndex::DeclarationAt(std::size_t offset, std::uint32_t targe
   return -1;
 }
 
-TSymbolRecorder::TSymbolRecorder(const std::vector<TRunInput>& inputs, std::uint32_t target)
-    : Inputs_(inputs), Target_(target) {
+TSymbolRecorder::TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target)
+    : Texts_(std::move(texts)), Target_(target) {
   Active = this;
   SymbolDeclaredHook = OnDeclared;
   SymbolResolvedHook = OnResolved;
@@ -106,8 +107,8 @@ std::uint32_t TSymbolRecorder::FileOfCurrentToken() {
   if (document == LastDocument_) return LastFile_;
   LastDocument_ = document;
   LastFile_ = NoFile;
-  for (std::size_t i = 0; i < Inputs_.size(); ++i)
-    if (document && Inputs_[i].Text == document->Text) LastFile_ = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < Texts_.size(); ++i)
+    if (document && Texts_[i] == document->Text) LastFile_ = static_cast<std::uint32_t>(i);
   return LastFile_;
 }
 
@@ -129,7 +130,7 @@ void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
   if (file == NoFile) return;
   TDeclaration declaration;
   declaration.File = file;
-  declaration.Start = static_cast<std::size_t>(CurrentToken.Start - self.Inputs_[file].Text);
+  declaration.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[file]);
   declaration.Length = TokenLength(CurrentToken);
   declaration.Name.assign(CurrentToken.Start, declaration.Length);
   if (symbol.Kind == ikVariable && CurrentFunction) {
@@ -165,7 +166,7 @@ void TSymbolRecorder::OnResolved(TSymbol& symbol) {
     self.Known_[&symbol] = index;
   }
   TUse use;
-  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Inputs_[self.Target_].Text);
+  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[self.Target_]);
   use.Length = TokenLength(CurrentToken);
   use.Declaration = index;
   self.Index_.Uses.push_back(use);

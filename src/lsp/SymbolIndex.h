@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lsp/CoreRun.h"
 
 struct TSymbol;
 
@@ -46,7 +45,8 @@ struct TSymbolIndex {
 // Sets the hooks while it lives; only one may be active at a time.
 class TSymbolRecorder {
  public:
-  TSymbolRecorder(const std::vector<TRunInput>& inputs, std::uint32_t target);
+  // `texts` are the run's inputs in order; `target` is one of them.
+  TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target);
   ~TSymbolRecorder();
   TSymbolRecorder(const TSymbolRecorder&) = delete;
   TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
@@ -62,7 +62,7 @@ class TSymbolRecorder {
   std::uint32_t FileOfCurrentToken();
   void FinishPendingVariables();
 
-  const std::vector<TRunInput>& Inputs_;
+  std::vector<const char*> Texts_;
   std::uint32_t Target_;
   TSymbolIndex Index_;
   std::unordered_map<const TSymbol*, std::uint32_t> Known_;

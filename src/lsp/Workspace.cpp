@@ -19,8 +19,8 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-TSourceText MakeSource(std::string uri, std::string text) {
-  TSourceText source;
+TRunFile MakeSource(std::string uri, std::string text) {
+  TRunFile source;
   source.Uri = std::move(uri);
   auto shared = std::make_shared<const std::string>(std::move(text));
   source.Lines = std::make_shared<const TLineIndex>(*shared);
@@ -136,7 +136,7 @@ const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
   return kind == TScriptKind::Ai ? FoundAi_ : FoundMap_;
 }
 
-TSourceText TWorkspace::FileText(const std::string& path, std::vector<TNativesProblem>& problems) {
+TRunFile TWorkspace::FileText(const std::string& path, std::vector<TNativesProblem>& problems) {
   for (const auto& [uri, document] : Documents)
     if (document.Path == path) return document.Source;
   std::error_code error;
@@ -170,9 +170,9 @@ TSourceText TWorkspace::FileText(const std::string& path, std::vector<TNativesPr
   return entry.Source;
 }
 
-std::vector<TSourceText> TWorkspace::NativesFor(const TOpenDocument& document,
+std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document,
                                                 std::vector<TNativesProblem>& problems) {
-  std::vector<TSourceText> natives;
+  std::vector<TRunFile> natives;
   if (document.Kind == TScriptKind::Other) return natives;
   const std::vector<std::string>& list = NativesList(document.Kind);
   // A natives file itself is checked after the ones before it.
@@ -186,7 +186,7 @@ std::vector<TSourceText> TWorkspace::NativesFor(const TOpenDocument& document,
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    TSourceText source = FileText(list[i], problems);
+    TRunFile source = FileText(list[i], problems);
     if (source.Text) natives.push_back(std::move(source));
   }
   return natives;

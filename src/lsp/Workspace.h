@@ -18,7 +18,7 @@
 enum class TScriptKind : std::uint8_t { Other, Map, Ai };
 
 // A text as one file of a run: its URI, its bytes and its line index.
-struct TSourceText {
+struct TRunFile {
   std::string Uri;
   std::shared_ptr<const std::string> Text;
   std::shared_ptr<const TLineIndex> Lines;
@@ -28,11 +28,11 @@ struct TOpenDocument {
   std::string Uri;
   std::string Path;              // empty when the URI is not a file
   TScriptKind Kind = TScriptKind::Other;
-  TSourceText Source;
+  TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
   // From the last check: the files of the run (the natives, then the
   // document itself) and what the checker resolved.
-  std::vector<TSourceText> RunFiles;
+  std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
 };
 
@@ -47,7 +47,7 @@ struct TSettings {
 struct TCachedFile {
   std::filesystem::file_time_type Time;
   std::uintmax_t Size = 0;
-  TSourceText Source;
+  TRunFile Source;
 };
 
 // A natives file that could not be used, and why.
@@ -69,7 +69,7 @@ class TWorkspace {
 
   // The natives files a document is checked after, in order; `problems`
   // collects those that cannot be read.
-  std::vector<TSourceText> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
+  std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
   // The natives list of a script kind: the settings, else what was found.
   const std::vector<std::string>& NativesList(TScriptKind kind);
   // Forgets what was found, so the next check looks again.
@@ -77,7 +77,7 @@ class TWorkspace {
 
  private:
   void Discover();
-  TSourceText FileText(const std::string& path, std::vector<TNativesProblem>& problems);
+  TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
 
   bool Discovered_ = false;
   std::vector<std::string> FoundMap_, FoundAi_, ResolvedMap_, ResolvedAi_;
