@@ -157,7 +157,7 @@ void TServer::Handle(const std::string& body) {
   Dispatch(message);
 }
 
-void TServer::Dispatch(const TJson& message) {
+void TServer::Dispatch(TJson& message) {
   if (!message.is_object()) {
     ReplyError(nullptr, ecInvalidRequest, "A message must be an object");
     return;
@@ -179,9 +179,9 @@ void TServer::Dispatch(const TJson& message) {
     ReplyError(hasId ? *id : TJson(nullptr), ecInvalidRequest, "The method must be a string");
     return;
   }
-  static const TJson NoParams = TJson::object();
   auto params = message.find("params");
-  const TJson& given = params == message.end() ? NoParams : *params;
+  // Taken out of the message, so that a document's text can be moved on.
+  TJson given = params == message.end() ? TJson::object() : std::move(*params);
   if (!given.is_object() && !given.is_array() && !given.is_null()) {
     if (hasId) ReplyError(*id, ecInvalidRequest, "Params must be an object or an array");
     return;
@@ -229,7 +229,7 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   ReplyError(id, ecMethodNotFound, "Unknown method " + method);
 }
 
-void TServer::Notification(const std::string& method, const TJson& params) {
+void TServer::Notification(const std::string& method, TJson& params) {
   if (method == "exit") {
     Exited_ = true;
     return;
@@ -342,27 +342,34 @@ void TServer::DidOpen(const TJson& params) {
   NativesChanged(document);
 }
 
-void TServer::DidChange(const TJson& params) {
-  const std::string& uri = DocumentUri(params);
-  const TJson& changes = Member(params, "contentChanges");
+void TServer::DidChange(TJson& params) {
+  const std::string uri = DocumentUri(params);
+  TJson& changes = params["contentChanges"];
   if (!changes.is_array()) throw TInvalidParams("\"contentChanges\" must be an array");
   auto found = Workspace_.Documents.find(uri);
   if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
-  std::string text = *found->second.Source.Text;
-  for (const TJson& change : changes) {
-    const std::string& replacement = StringMember(change, "text");
+  std::string text;
+  bool changed = false;
+  for (TJson& change : changes) {
+    StringMember(change, "text");
+    std::string& replacement = change["text"].get_ref<std::string&>();
     auto range = change.find("range");
     if (range == change.end()) {
-      text = replacement;
+      // The whole text (the usual case): taken over without a copy.
+      text = std::move(replacement);
+      changed = true;
       continue;
     }
     // A ranged change, although full documents are asked for.
+    if (!changed) text = *found->second.Source.Text;
+    changed = true;
     TLineIndex lines(text);
     std::size_t start = lines.OffsetOf(PositionMember(*range, "start"), Encoding_);
     std::size_t end = lines.OffsetOf(PositionMember(*range, "end"), Encoding_);
     if (end < start) std::swap(start, end);
     text.replace(start, end - start, replacement);
   }
+  if (!changed) return;
   Workspace_.Change(uri, std::move(text));
   MarkChanged(uri);
   NativesChanged(found->second);

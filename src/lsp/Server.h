@@ -48,13 +48,13 @@ class TServer {
   TWorkspace& Workspace() { return Workspace_; }
 
  private:
-  void Dispatch(const TJson& message);
+  void Dispatch(TJson& message);
   void Request(const TJson& id, const std::string& method, const TJson& params);
-  void Notification(const std::string& method, const TJson& params);
+  void Notification(const std::string& method, TJson& params);
 
   TJson Initialize(const TJson& params);
   void DidOpen(const TJson& params);
-  void DidChange(const TJson& params);
+  void DidChange(TJson& params);
   void DidClose(const TJson& params);
   void DidChangeConfiguration(const TJson& params);
   void DidChangeWorkspaceFolders(const TJson& params);

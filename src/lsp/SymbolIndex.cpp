@@ -62,6 +62,37 @@ TDeclarationRole RoleOf(const TSymbol& symbol) {
 
 }  // namespace
 
+std::size_t TSymbolMap::SlotOf(const TSymbol* symbol) const {
+  auto key = reinterpret_cast<std::uintptr_t>(symbol);
+  std::size_t mask = Slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>((key >> 3) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+  while (Slots_[slot].first && Slots_[slot].first != symbol) slot = (slot + 1) & mask;
+  return slot;
+}
+
+std::int64_t TSymbolMap::Find(const TSymbol* symbol) const {
+  const auto& entry = Slots_[SlotOf(symbol)];
+  return entry.first ? std::int64_t{entry.second} : -1;
+}
+
+void TSymbolMap::Set(const TSymbol* symbol, std::uint32_t index) {
+  if ((Count_ + 1) * 2 > Slots_.size()) {
+    std::vector<std::pair<const TSymbol*, std::uint32_t>> old(Slots_.size() * 2);
+    old.swap(Slots_);
+    Count_ = 0;
+    for (const auto& [key, value] : old)
+      if (key) Set(key, value);
+  }
+  auto& entry = Slots_[SlotOf(symbol)];
+  if (!entry.first) ++Count_;
+  entry = {symbol, index};
+}
+
+void TSymbolMap::Clear() {
+  Slots_.assign(1024, {nullptr, 0});
+  Count_ = 0;
+}
+
 std::string DescribeSymbol(const TSymbol& symbol) {
   switch (symbol.Kind) {
     case ikType:
@@ -134,8 +165,8 @@ void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
   declaration.Length = TokenLength(CurrentToken);
   declaration.Name.assign(CurrentToken.Start, declaration.Length);
   if (symbol.Kind == ikVariable && CurrentFunction) {
-    auto found = self.Known_.find(CurrentFunction);
-    if (found != self.Known_.end()) declaration.Container = static_cast<std::int32_t>(found->second);
+    std::int64_t container = self.Known_.Find(CurrentFunction);
+    if (container >= 0) declaration.Container = static_cast<std::int32_t>(container);
   }
   // The role of a variable is known only once its flags are set.
   declaration.Role = symbol.Kind == ikType ? TDeclarationRole::Type
@@ -143,7 +174,7 @@ void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
                      : CurrentFunction ? TDeclarationRole::Local : TDeclarationRole::Global;
   auto index = static_cast<std::uint32_t>(self.Index_.Declarations.size());
   self.Index_.Declarations.push_back(std::move(declaration));
-  self.Known_[&symbol] = index;
+  self.Known_.Set(&symbol, index);
   (symbol.Kind == ikVariable ? self.PendingVariables_ : self.PendingOthers_).emplace_back(&symbol, index);
 }
 
@@ -151,10 +182,10 @@ void TSymbolRecorder::OnResolved(TSymbol& symbol) {
   TSymbolRecorder& self = *Active;
   self.FinishPendingVariables();
   if (self.FileOfCurrentToken() != self.Target_) return;
-  auto found = self.Known_.find(&symbol);
+  std::int64_t known = self.Known_.Find(&symbol);
   std::uint32_t index;
-  if (found != self.Known_.end()) {
-    index = found->second;
+  if (known >= 0) {
+    index = static_cast<std::uint32_t>(known);
   } else {
     // A built-in type: described, with no place of its own.
     TDeclaration declaration;
@@ -163,7 +194,7 @@ void TSymbolRecorder::OnResolved(TSymbol& symbol) {
     declaration.Detail = DescribeSymbol(symbol);
     index = static_cast<std::uint32_t>(self.Index_.Declarations.size());
     self.Index_.Declarations.push_back(std::move(declaration));
-    self.Known_[&symbol] = index;
+    self.Known_.Set(&symbol, index);
   }
   TUse use;
   use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[self.Target_]);

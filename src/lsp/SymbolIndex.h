@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 
@@ -42,6 +41,22 @@ struct TSymbolIndex {
   std::int64_t DeclarationAt(std::size_t offset, std::uint32_t target) const;
 };
 
+// Declarations by symbol: open addressing over the symbols' addresses,
+// cheaper than a node-based map for the one lookup every resolved name costs.
+class TSymbolMap {
+ public:
+  TSymbolMap() { Clear(); }
+  // The declaration index of a symbol, or -1.
+  std::int64_t Find(const TSymbol* symbol) const;
+  void Set(const TSymbol* symbol, std::uint32_t index);
+  void Clear();
+
+ private:
+  std::size_t SlotOf(const TSymbol* symbol) const;
+  std::vector<std::pair<const TSymbol*, std::uint32_t>> Slots_;
+  std::size_t Count_ = 0;
+};
+
 // Sets the hooks while it lives; only one may be active at a time.
 class TSymbolRecorder {
  public:
@@ -65,7 +80,7 @@ class TSymbolRecorder {
   std::vector<const char*> Texts_;
   std::uint32_t Target_;
   TSymbolIndex Index_;
-  std::unordered_map<const TSymbol*, std::uint32_t> Known_;
+  TSymbolMap Known_;
   std::vector<std::pair<TSymbol*, std::uint32_t>> PendingVariables_;
   std::vector<std::pair<TSymbol*, std::uint32_t>> PendingOthers_;
   const void* LastDocument_ = nullptr;
