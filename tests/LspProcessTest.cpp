@@ -109,3 +109,18 @@ TEST(LspProcess, OnlyProtocolMessagesOnStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+int StatusOf(const std::string& arguments) {
+  int status = std::system(("timeout 20 '" VORLANE_EXE "' " + arguments + " </dev/null >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LspProcess, LspIsAnOptionOnlyBeforeTheEndOfOptions) {
+  EXPECT_EQ(StatusOf("--lsp"), 1);             // input ends at once, without shutdown
+  EXPECT_EQ(StatusOf("--lsp some.j"), 255);    // the editor opens the files, not the command line
+  EXPECT_EQ(StatusOf("-- --lsp"), 255);        // a file named --lsp, which cannot be opened
+}
+
+}  // namespace
