@@ -22,3 +22,11 @@ std::string FullPath(const char* name);
 // The last-resort report of a failure: a message box captioned "Vorlane" on
 // Windows, standard error elsewhere.
 void ShowFailure(const char* kind, const char* message);
+
+// Standard input and output for the language server: both in binary mode
+// (no line-ending translation); reading what is there, at least one byte,
+// waiting for it (answers 0 at the end of input, -1 on an error); and
+// whether input is waiting to be read, without waiting.
+void UseBinaryStandardStreams();
+long ReadStandardInput(char* buffer, unsigned long size);
+bool StandardInputPending();

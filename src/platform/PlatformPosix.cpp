@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "platform/Platform.h"
 
 std::FILE* OpenFileForReading(const char* name, int& error) {
@@ -28,6 +31,20 @@ std::string FullPath(const char* name) {
 
 void ShowFailure(const char* kind, const char* message) {
   std::fprintf(stderr, "Vorlane: %s: %s\n", kind, message);
+}
+
+void UseBinaryStandardStreams() {}
+
+long ReadStandardInput(char* buffer, unsigned long size) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+bool StandardInputPending() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
 }
 
 #endif

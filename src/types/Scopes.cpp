@@ -273,6 +273,7 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
     symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
   }
   AppendToBucket(scope, CurrentToken.Hash, symbol);
+  if (SymbolDeclaredHook) SymbolDeclaredHook(*symbol);
   NextToken();
 }
 
@@ -312,9 +313,14 @@ TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
 
 TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
 
+void (*SymbolDeclaredHook)(TSymbol& symbol) = nullptr;
+void (*SymbolResolvedHook)(TSymbol& symbol) = nullptr;
+
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
-  if (TSymbol* symbol = FindTokenInBucket(scope)) return symbol;
-  return searchOuter ? FindInOuterScopes(scope) : nullptr;
+  TSymbol* symbol = FindTokenInBucket(scope);
+  if (!symbol && searchOuter) symbol = FindInOuterScopes(scope);
+  if (symbol && SymbolResolvedHook) SymbolResolvedHook(*symbol);
+  return symbol;
 }
 
 TSymbol* FindInOuterScopes(const TScope& scope) {

@@ -137,6 +137,12 @@ TVariableSymbol* NewVariableSymbol(TScope& scope);
 TVariableSymbol* NewLocalVariableSymbol(TScope& scope);
 TFunction* NewFunctionSymbol(TScope& scope);
 
+// Called, when set, with each symbol as its name is declared and with the
+// symbol each name resolves to, while CurrentToken is that name. Only the
+// language server sets them, to know where names are declared and used.
+extern void (*SymbolDeclaredHook)(TSymbol& symbol);
+extern void (*SymbolResolvedHook)(TSymbol& symbol);
+
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
 TSymbol* FindInOuterScopes(const TScope& scope);
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
