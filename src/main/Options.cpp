@@ -22,7 +22,7 @@ void ApplyFormat(TOptions& options, std::string_view value) {
 
 // The options, in the order --help lists them.
 constexpr TOptionSpec OptionSpecs[] = {
-    {"--format", "FORMAT", "write the report in FORMAT (text, the default, gcc, github, json, sarif)",
+    {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
