@@ -1,11 +1,18 @@
 // vorlane_gen OUTDIR TARGET_BYTES [SEED]: writes OUTDIR/natives.j and a
 // script OUTDIR/script.j of at least TARGET_BYTES bytes. The same seed gives
 // the same files.
+// vorlane_gen --attack KIND OUTDIR TARGET_BYTES: writes the files of an
+// attack input (AttackGenerator.h; KIND is globals, locals, parameters,
+// extends or files) as OUTDIR/attack-NNNNNN.j, to be checked in that order.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
+#include "AttackGenerator.h"
 #include "ScriptGenerator.h"
 
 namespace {
@@ -25,9 +32,36 @@ bool ParseSize(const char* text, std::uint64_t& value) {
   }
 }
 
+int WriteAttack(const char* kindName, const char* directory, const char* size) {
+  TAttackKind kind;
+  std::uint64_t target = 0;
+  if (!AttackByName(kindName, kind) || !ParseSize(size, target)) {
+    std::fprintf(stderr, "usage: vorlane_gen --attack globals|locals|parameters|extends|files OUTDIR TARGET_BYTES\n");
+    return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  std::vector<std::string> files = GenerateAttack(kind, static_cast<std::size_t>(target));
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "attack-%06zu.j", i);
+    std::ofstream out(std::filesystem::path(directory) / name, std::ios::binary);
+    out << files[i];
+    if (!out.flush()) {
+      std::fprintf(stderr, "cannot write %s/%s\n", directory, name);
+      return 1;
+    }
+    bytes += files[i].size();
+  }
+  std::printf("%s/attack-*.j: %zu files, %zu bytes\n", directory, files.size(), bytes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--attack") == 0) return WriteAttack(argv[2], argv[3], argv[4]);
   std::uint64_t target = 0;
   std::uint64_t seed = 1;
   if (argc < 3 || argc > 4 || !ParseSize(argv[2], target) || (argc == 4 && !ParseSize(argv[3], seed))) {
