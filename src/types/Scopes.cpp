@@ -84,6 +84,17 @@ int LocalTouchedCount = 0;
 
 TSymbol* const EmptyBuckets[BucketCount] = {};
 
+// Bucket tables of document scopes already taken into the common table,
+// kept for the next document scopes: a run of many small files then uses a
+// few tables in turn instead of one per file.
+struct TScopeTables {
+  TSymbol** Buckets;
+  TBucketAux* Aux;
+};
+constexpr int MaxSpareTables = 4;
+TScopeTables SpareTables[MaxSpareTables];
+int SpareTableCount = 0;
+
 inline bool NameEquals(const TSymbol& symbol, const char* start, std::uint32_t length) {
   return symbol.NameLength == length && std::memcmp(symbol.Name, start, length) == 0;
 }
@@ -204,8 +215,14 @@ void ClearScope(TScope& scope) {
 
 TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
-  scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
-  scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+  if (SpareTableCount) {
+    --SpareTableCount;
+    scope->Buckets = SpareTables[SpareTableCount].Buckets;
+    scope->Aux = SpareTables[SpareTableCount].Aux;
+  } else {
+    scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
+    scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+  }
   scope->Filtered = true;
   ClearScope(*scope);
   return scope;
@@ -335,12 +352,16 @@ struct TEarlierFiles {
   std::size_t Mask = 0;        // capacity - 1, or 0 before the first table
   std::size_t Used = 0;
   std::size_t Merged = 1;      // top scopes taken in (the first is searched on its own)
-  const TScope* Last = nullptr;  // the last of them, to notice a changed TopScopes
 };
 
 TEarlierFiles EarlierFiles;
 
-void ResetEarlierFiles() { EarlierFiles = TEarlierFiles{}; }
+// Forgets the common table and the spare tables (whose memory goes with the
+// arena).
+void ResetEarlierFiles() {
+  EarlierFiles = TEarlierFiles{};
+  SpareTableCount = 0;
+}
 
 TIndexSlot* FindEarlierSlot(std::uint32_t fullHash, const char* start, std::uint32_t length) {
   TEarlierFiles& files = EarlierFiles;
@@ -386,13 +407,25 @@ void MergeEarlierFile(const TScope& scope) {
     }
 }
 
+
+// A finished file's scope is found through the common table from now on;
+// its own tables go to the spares.
+void RetireScopeTables(TScope& scope) {
+  if (!scope.Filtered || !scope.Aux || SpareTableCount == MaxSpareTables) return;
+  SpareTables[SpareTableCount++] = {scope.Buckets, scope.Aux};
+  scope.Buckets = const_cast<TSymbol**>(EmptyBuckets);
+  scope.Aux = nullptr;
+  scope.Filter = nullptr;
+  scope.FilterMask = 0;
+}
+
+// TopScopes only grows between InitScopes and ReleaseScopes, which empty
+// the common table.
 void UpdateEarlierFiles() {
   TEarlierFiles& files = EarlierFiles;
-  if (TopScopes.size() < files.Merged || (files.Merged > 1 && TopScopes[files.Merged - 1] != files.Last))
-    ResetEarlierFiles();
   for (; files.Merged < TopScopes.size(); ++files.Merged) {
     MergeEarlierFile(*TopScopes[files.Merged]);
-    files.Last = TopScopes[files.Merged];
+    RetireScopeTables(*TopScopes[files.Merged]);
   }
 }
 
