@@ -4,6 +4,9 @@
 // vorlane_gen --attack KIND OUTDIR TARGET_BYTES: writes the files of an
 // attack input (AttackGenerator.h; KIND is globals, locals, parameters,
 // extends or files) as OUTDIR/attack-NNNNNN.j, to be checked in that order.
+// vorlane_gen --map OUTDIR MAP_BYTES [SEED]: writes a set shaped like a real
+// map's (MapGenerator.h): OUTDIR/natives.j, OUTDIR/library.j and a map
+// script OUTDIR/map.j of at least MAP_BYTES bytes, checked in that order.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <fstream>
 
 #include "AttackGenerator.h"
+#include "MapGenerator.h"
 #include "ScriptGenerator.h"
 
 namespace {
@@ -58,9 +62,37 @@ int WriteAttack(const char* kindName, const char* directory, const char* size) {
   return 0;
 }
 
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (out.flush()) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+  return false;
+}
+
+int WriteMap(int argc, char** argv) {
+  std::uint64_t target = 0;
+  std::uint64_t seed = 1;
+  if (!ParseSize(argv[3], target) || (argc == 5 && !ParseSize(argv[4], seed))) {
+    std::fprintf(stderr, "usage: vorlane_gen --map OUTDIR MAP_BYTES [SEED]\n");
+    return 2;
+  }
+  std::filesystem::path directory(argv[2]);
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  TMapSet set = GenerateMapSet(static_cast<std::size_t>(target), seed);
+  if (!WriteText(directory / "natives.j", set.Natives) || !WriteText(directory / "library.j", set.Library) ||
+      !WriteText(directory / "map.j", set.Map))
+    return 1;
+  std::printf("%s: natives.j %zu bytes, library.j %zu bytes, map.j %zu bytes (%zu deliberate faults)\n", argv[2],
+              set.Natives.size(), set.Library.size(), set.Map.size(), set.Faults);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--map") == 0) return WriteMap(argc, argv);
   if (argc == 5 && std::strcmp(argv[1], "--attack") == 0) return WriteAttack(argv[2], argv[3], argv[4]);
   std::uint64_t target = 0;
   std::uint64_t seed = 1;
