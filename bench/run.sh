@@ -3,10 +3,10 @@
 #
 # Builds the optimised checker and the generator (the "bench" preset,
 # build/bench), generates each input set with vorlane_gen into a temporary
-# directory (a natives file and a script of the given size), and runs
-#   vorlane natives.j script.j >/dev/null
-#   wc -w natives.j script.j >/dev/null     (in a UTF-8 locale)
-#   cat natives.j script.j >/dev/null       (the floor: reading the bytes)
+# directory, and runs over its files
+#   vorlane FILES >/dev/null
+#   wc -w FILES >/dev/null     (in a UTF-8 locale)
+#   cat FILES >/dev/null       (the floor: reading the bytes)
 # one after the other, round after round, measuring the CPU time (user +
 # system) of each whole process. It prints the median of each, the ratios of
 # the checker to `wc -w` and to `cat`, and the checker's peak resident memory
@@ -16,11 +16,17 @@
 # CPU time rather than wall time: on a shared machine the wall time depends
 # on the other processes; the ratios of CPU times hold.
 #
+# A set is KIND:SIZE (K, M, G suffixes):
+#   map:SIZE     vorlane_gen --map: natives.j, library.j and a map script of
+#                SIZE shaped like a real map's (short functions, native calls,
+#                if/elseif chains, strings, one fault per 20 KB)
+#   script:SIZE  vorlane_gen: natives.j and a script of SIZE with many globals
+#                referenced in random order (bound by memory latency)
+#
 # Environment:
-#   VORLANE_BENCH_SETS   script sizes of the timed sets (default "4M 64M 100M";
-#                        K, M, G suffixes)
-#   VORLANE_BENCH_SCALE  script sizes for the time per MB (default
-#                        "1M 4M 16M 64M 100M"; empty to skip)
+#   VORLANE_BENCH_SETS   the timed sets (default "map:3600K map:64M script:100M")
+#   VORLANE_BENCH_SCALE  the sets for the time per MB (default
+#                        "map:1M map:4M map:16M map:64M map:100M"; empty to skip)
 #   VORLANE_BENCH_RUNS   rounds per set (default 7; at least 7 for the figures)
 #   VORLANE_BENCH_SEED   generator seed (default 1)
 #   VORLANE_BUILD_DIR    build here instead of the preset's build/bench
@@ -31,8 +37,8 @@ set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-sets=${VORLANE_BENCH_SETS-4M 64M 100M}
-scale=${VORLANE_BENCH_SCALE-1M 4M 16M 64M 100M}
+sets=${VORLANE_BENCH_SETS-map:3600K map:64M script:100M}
+scale=${VORLANE_BENCH_SCALE-map:1M map:4M map:16M map:64M map:100M}
 runs=${VORLANE_BENCH_RUNS:-7}
 seed=${VORLANE_BENCH_SEED:-1}
 
@@ -78,9 +84,21 @@ for i in range(len(commands)):
     print("%.6f %d" % (statistics.median(times[i]), peaks[i]))
 EOF
 
-generate() {  # SIZE DIR
-  "$gen" "$2" "$1" "$seed" >/dev/null || { echo "vorlane_gen failed" >&2; exit 1; }
+# Generates the set KIND:SIZE into DIR; sets `files` (in checking order).
+generate() {
+  local kind=${1%%:*} size=${1#*:}
+  case $kind in
+    map)
+      "$gen" --map "$2" "$size" "$seed" >/dev/null || { echo "vorlane_gen --map failed" >&2; exit 1; }
+      files="$2/natives.j $2/library.j $2/map.j" ;;
+    script)
+      "$gen" "$2" "$size" "$seed" >/dev/null || { echo "vorlane_gen failed" >&2; exit 1; }
+      files="$2/natives.j $2/script.j" ;;
+    *) echo "unknown set kind: $1" >&2; exit 1 ;;
+  esac
 }
+bytes_of() { local total=0 f; for f in "$@"; do total=$((total + $(stat -c %s "$f"))); done; echo $total; }
+largest_of() { local max=0 f s; for f in "$@"; do s=$(stat -c %s "$f"); ((s > max)) && max=$s; done; echo $max; }
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 field() { sed -n "${2}p" <<<"$1" | cut -d' ' -f"$3"; }
 
@@ -89,23 +107,18 @@ echo "CPU time (user + system) of the whole process, median of $runs alternating
 echo "wc -w runs with LC_ALL=$utf8"
 
 # ---------------------------------------------------------------- sets
-for size in $sets; do
-  dir=$work/set-$size
-  generate "$size" "$dir"
-  natives=$dir/natives.j
-  script=$dir/script.j
-  natives_bytes=$(stat -c %s "$natives")
-  script_bytes=$(stat -c %s "$script")
-  total=$((natives_bytes + script_bytes))
-  largest=$((natives_bytes > script_bytes ? natives_bytes : script_bytes))
-  "$vorlane" "$natives" "$script" >"$dir/out.txt"
+for set in $sets; do
+  dir=$work/set
+  generate "$set" "$dir"
+  total=$(bytes_of $files)
+  largest=$(largest_of $files)
+  "$vorlane" $files >"$dir/out.txt"
   status=$?
-  result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $natives $script" "wc -w $natives $script" \
-    "cat $natives $script")
+  result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $files" "wc -w $files" "cat $files")
   v=$(field "$result" 1 1); w=$(field "$result" 2 1); c=$(field "$result" 3 1); peak=$(field "$result" 1 2)
   target=$(((2 * largest + 16 * 1024 * 1024) / 1024))
   echo
-  echo "set $size: natives.j + script.j = $(mb $total) MB, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"
+  echo "set $set: $(mb $total) MB in $(wc -w <<<"$files") files, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"
   awk -v v="$v" -v w="$w" -v c="$c" -v b="$total" 'BEGIN {
     printf "  vorlane %.3f s (%.0f MB/s)   wc -w %.3f s (%.0f MB/s)   cat %.3f s (%.0f MB/s)\n",
       v, b / v / 1e6, w, b / w / 1e6, c, (c > 0 ? b / c / 1e6 : 0)
@@ -120,12 +133,12 @@ done
 if [[ -n "$scale" ]]; then
   echo
   echo "time per MB by script size (median of $runs runs each):"
-  for size in $scale; do
-    dir=$work/scale-$size
-    generate "$size" "$dir"
-    total=$(($(stat -c %s "$dir/natives.j") + $(stat -c %s "$dir/script.j")))
-    v=$(field "$(python3 "$work/cpu.py" "$runs" "$vorlane $dir/natives.j $dir/script.j")" 1 1)
-    awk -v s="$size" -v v="$v" -v b="$total" 'BEGIN { printf "  %6s: %8.1f MB  %.3f s  %.2f ms/MB\n", s, b / 1e6, v, v * 1e9 / b }'
+  for set in $scale; do
+    dir=$work/scale
+    generate "$set" "$dir"
+    total=$(bytes_of $files)
+    v=$(field "$(python3 "$work/cpu.py" "$runs" "$vorlane $files")" 1 1)
+    awk -v s="$set" -v v="$v" -v b="$total" 'BEGIN { printf "  %-12s %8.1f MB  %.3f s  %.2f ms/MB\n", s, b / 1e6, v, v * 1e9 / b }'
     rm -rf "$dir"
   done
 fi
