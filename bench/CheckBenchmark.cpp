@@ -175,8 +175,7 @@ void BM_Attack(benchmark::State& state) {
 BENCHMARK(BM_Attack)
     ->ArgsProduct({{akGlobals, akLocals, akParameters, akExtends, akFiles}, {1, 2, 4, 8, 16, 32}})
     ->ArgNames({"kind", "MB"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);  // rates from CPU time: steadier on a shared machine
 
 // Generates the input into a fresh temporary directory and reads it back.
 bool PrepareInput() {

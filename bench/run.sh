@@ -6,7 +6,9 @@
 # directory, and runs over its files
 #   vorlane FILES >/dev/null
 #   wc -w FILES >/dev/null     (in a UTF-8 locale)
-#   cat FILES >/dev/null       (the floor: reading the bytes)
+#   cat FILES >/dev/null       (the floor: reading the bytes; a cat that
+#                               copies with copy_file_range may not even
+#                               read them, so it is a floor, not a goal)
 # one after the other, round after round, measuring the CPU time (user +
 # system) of each whole process. It prints the median of each, the ratios of
 # the checker to `wc -w` and to `cat`, and the checker's peak resident memory
@@ -76,8 +78,9 @@ times = [[] for _ in commands]
 peaks = [0 for _ in commands]
 for _ in range(rounds):
     for i, command in enumerate(commands):
-        pid = subprocess.Popen(command, stdout=subprocess.DEVNULL).pid
-        _, status, usage = os.wait4(pid, 0)
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
         times[i].append(usage.ru_utime + usage.ru_stime)
         peaks[i] = max(peaks[i], usage.ru_maxrss)
 for i in range(len(commands)):
@@ -116,6 +119,12 @@ for set in $sets; do
   status=$?
   result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $files" "wc -w $files" "cat $files")
   v=$(field "$result" 1 1); w=$(field "$result" 2 1); c=$(field "$result" 3 1); peak=$(field "$result" 1 2)
+  # The resident peak a child reports to its Python parent includes the pages
+  # of the Python it was forked from; GNU time's is the checker's alone.
+  if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o "$work/m.txt" true 2>/dev/null; then
+    /usr/bin/time -f %M -o "$work/m.txt" "$vorlane" $files >/dev/null
+    peak=$(tail -n 1 "$work/m.txt")
+  fi
   target=$(((2 * largest + 16 * 1024 * 1024) / 1024))
   echo
   echo "set $set: $(mb $total) MB in $(wc -w <<<"$files") files, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"

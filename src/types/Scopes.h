@@ -135,7 +135,9 @@ inline constexpr std::uint64_t MaxFilterBits = std::uint64_t{1} << 32;
 std::uint64_t FilterBitsFor(std::uint64_t names);
 
 // The scopes searched last: BuiltinScope first, then the scope of every
-// finished file in command-line order.
+// finished file in command-line order. A file's scope goes in once nothing
+// more is declared in it: lookups then find its names through one table
+// over all finished files, and its own bucket tables are reused.
 extern std::vector<TScope*> TopScopes;
 extern TScope BuiltinScope;
 
