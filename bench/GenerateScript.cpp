@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
   std::uint64_t target = 0;
   std::uint64_t seed = 1;
   if (argc < 3 || argc > 4 || !ParseSize(argv[2], target) || (argc == 4 && !ParseSize(argv[3], seed))) {
-    std::fprintf(stderr, "usage: %s OUTDIR TARGET_BYTES[K|M|G] [SEED]\n", argc > 0 ? argv[0] : "vorlane_gen");
+    std::fprintf(stderr,
+                 "usage: vorlane_gen OUTDIR TARGET_BYTES[K|M|G] [SEED]\n"
+                 "       vorlane_gen --map OUTDIR MAP_BYTES [SEED]\n"
+                 "       vorlane_gen --attack globals|locals|parameters|extends|files OUTDIR TARGET_BYTES\n");
     return 2;
   }
   TGeneratedSources sources = GenerateSources(static_cast<std::size_t>(target), seed);
