@@ -1,9 +1,8 @@
 #include "main/SourceFile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <cstdint>
 #include <string>
 
 #include "documents/Failure.h"
@@ -16,7 +15,7 @@ namespace {
 }
 
 [[noreturn]] void CannotRead(const char* name, int error) {
-  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error ? error : EIO));
+  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error));
 }
 
 struct TFileCloser {
@@ -29,24 +28,23 @@ TSourceText ReadSourceFile(const char* name) {
   int openError = 0;
   std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(name, openError));
   if (!file) CannotOpen(name, openError);
-  std::error_code error;
 
   TSourceText text;
   std::size_t capacity = 0;
-  auto size = std::filesystem::file_size(name, error);
-  if (!error && std::filesystem::is_regular_file(name, error)) capacity = static_cast<std::size_t>(size);
+  std::uint64_t size = 0;
+  if (RegularFileSize(file.get(), size)) capacity = static_cast<std::size_t>(size);
   if (capacity == 0) capacity = 1 << 16;  // not a regular file, or empty: read until the end
   text.Bytes.reset(new char[capacity + 1]);
   for (;;) {
-    errno = 0;
+    ClearSystemError();
     std::size_t got = std::fread(text.Bytes.get() + text.Size, 1, capacity - text.Size, file.get());
     text.Size += got;
-    if (std::ferror(file.get())) CannotRead(name, errno);
+    if (std::ferror(file.get())) CannotRead(name, LastReadError());
     if (text.Size < capacity || std::feof(file.get())) break;
     // Full: try for more (a pipe, or a file that grew), doubling the buffer.
     int c = std::fgetc(file.get());
     if (c == EOF) {
-      if (std::ferror(file.get())) CannotRead(name, errno);
+      if (std::ferror(file.get())) CannotRead(name, LastReadError());
       break;
     }
     std::unique_ptr<char[]> bigger(new char[capacity * 2 + 1]);

@@ -1,10 +1,16 @@
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/Platform.h"
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void UseBinaryStandardStreams() {}
 
 std::FILE* OpenFileForReading(const char* name, int& error) {
   std::error_code ec;
@@ -18,6 +24,17 @@ std::FILE* OpenFileForReading(const char* name, int& error) {
   return file;
 }
 
+bool RegularFileSize(std::FILE* file, std::uint64_t& size) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+void ClearSystemError() { errno = 0; }
+
+int LastReadError() { return errno ? errno : EIO; }
+
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 std::string FullPath(const char* name) {
@@ -26,8 +43,7 @@ std::string FullPath(const char* name) {
   return error ? std::string(name) : path.lexically_normal().string();
 }
 
-void ShowFailure(const char* kind, const char* message) {
-  std::fprintf(stderr, "Vorlane: %s: %s\n", kind, message);
-}
+// Standard error is the report; there is no box.
+TFailureBox DefaultFailureBox() { return nullptr; }
 
 #endif
