@@ -1,10 +1,14 @@
 // RunVorlane on Windows: CreateProcessW with pipes for standard output and
-// standard error, each read by a thread of its own so that neither can fill
-// up and stall the child.
+// standard error. The pipes are read only as far as they hold data
+// (PeekNamedPipe), never waiting in ReadFile: a process the child starts may
+// inherit the writing ends and keep them open after the child has ended (Wine
+// starts its desktop process that way when a message box is shown), so the
+// end of the run is the end of the child, not the end of the pipes.
 #ifdef _WIN32
 
 #include <windows.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "RunVorlane.h"
@@ -51,21 +55,29 @@ class THandle {
 // A pipe whose writing end the child inherits.
 void MakePipe(THandle& read, THandle& write) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(&read.Value, &write.Value, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+  if (!CreatePipe(&read.Value, &write.Value, &inherit, 1 << 16)) throw std::runtime_error("CreatePipe failed");
   SetHandleInformation(read.Value, HANDLE_FLAG_INHERIT, 0);
 }
 
-struct TReader {
-  HANDLE Pipe;
-  std::string* Sink;
-};
-
-DWORD WINAPI ReadAll(void* parameter) {
-  auto* reader = static_cast<TReader*>(parameter);
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(reader->Pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) reader->Sink->append(buffer, got);
-  return 0;
+// Appends what the pipe holds now to `sink`; closes the pipe once every
+// writer has closed it.
+void Drain(THandle& pipe, std::string& sink) {
+  while (pipe.Value) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe.Value, nullptr, 0, nullptr, &available, nullptr)) {
+      pipe.Close();  // broken: nothing more will come
+      return;
+    }
+    if (available == 0) return;
+    char buffer[65536];
+    DWORD got = 0;
+    DWORD wanted = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+    if (!ReadFile(pipe.Value, buffer, wanted, &got, nullptr) || got == 0) {
+      pipe.Close();
+      return;
+    }
+    sink.append(buffer, got);
+  }
 }
 
 }  // namespace
@@ -100,24 +112,21 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   outWrite.Close();
   errWrite.Close();
 
-  TReader readers[2] = {{outRead.Value, &result.Stdout}, {errRead.Value, &result.Stderr}};
-  THandle threads[2];
-  for (int k = 0; k < 2; ++k) {
-    if (!readers[k].Pipe) continue;
-    threads[k].Value = CreateThread(nullptr, 0, ReadAll, &readers[k], 0, nullptr);
-    if (!threads[k].Value) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    Drain(outRead, result.Stdout);
+    Drain(errRead, result.Stderr);
+    if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.TimedOut = true;
       TerminateProcess(process.hProcess, 1);
-      throw std::runtime_error("CreateThread failed");
+      WaitForSingleObject(process.hProcess, INFINITE);
+      break;
     }
   }
-  if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) != WAIT_OBJECT_0) {
-    result.TimedOut = true;
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
-  // The child is gone, so its ends of the pipes are closed and the readers end.
-  for (auto& thread : threads)
-    if (thread.Value) WaitForSingleObject(thread.Value, INFINITE);
+  // Whatever the child wrote before it ended is in the pipes now.
+  Drain(outRead, result.Stdout);
+  Drain(errRead, result.Stderr);
 
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
