@@ -188,7 +188,6 @@ TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
     SCOPED_TRACE(row.Text);
     ResetChecker();
     TTestDocument doc(row.Text);
-    const char* text = doc.Document()->Text;
     for (int i = 0; i < row.Skip; ++i) NextToken();
     ASSERT_EQ(CurrentToken.Kind, ttNewLine);
     const TToken saved = CurrentToken;
@@ -200,9 +199,9 @@ TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
     ASSERT_TRUE(AddError(NewErrorAtPosition(ekUnknown, span)));
     for (const TParseError* error = doc.Document()->FirstError; error; error = error->Next) {
       EXPECT_EQ(error->Line, row.Line);
-      EXPECT_EQ(error->TextStart - text, row.At);
+      EXPECT_EQ(error->TextStart, static_cast<std::uint32_t>(row.At));
       EXPECT_EQ(error->TextLength, 0u);
-      EXPECT_EQ(error->LineStart - text, row.LineStart);
+      EXPECT_EQ(error->LineStart, static_cast<std::uint32_t>(row.LineStart));
     }
     const std::string line = std::to_string(row.Line + 1);
     EXPECT_EQ(doc.Messages(), (std::vector<std::string>{line + ": Expected 'then', but found 'newline'",
@@ -213,7 +212,6 @@ TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
 TEST(ErrorList, PlacementAtTokensAndSpans) {
   ResetChecker();
   TTestDocument doc("x\n  foo ( y )");
-  const char* text = doc.Document()->Text;
   NextToken();
   NextToken();
   const TToken foo = CurrentToken;
@@ -223,17 +221,17 @@ TEST(ErrorList, PlacementAtTokensAndSpans) {
   ExtendSpan(span);
   ExtendSpan(span);
   TParseError* atToken = NewErrorAtToken(ekUnknown, foo);
-  EXPECT_EQ(atToken->TextStart - text, 4);
+  EXPECT_EQ(atToken->TextStart, 4u);
   EXPECT_EQ(atToken->TextLength, 3u);
   EXPECT_EQ(atToken->Line, 1u);
-  EXPECT_EQ(atToken->LineStart - text, 2);
+  EXPECT_EQ(atToken->LineStart, 2u);
   EXPECT_EQ(atToken->Text, nullptr);
   FreeError(atToken);
   TParseError* atSpan = NewErrorAtPosition(ekUnknown, span);
-  EXPECT_EQ(atSpan->TextStart - text, 4);
+  EXPECT_EQ(atSpan->TextStart, 4u);
   EXPECT_EQ(atSpan->TextLength, 9u);
   EXPECT_EQ(atSpan->Line, 1u);
-  EXPECT_EQ(atSpan->LineStart - text, 2);
+  EXPECT_EQ(atSpan->LineStart, 2u);
   FreeError(atSpan);
 }
 
@@ -276,14 +274,14 @@ TEST_F(ErrorMessageTest, EveryKind) {
   auto none = [](TParseError&) {};
   auto subject = [](const TSymbol* symbol) { return [symbol](TParseError& e) { e.Subject = symbol; }; };
   const std::vector<TRow> rows = {
-      {0, [](TParseError& e) { e.Text = new char[2]{'#', 0}; e.TextLength = 1; }, "Invalid character '#'"},
-      {0, [](TParseError& e) { e.Text = new char[3]{'#', '%', 0}; e.TextLength = 2; }, "Invalid characters '#%'"},
+      {0, [](TParseError& e) { e.Text = "#"; e.TextLength = 1; }, "Invalid character '#'"},
+      {0, [](TParseError& e) { e.Text = "#%"; e.TextLength = 2; }, "Invalid characters '#%'"},
       {1, none, "Identifiers can't begin with numerals"},
       {2, [](TParseError& e) { e.Param1 = ttThen; e.Param2 = ttNewLine; }, "Expected 'then', but found 'newline'"},
-      {2, [](TParseError& e) { e.Param1 = ttCloseParen; e.Param2 = ttIdentifier; e.Text = new char[4]{'f', 'o', 'o', 0}; },
+      {2, [](TParseError& e) { e.Param1 = ttCloseParen; e.Param2 = ttIdentifier; e.Text = "foo"; },
        "Expected 'closing parenthesis', but found 'foo' (identifier)"},
       {3, [](TParseError& e) { e.Param1 = ttString; }, "Unexpected 'string'"},
-      {3, [](TParseError& e) { e.Param1 = ttNumber; e.Text = new char[3]{'1', '2', 0}; }, "Unexpected '12' (number)"},
+      {3, [](TParseError& e) { e.Param1 = ttNumber; e.Text = "12"; }, "Unexpected '12' (number)"},
       {4, subject(&Unit), "unit has errors"},
       {5, [this](TParseError& e) { e.Subject = &X; e.Detail = "variable"; }, "'x' has already been declared as a variable"},
       {5, [this](TParseError& e) { e.Subject = &Long; e.Detail = "function"; },
@@ -292,8 +290,8 @@ TEST_F(ErrorMessageTest, EveryKind) {
        "Expected 'type', but found 'foo' (function)"},
       {6, [](TParseError& e) { e.Param1 = ikVariable; e.Param2 = ikUndeclared; e.Detail = "y"; },
        "Expected 'variable', but found 'y' (undeclared)"},
-      {7, [](TParseError& e) { e.Text = new char[2]{'x', 0}; }, "Undeclared identifier 'x'"},
-      {8, [](TParseError& e) { e.Text = new char[2]{'c', 0}; }, "Constant variable 'c' needs initialization"},
+      {7, [](TParseError& e) { e.Text = "x"; }, "Undeclared identifier 'x'"},
+      {8, [](TParseError& e) { e.Text = "c"; }, "Constant variable 'c' needs initialization"},
       {9, subject(&Foo), "Unexpected identifier 'foo' (function)"},
       {9, subject(&Unit), "Unexpected identifier 'unit' (type)"},
       {9, subject(&X), "Unexpected identifier 'x' (variable)"},
@@ -350,7 +348,6 @@ TEST_F(ErrorMessageTest, EveryKind) {
     error.Kind = static_cast<TErrorKind>(row.Kind);
     row.Fill(error);
     EXPECT_EQ(ErrorMessage(error), row.Expected);
-    delete[] error.Text;
   }
 }
 

@@ -7,6 +7,7 @@
 //   # comment lines (and blank lines) before the first section
 //   === file NAME        a source file; its lines follow up to the next line
 //                        starting with "===", each written followed by "\n"
+//   === file NAME noeol  the same, without the "\n" after its last line
 //   === args A B ...     optional; the arguments, separated by blanks; without
 //                        it the arguments are the files in order of appearance
 //   === status N         the expected exit status (0 to 255)
@@ -132,9 +133,16 @@ TGoldenCase ParseCase(const std::string& text) {
     if (header.find('\r') != std::string::npos) throw TMalformed(headerLine, "carriage return in a section line");
     if (header.rfind("=== file ", 0) == 0) {
       TCaseFile file{header.substr(9), {}};
+      const std::string noEol = " noeol";
+      bool keepLastBreak = true;
+      if (file.Name.size() > noEol.size() && file.Name.compare(file.Name.size() - noEol.size(), noEol.size(), noEol) == 0) {
+        file.Name.resize(file.Name.size() - noEol.size());
+        keepLastBreak = false;
+      }
       if (!IsPlainRelativeName(file.Name)) throw TMalformed(headerLine, "bad file name \"" + file.Name + "\"");
       if (!names.insert(file.Name).second) throw TMalformed(headerLine, "file \"" + file.Name + "\" given twice");
       for (; i < lines.size() && !IsSection(lines[i]); ++i) file.Content += lines[i] + "\n";
+      if (!keepLastBreak && !file.Content.empty()) file.Content.pop_back();
       result.Files.push_back(std::move(file));
     } else if (header == "=== args" || header.rfind("=== args ", 0) == 0) {
       if (result.Args) throw TMalformed(headerLine, "second args section");

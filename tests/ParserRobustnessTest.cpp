@@ -4,6 +4,9 @@
 // or, for too deep nesting, with a failure of that document only.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +161,77 @@ TEST(ParserRobustness, DeepNestingFailsTheDocumentNotTheRun) {
     CheckTexts({deep}, &failure);
     EXPECT_EQ(failure, "ENestingTooDeep") << deep.substr(0, 60);
     EXPECT_EQ(CheckTexts({Natives, Program}), std::vector<std::string>{});
+  }
+}
+
+// Runs `work` on a thread whose stack is `bytes` large (the Windows default
+// is 1 MiB), so that running out of it shows as a crash of the test.
+void RunWithStack(std::size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// Sanitizers make every frame several times larger: their builds get the
+// room the frames need, the others the 1 MiB of the Windows default.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t TestStackSize = 4 << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t TestStackSize = 4 << 20;
+#else
+constexpr std::size_t TestStackSize = 1 << 20;
+#endif
+#else
+constexpr std::size_t TestStackSize = 1 << 20;
+#endif
+
+// One rule for every form of nesting: N nested ifs, loops, parentheses, call
+// argument lists, array indexes and prefix operators all pass for N up to the
+// limit and all fail above it; the deepest allowed nesting of each form is
+// checked on a 1 MiB stack.
+TEST(ParserRobustness, NestingLimitCountsEveryFormAlike) {
+  auto repeat = [](const std::string& piece, std::uint32_t n) {
+    std::string s;
+    for (std::uint32_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  using TMake = std::function<std::string(std::uint32_t)>;
+  const std::string head =
+      "function f takes integer x returns integer\nreturn x\nendfunction\n"
+      "function t takes nothing returns nothing\nlocal integer array a\nlocal integer i = 0\nlocal boolean b = true\n";
+  const std::vector<std::pair<const char*, TMake>> forms = {
+      {"if", [&](std::uint32_t n) { return head + repeat("if b then\n", n) + "set i = 1\n" + repeat("endif\n", n) + "endfunction\n"; }},
+      {"loop", [&](std::uint32_t n) { return head + repeat("loop\n", n) + "exitwhen b\n" + repeat("endloop\n", n) + "endfunction\n"; }},
+      {"parentheses", [&](std::uint32_t n) { return head + "set i = " + repeat("(", n) + "1" + repeat(")", n) + "\nendfunction\n"; }},
+      {"calls", [&](std::uint32_t n) { return head + "set i = " + repeat("f(", n) + "1" + repeat(")", n) + "\nendfunction\n"; }},
+      {"indexes", [&](std::uint32_t n) { return head + "set i = " + repeat("a[", n) + "0" + repeat("]", n) + "\nendfunction\n"; }},
+      {"not", [&](std::uint32_t n) { return head + "set b = " + repeat("not ", n) + "b\nendfunction\n"; }},
+      {"minus", [&](std::uint32_t n) { return head + "set i = " + repeat("- ", n) + "1\nendfunction\n"; }},
+      {"if and parentheses", [&](std::uint32_t n) {
+         return head + repeat("if b then\n", n / 2) + "set i = " + repeat("(", n - n / 2) + "1" + repeat(")", n - n / 2) +
+                "\n" + repeat("endif\n", n / 2) + "endfunction\n";
+       }},
+  };
+  for (const auto& [name, make] : forms) {
+    SCOPED_TRACE(name);
+    const std::string deepest = make(MaxNestingDepth);
+    const std::string tooDeep = make(MaxNestingDepth + 1);
+    RunWithStack(TestStackSize, [&] {
+      std::string failure;
+      EXPECT_EQ(CheckTexts({deepest}, &failure), std::vector<std::string>{});
+      EXPECT_EQ(failure, "");
+      CheckTexts({tooDeep}, &failure);
+      EXPECT_EQ(failure, "ENestingTooDeep");
+    });
   }
 }
 

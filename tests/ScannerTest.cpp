@@ -178,17 +178,17 @@ const std::vector<TScanCase> StringCases = {
     {"\"a\rb\r\nc\" x", {{ttString, nullptr, 2}, {ttIdentifier, "x", 2}}, {}, 2},
     {"\"a\\\nb\" x",
      {{ttString, "\"a\\\nb\""}, {ttIdentifier, "x", 1}},
-     {"1: '\n' is not a valid string escape character"}},
+     {"1: '<LF>' is not a valid string escape character"}},
     {"\"a\\\r\nb\" x",
      {{ttString, "\"a\\\r\nb\""}, {ttIdentifier, "x", 1}},
-     {"1: '\r' is not a valid string escape character"}},
+     {"1: '<CR>' is not a valid string escape character"}},
     {"\"a\\\r\rb\" x",
      {{ttString}, {ttIdentifier, "x", 2}},
-     {"1: '\r' is not a valid string escape character"}},
+     {"1: '<CR>' is not a valid string escape character"}},
     // An unterminated string puts the line count back to its first line.
     {"\"abc\n\ndef", {{ttString, "\"abc\n\ndef", 0}}, {"1: The string was not terminated"}, 0},
     {"x\n\"abc\ndef", {{ttIdentifier, "x"}, {ttNewLine}, {ttString, nullptr, 1}}, {"2: The string was not terminated"}, 1},
-    {"\"a\\\nb", {{ttString, nullptr, 0}}, {"1: '\n' is not a valid string escape character"}, 0},
+    {"\"a\\\nb", {{ttString, nullptr, 0}}, {"1: '<LF>' is not a valid string escape character"}, 0},
     // A backslash as the very last byte: the zero byte still ends the text.
     {"\"ab\\", {{ttString, "\"ab\\"}}, {"1: The string was not terminated"}, 0},
     {"\"ab\0cd\""s, {{ttString, "\"ab"}}, {"1: The string was not terminated"}},
@@ -250,7 +250,7 @@ TEST(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
   const TParseError* error = doc.Document()->FirstError;
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Kind, ekInvalidCharacter);
-  EXPECT_EQ(error->TextStart, doc.Document()->Text);
+  EXPECT_EQ(error->TextStart, 0u);
   EXPECT_EQ(error->TextLength, 2u);
   EXPECT_STREQ(error->Text, "#?");
   EXPECT_EQ(error->Next, nullptr);
@@ -267,7 +267,7 @@ TEST(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
   const TParseError* error = doc.Document()->FirstError;
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Kind, ekInvalidEscape);
-  EXPECT_EQ(error->TextStart, text + 4);
+  EXPECT_EQ(error->TextStart, 4u);
   EXPECT_EQ(error->TextLength, 2u);
   EXPECT_EQ(error->Param1, 'q');
 }

@@ -279,7 +279,7 @@ TEST_F(TypesUtilsTest, CheckNumericAcceptsNumericRootsAndReportsTheRest) {
       EXPECT_EQ(doc.Messages(),
                 TLines{std::string("1: Cannot perform arithmetic operations on type '") + c.Type->Name + "'"});
       ASSERT_NE(doc.Document()->FirstError, nullptr);
-      EXPECT_EQ(doc.Document()->FirstError->TextStart, span.Start);
+      EXPECT_EQ(doc.Document()->FirstError->TextStart, 0u);
       EXPECT_EQ(doc.Document()->FirstError->TextLength, 1u);
     }
   }

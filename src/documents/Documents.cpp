@@ -9,6 +9,48 @@
 int ExitCode = 0;
 std::uint64_t RecordedErrorCount = 0;
 
+namespace {
+
+// The diagnostic that set the current token's latch (stale once NextToken
+// has cleared the latch; it is read only while the latch is set).
+TParseError* LatchHolder = nullptr;
+// The watched withdrawable diagnostic, and the first diagnostic dropped
+// while it held the latch.
+TParseError* Withdrawable = nullptr;
+TParseError* KeptForWithdrawable = nullptr;
+
+// The diagnostic being made: made by a New...Error, not yet added. When the
+// latch drops it, the pool is rewound to where it began, taking the text it
+// quotes along, so dropped diagnostics cost no memory.
+struct TMaking {
+  TParseError* Error = nullptr;
+  TDocumentInfo* Document = nullptr;
+  TArena::TMark Mark{};
+} Making;
+
+TParseError* MakeError(TErrorKind kind, TDocumentInfo* document) {
+  TArena::TMark mark = document->Pool.Mark();
+  auto* error = document->Pool.New<TParseError>();
+  error->Kind = kind;
+  Making = {error, document, mark};
+  return error;
+}
+
+// A diagnostic that is kept is no longer the one being made: releasing it
+// later leaves the pool as it is.
+inline void KeepInPool(const TParseError* error) {
+  if (error == Making.Error) Making.Error = nullptr;
+}
+
+inline std::uint32_t OffsetIn(const TDocumentInfo* document, const char* p) {
+  return static_cast<std::uint32_t>(p - document->Text);
+}
+
+// Identifiers and numbers are quoted in ekExpected and ekUnexpected.
+inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind == ttNumber; }
+
+}  // namespace
+
 TDocumentInfo* NewDocument(const char* text) {
   auto* document = new TDocumentInfo;
   document->Name = "Test";
@@ -17,28 +59,24 @@ TDocumentInfo* NewDocument(const char* text) {
 }
 
 void FreeDocument(TDocumentInfo* document) {
-  for (TParseError* error = document->FirstError; error;) {
-    TParseError* next = error->Next;
-    FreeError(error);
-    error = next;
-  }
+  // The diagnostics and their texts go with the pool.
+  if (Making.Document == document) Making = {};
   delete document;
 }
 
 TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
-  auto* error = new TParseError;
-  error->Kind = kind;
+  TParseError* error = MakeError(kind, token.Document);
   if (token.Kind == ttNewLine) {
     // Reported at the end of the line that the newline ends.
-    error->TextStart = token.End;
+    error->TextStart = OffsetIn(token.Document, token.End);
     error->TextLength = 0;
     error->Line = token.Line - 1;
-    error->LineStart = token.Start;
+    error->LineStart = OffsetIn(token.Document, token.Start);
   } else {
-    error->TextStart = token.Start;
+    error->TextStart = OffsetIn(token.Document, token.Start);
     error->TextLength = TokenLength(token);
     error->Line = token.Line;
-    error->LineStart = token.LineStart;
+    error->LineStart = OffsetIn(token.Document, token.LineStart);
   }
   return error;
 }
@@ -46,21 +84,27 @@ TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
 TParseError* NewError(TErrorKind kind) { return NewErrorAtToken(kind, CurrentToken); }
 
 TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
-  auto* error = new TParseError;
-  error->Kind = kind;
-  error->TextStart = span.Start;
+  TParseError* error = MakeError(kind, span.Document);
+  error->TextStart = OffsetIn(span.Document, span.Start);
   error->TextLength = static_cast<std::uint32_t>(span.End - span.Start);
   error->Line = span.Line;
-  error->LineStart = span.LineStart;
+  error->LineStart = OffsetIn(span.Document, span.LineStart);
   return error;
 }
 
 bool AddError(TParseError* error) {
   if (CurrentToken.ErrorLatch) {
-    FreeError(error);
+    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable) {
+      KeptForWithdrawable = error;
+      KeepInPool(error);
+    } else {
+      FreeError(error);
+    }
     return false;
   }
+  KeepInPool(error);
   CurrentToken.ErrorLatch = true;
+  LatchHolder = error;
   ++RecordedErrorCount;
   TDocumentInfo* document = CurrentToken.Document;
   error->Next = nullptr;
@@ -74,6 +118,7 @@ bool AddError(TParseError* error) {
 }
 
 void RemoveError(TParseError* error) {
+  if (LatchHolder == error) LatchHolder = nullptr;
   TDocumentInfo* document = CurrentToken.Document;
   if (document->FirstError == error) document->FirstError = error->Next;
   if (document->LastError == error) document->LastError = error->Prev;
@@ -83,16 +128,49 @@ void RemoveError(TParseError* error) {
 }
 
 void FreeError(TParseError* error) {
-  delete[] error->Text;
-  delete error;
+  if (error != Making.Error) return;
+  Making.Document->Pool.RewindTo(Making.Mark);
+  Making.Error = nullptr;
 }
 
-namespace {
+void ReleaseErrors(TDocumentInfo& document) {
+  if (Making.Document == &document) Making = {};
+  document.FirstError = document.LastError = nullptr;
+  document.Pool.Release();
+}
 
-// Identifiers and numbers are quoted in ekExpected and ekUnexpected.
-inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind == ttNumber; }
+void WatchWithdrawable(TParseError* error) {
+  if (KeptForWithdrawable) FreeError(KeptForWithdrawable);
+  KeptForWithdrawable = nullptr;
+  Withdrawable = error;
+}
 
-}  // namespace
+void WithdrawError(TParseError* error) {
+  TParseError* kept = error == Withdrawable ? KeptForWithdrawable : nullptr;
+  if (kept) {
+    // The kept diagnostic takes the withdrawn one's place in the list.
+    TDocumentInfo* document = CurrentToken.Document;
+    kept->Prev = error->Prev;
+    kept->Next = error->Next;
+    if (error->Prev)
+      error->Prev->Next = kept;
+    else
+      document->FirstError = kept;
+    if (error->Next)
+      error->Next->Prev = kept;
+    else
+      document->LastError = kept;
+    error->Prev = error->Next = nullptr;
+    if (LatchHolder == error) LatchHolder = kept;
+    FreeError(error);
+  } else {
+    RemoveError(error);
+  }
+  if (error == Withdrawable) {
+    KeptForWithdrawable = nullptr;
+    Withdrawable = nullptr;
+  }
+}
 
 void ReportExpected(TTokenKind expected, bool advance) {
   TParseError* error = NewError(ekExpected);
@@ -196,8 +274,10 @@ std::string ErrorMessage(const TParseError& e) {
     case ekStringNotTerminated:
       return "The string was not terminated";
     case ekInvalidEscape: {
+      // A line break after the backslash is named, so the report line stays one line.
       char c = static_cast<char>(e.Param1);
-      return Concat("'", std::string_view(&c, 1), "' is not a valid string escape character");
+      std::string_view shown = c == '\n' ? "<LF>" : c == '\r' ? "<CR>" : std::string_view(&c, 1);
+      return Concat("'", shown, "' is not a valid string escape character");
     }
     case ekLateLocal:
       return "Local variable declarations must be at the start of a function";

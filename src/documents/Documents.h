@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scanner/Scanner.h"
+#include "types/Arena.h"
 
 struct TSymbol;
 
@@ -25,25 +26,29 @@ enum TErrorKind : std::uint8_t {
   ekCallWithoutParens,
 };
 
+// One diagnostic: 56 bytes, kept in its document's pool. Positions are
+// offsets into the document's text (whose size the driver keeps below 4 GiB).
 struct TParseError {
-  const char* TextStart = nullptr;
+  std::uint32_t TextStart = 0;     // offset of the offending text
   std::uint32_t TextLength = 0;
   std::uint32_t Line = 0;
-  const char* LineStart = nullptr;
-  char* Text = nullptr;            // owned copy of the offending token's text
-  const char* Detail = nullptr;    // borrowed name quoted by the message
+  std::uint32_t LineStart = 0;     // offset of the first character of that line
   TParseError* Next = nullptr;
   TParseError* Prev = nullptr;
   TErrorKind Kind = ekUnknown;
   std::uint8_t Param1 = 0;
   std::uint8_t Param2 = 0;
+  // The kinds that quote a token's text are about no symbol, and those that
+  // quote a Detail need no Extra, so each pair shares its room.
   union {
     const TSymbol* Subject = nullptr;
     std::uintptr_t SubjectCount;   // ekRawIdSize: the number of characters
+    const char* Text;              // copy of the offending token's text, in the document's pool
   };
   union {
     const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type
     std::intptr_t ExtraCount;        // ekParameterCount: the arguments found
+    const char* Detail;              // borrowed name quoted by the message
   };
 };
 
@@ -52,6 +57,9 @@ struct TDocumentInfo {
   TParseError* FirstError = nullptr;
   TParseError* LastError = nullptr;
   const char* Text = nullptr;      // borrowed from the driver
+  // The document's diagnostics and the token texts they quote, released
+  // with the document. Blocks start small, so a clean document costs nothing.
+  TArena Pool{4096};
 };
 
 // The process exit status: 0 at start, 1 after diagnostics were printed,
@@ -68,7 +76,22 @@ bool AddError(TParseError* error);
 // The number of diagnostics AddError has recorded in this run.
 extern std::uint64_t RecordedErrorCount;
 void RemoveError(TParseError* error);
+// Releases a diagnostic that is in no list. The diagnostic being made (the
+// latest, not yet added) gives its memory back at once; any other stays in
+// its document's pool until the document is released.
 void FreeError(TParseError* error);
+// Releases all of a document's diagnostics at once (once they are reported).
+void ReleaseErrors(TDocumentInfo& document);
+
+// A recorded diagnostic that may be withdrawn later (the type mismatch of a
+// return statement). While it holds the current token's latch, the first
+// diagnostic that the latch drops is kept aside instead of released, so that
+// withdrawing the watched diagnostic never leaves its token's fault unreported.
+// Watching another diagnostic (or none) releases what was kept for the last.
+void WatchWithdrawable(TParseError* error);
+// Removes the watched diagnostic; a diagnostic kept aside for it takes its
+// place in the list.
+void WithdrawError(TParseError* error);
 
 void ReportExpected(TTokenKind expected, bool advance);
 void ReportUnexpected(bool advance);

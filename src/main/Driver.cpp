@@ -1,99 +1,19 @@
 #include "main/Driver.h"
 
-#include <cerrno>
-#include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
-#include "main/SourceFile.h"
-#include "parser/Statements.h"
-#include "scanner/Scanner.h"
-#include "types/Scopes.h"
+#include "main/Check.h"
+#include "main/Options.h"
 #include "platform/Platform.h"
-#include "types/TypesUtils.h"
+#include "report/Writers.h"
 
 namespace {
-
-std::string Decimal(std::uint32_t n) { return std::to_string(n); }
-
-std::string SuccessLine(std::uint32_t lines, const std::string& name) {
-  char count[16];
-  std::snprintf(count, sizeof count, "%8" PRIu32, lines);
-  return "Parse successful: " + std::string(count) + " lines: " + name;
-}
-
-std::string FailedFileLine(std::uint32_t errors, const std::string& name) {
-  return name + " failed with " + Decimal(errors) + (errors == 1 ? " error" : " errors");
-}
-
-std::string TotalFailedLine(std::uint32_t errors) {
-  return "Parse failed: " + Decimal(errors) + (errors == 1 ? " error total" : " errors total");
-}
-
-// The per-file failure line: the argument, the scanner's line, kind and message.
-void PrintFailureLine(const std::string& name, const std::string& kind, const std::string& message) {
-  WriteOutLine(name + ":" + Decimal(CurrentToken.Line + 1) + ": " + kind + ": " + message);
-}
-
-// Checks one file; answers its number of problems.
-std::uint32_t CheckFile(const char* name) {
-  std::uint32_t fileErrors = 0;
-  TDocumentInfo* document = nullptr;
-  try {
-    TSourceText text = ReadSourceFile(name);
-    TScope* scope = NewDocumentScope();
-    document = OpenDocument(text.Bytes.get());
-    scope->Document = document;
-    document->Name = name;
-    ParseDocument(*scope);
-    PrintDocumentErrors(*document, fileErrors);
-    // The text is released with `text`; nothing reads it after the report.
-    TopScopes.push_back(scope);
-    return fileErrors;
-  } catch (const TFailure& failure) {
-    ResetParserState();
-    if (document) FreeDocument(document);
-    PrintFailureLine(name, failure.Kind, failure.Message);
-  } catch (const std::bad_alloc&) {
-    ResetParserState();
-    if (document) FreeDocument(document);
-    PrintFailureLine(name, "EOutOfMemory", "Out of memory");
-  }
-  ExitCode = -1;
-  return fileErrors + 1;
-}
-
-void Run(int argc, const char* const* argv) {
-  InitCharHandlers();
-  ExitCode = 0;
-  std::uint32_t totalErrors = 0;
-  std::uint32_t totalLines = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::uint32_t fileErrors = CheckFile(argv[i]);
-    totalErrors += fileErrors;
-    totalLines += CurrentToken.Line;
-    WriteOutLine(fileErrors == 0 ? SuccessLine(CurrentToken.Line, argv[i]) : FailedFileLine(fileErrors, argv[i]));
-  }
-  WriteOutLine(totalErrors == 0 ? SuccessLine(totalLines, "<total>") : TotalFailedLine(totalErrors));
-  FlushOut();
-}
-
-// Releases every document scope's document and symbols.
-void ReleaseDocumentScopes() {
-  for (std::size_t i = 1; i < TopScopes.size(); ++i) {
-    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
-    TopScopes[i]->Document = nullptr;
-    FreeScopeSymbols(*TopScopes[i]);
-  }
-}
 
 // After a failure that ends the run, what was already printed still goes out
 // if it can.
@@ -102,6 +22,27 @@ void TryFlush() {
     FlushOut();
   } catch (const TFailure&) {
   }
+}
+
+// --help and --version: their text on standard output.
+int PrintAndExit(const std::string& text) {
+  try {
+    WriteOut(text);
+    FlushOut();
+  } catch (const TFailure& failure) {
+    std::fprintf(stderr, "vorlane: %s\n", failure.Message.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+// Checks the files with the writer of the chosen format.
+void CheckFiles(const TOptions& options) {
+  std::vector<TCheckInput> inputs;
+  inputs.reserve(options.Files.size());
+  for (const std::string& name : options.Files) inputs.push_back({name, nullptr});
+  auto writer = NewReportWriter(options.Format);
+  CheckInputs(inputs, *writer);
 }
 
 }  // namespace
@@ -113,10 +54,15 @@ int RunChecker(int argc, const char* const* argv) {
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   ResetOut();
-  InitScopes();
   try {
-    InitBuiltinTypes();
-    Run(argc, argv);
+    const TOptions options = ParseOptions(argc, argv);
+    if (!options.Error.empty()) {
+      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      return -1;
+    }
+    if (options.Help) return PrintAndExit(HelpText());
+    if (options.Version) return PrintAndExit(VersionText());
+    CheckFiles(options);
   } catch (const TFailure& failure) {
     ExitCode = -1;
     TryFlush();
@@ -126,8 +72,7 @@ int RunChecker(int argc, const char* const* argv) {
     TryFlush();
     ShowFailure("EOutOfMemory", "Out of memory");
   }
-  ReleaseDocumentScopes();
+  ReleaseCheckState();
   ResetOut();
-  ReleaseScopes();
   return ExitCode;
 }

@@ -115,6 +115,7 @@ TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
 
 // '(' expression ')'
 TTypeSymbol* ParseParenthesized(TSourceSpan& span) {
+  TNestingGuard guard;
   span.End = CurrentToken.End;
   NextToken();
   TTypeSymbol* type = ParseExpression(span);
@@ -141,7 +142,6 @@ TTypeSymbol* ParsePrefixed(TSourceSpan& span) {
 
 // expression := comparison { ('and' | 'or') comparison }
 TTypeSymbol* ParseExpression(TSourceSpan& span) {
-  TNestingGuard guard;
   TSourceSpan chain = CurrentSpan();
   TTypeSymbol* type = ParseComparison(chain);
   if (!IsLogicOperator(CurrentToken.Kind)) {
@@ -253,6 +253,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
+    TNestingGuard guard;
     ExtendSpan(span);
     if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
@@ -272,6 +273,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
 // [ '(' [ expression { ',' expression } ] ')' ]
 std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttOpenParen)) return -1;
+  TNestingGuard guard;
   ExtendSpan(span);
   std::int32_t count = 0;
   if (!Is(ttCloseParen)) {

@@ -66,6 +66,7 @@ void ResetParserState() {
   LocalsClosed = false;
   ReturnMissing = false;
   LastReturnMismatch = nullptr;
+  WatchWithdrawable(nullptr);
   TNestingGuard::Depth = 0;
   ResetLocalBuckets();
 }
@@ -94,6 +95,7 @@ void ParseDocument(TScope& scope) {
         break;
       case ttEnd:
         DocumentScope = CurrentScope = nullptr;
+        WatchWithdrawable(nullptr);
         return;
       default:
         ReportUnexpected(true);
@@ -195,6 +197,7 @@ void ParseFunctionDeclaration() {
   CurrentScope = function->Locals;
   LoopDepth = 0;
   LastReturnMismatch = nullptr;
+  WatchWithdrawable(nullptr);
   LocalsClosed = false;
   ReturnMissing = true;
 
@@ -401,16 +404,22 @@ void ParseCallStatement(TFunction* given) {
 // return := 'return' [expression]
 void ParseReturnStatement() {
   const TToken keyword = CurrentToken;
-  // Only the last return of a function may keep a type mismatch.
+  // Only the last return of a function may keep a type mismatch. A fault that
+  // the mismatch's latch hid on its token takes its place.
   if (LastReturnMismatch) {
-    RemoveError(LastReturnMismatch);
+    WithdrawError(LastReturnMismatch);
     LastReturnMismatch = nullptr;
   }
+  WatchWithdrawable(nullptr);
   ReturnMissing = false;
   ExpectToken(ttReturn, true, true);
   TTypeSymbol* returnType = CurrentFunction ? CurrentFunction->Header.ReturnType : nullptr;
-  if (Is(ttNewLine)) {
+  if (Is(ttNewLine) || Is(ttEnd)) {
+    // No value. The end of the text stands for the line break that would end
+    // the statement: what is reported here belongs to that break, so the
+    // latch does not hold the end of the text against what follows.
     if (returnType != TypeNothing) ReportAt(ekReturnMismatch, keyword, CurrentFunction);
+    if (Is(ttEnd)) CurrentToken.ErrorLatch = false;
   } else if (returnType == TypeNothing) {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
     TSourceSpan span = CurrentSpan();
@@ -423,7 +432,10 @@ void ParseReturnStatement() {
       TParseError* error = NewErrorAtPosition(ekTypeMismatch, span);
       error->Subject = type;
       error->Extra = returnType;
-      if (AddError(error)) LastReturnMismatch = error;
+      if (AddError(error)) {
+        LastReturnMismatch = error;
+        WatchWithdrawable(error);
+      }
     }
   }
   ExpectEndOfStatement();

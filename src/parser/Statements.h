@@ -26,11 +26,17 @@ extern bool LocalsClosed;               // a statement has closed the locals sec
 extern bool ReturnMissing;              // no return statement seen in this function yet
 extern TParseError* LastReturnMismatch; // the type mismatch of the previous return
 
-// Deeper nesting of expressions, if and loop than this is a failure of the
-// file ("ENestingTooDeep"), which keeps the call stack bounded.
+// Nesting is counted as a reader counts it: every `if` and `loop` block,
+// every pair of parentheses (grouping or a call's arguments), every pair of
+// brackets of an array index and every prefix operator (`not`, `-`, `+`)
+// opens one level inside the one around it. Deeper nesting than this is a
+// failure of the file ("ENestingTooDeep"), which keeps the call stack
+// bounded: the deepest allowed nesting fits a 1 MiB stack with room to spare,
+// in an unoptimised build too.
 inline constexpr std::uint32_t MaxNestingDepth = 1000;
 
-// Counts one level of nesting while it lives.
+// Counts one level of nesting while it lives; every recursion of the parser
+// passes through one.
 class TNestingGuard {
  public:
   TNestingGuard();

@@ -33,8 +33,11 @@ void ClearSystemError();
 // the system gave none.
 int LastReadError();
 
-// The operating system's text for an error number of OpenFileForReading or
-// of LastReadError.
+// The system's error number for a file too large to read.
+int FileTooLargeError();
+
+// The operating system's text for an error number of OpenFileForReading,
+// LastReadError or FileTooLargeError.
 std::string SystemErrorText(int error);
 
 // The file's full path, for failure messages; the name unchanged when it

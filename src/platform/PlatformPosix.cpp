@@ -35,6 +35,8 @@ void ClearSystemError() { errno = 0; }
 
 int LastReadError() { return errno ? errno : EIO; }
 
+int FileTooLargeError() { return EFBIG; }
+
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 std::string FullPath(const char* name) {

@@ -122,6 +122,8 @@ int LastReadError() {
   return _doserrno ? static_cast<int>(_doserrno) : ERROR_READ_FAULT;
 }
 
+int FileTooLargeError() { return ERROR_FILE_TOO_LARGE; }
+
 std::string SystemErrorText(int error) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -55,14 +55,17 @@ TDocumentInfo* OpenDocument(const char* text) {
   CurrentToken.Document = document;
   CurrentToken.Line = 0;
   CurrentToken.LineStart = text;
-  NextToken();
+  try {
+    NextToken();
+  } catch (...) {
+    // Out of memory on the first token: the caller never sees the document.
+    CurrentDocument = CurrentToken.Document = nullptr;
+    FreeDocument(document);
+    throw;
+  }
   return document;
 }
 
 char* TokenText(const TToken& token) {
-  std::uint32_t length = TokenLength(token);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, token.Start, length);
-  copy[length] = '\0';
-  return copy;
+  return token.Document->Pool.Copy({token.Start, TokenLength(token)});
 }

@@ -124,7 +124,8 @@ inline TSourceSpan SpanOfToken(const TToken& token) {
 }
 inline TSourceSpan CurrentSpan() { return SpanOfToken(CurrentToken); }
 
-// A newly allocated (new[]) zero-terminated copy of the token's characters.
+// A zero-terminated copy of the token's characters, kept in its document's
+// pool (for the diagnostic that quotes it) and released with the document.
 char* TokenText(const TToken& token);
 
 inline std::uint32_t TokenLength(const TToken& token) {

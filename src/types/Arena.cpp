@@ -8,8 +8,8 @@ TArena LocalArena;
 
 namespace {
 
-constexpr std::size_t BlockSize = 1 << 20;
-constexpr std::size_t LargeRequest = BlockSize / 4;
+// Requests larger than this get a block of their own.
+constexpr std::size_t LargeRequest = TArena::LargestBlockSize / 4;
 
 char* AlignUp(char* p, std::size_t alignment) {
   auto value = reinterpret_cast<std::uintptr_t>(p);
@@ -20,25 +20,42 @@ char* AlignUp(char* p, std::size_t alignment) {
 
 void* TArena::Allocate(std::size_t size, std::size_t alignment) {
   char* start = Position_ ? AlignUp(Position_, alignment) : nullptr;
-  if (start && size <= static_cast<std::size_t>(Limit_ - start)) {
+  if (start && start <= Limit_ && size <= static_cast<std::size_t>(Limit_ - start)) {
     Position_ = start + size;
     return start;
   }
-  if (size + alignment > LargeRequest) {
-    // Large requests get a block of their own; the current block stays in use.
-    Large_.emplace_back(new char[size + alignment], size + alignment);
-    Reserved_ += size + alignment;
-    return AlignUp(Large_.back().first, alignment);
+  if (size > LargeRequest - alignment) return AllocateLarge(size, alignment);
+  return AllocateInNextBlock(size, alignment);
+}
+
+// The block is made and the list grown before anything is recorded, so a
+// request that runs out of memory changes nothing.
+void* TArena::AllocateLarge(std::size_t size, std::size_t alignment) {
+  if (size > SIZE_MAX - alignment) throw std::bad_alloc();
+  Large_.reserve(Large_.size() + 1);
+  char* block = new char[size + alignment];
+  Large_.push_back({block, size + alignment});
+  Reserved_ += size + alignment;
+  return AlignUp(block, alignment);
+}
+
+// Moves on to the next kept block that can hold the request, or adds a new
+// block; blocks too small for it are passed over until the next rewind.
+void* TArena::AllocateInNextBlock(std::size_t size, std::size_t alignment) {
+  std::size_t next = Position_ ? Current_ + 1 : 0;
+  while (next < Blocks_.size() && Blocks_[next].Size < size + alignment) ++next;
+  if (next == Blocks_.size()) {
+    std::size_t blockSize = NextBlockSize_;
+    while (blockSize < size + alignment) blockSize *= 2;
+    Blocks_.reserve(Blocks_.size() + 1);
+    Blocks_.push_back({new char[blockSize], blockSize});
+    Reserved_ += blockSize;
+    NextBlockSize_ = blockSize < LargestBlockSize ? blockSize * 2 : LargestBlockSize;
   }
-  if (Position_) ++Current_;
-  if (Current_ == Blocks_.size()) {
-    Blocks_.push_back(new char[BlockSize]);
-    Reserved_ += BlockSize;
-  }
-  Position_ = Blocks_[Current_];
-  Limit_ = Position_ + BlockSize;
-  start = AlignUp(Position_, alignment);
+  Current_ = next;
+  char* start = AlignUp(Blocks_[next].Start, alignment);
   Position_ = start + size;
+  Limit_ = Blocks_[next].Start + Blocks_[next].Size;
   return start;
 }
 
@@ -51,24 +68,24 @@ char* TArena::Copy(std::string_view text) {
 
 void TArena::RewindTo(const TMark& mark) {
   while (Large_.size() > mark.LargeCount) {
-    delete[] Large_.back().first;
-    Reserved_ -= Large_.back().second;
+    delete[] Large_.back().Start;
+    Reserved_ -= Large_.back().Size;
     Large_.pop_back();
   }
-  Current_ = mark.Block;
+  Current_ = mark.Position ? mark.Block : 0;
   Position_ = mark.Position;
-  Limit_ = Position_ ? Blocks_[Current_] + BlockSize : nullptr;
-  if (!Position_) Current_ = 0;
+  Limit_ = Position_ ? Blocks_[Current_].Start + Blocks_[Current_].Size : nullptr;
 }
 
 void TArena::Release() {
-  for (char* block : Blocks_) delete[] block;
-  for (auto& [block, size] : Large_) delete[] block;
+  for (TBlock& block : Blocks_) delete[] block.Start;
+  for (TBlock& block : Large_) delete[] block.Start;
   Blocks_.clear();
   Large_.clear();
   Current_ = 0;
   Position_ = Limit_ = nullptr;
   Reserved_ = 0;
+  NextBlockSize_ = FirstBlockSize_;
 }
 
 void ReleaseArena() {

@@ -1,8 +1,12 @@
-// Bump allocators for the run. Symbols, their names, scopes and parameter
-// lists are carved out of large blocks and released together at the end of
-// the run. A function's local variables have an arena of their own, which the
-// parser rewinds after every function that left nothing behind referring to
-// them, so they cost no memory once the function is done.
+// Bump allocators. Symbols, their names, scopes and parameter lists are
+// carved out of large blocks and released together at the end of the run. A
+// function's local variables have an arena of their own, which the parser
+// rewinds after every function that left nothing behind referring to them, so
+// they cost no memory once the function is done. A document keeps its
+// diagnostics in a small arena of its own, released with the document.
+//
+// Every operation that can run out of memory leaves the arena as it was when
+// it throws, so the arena stays usable (and rewindable) after the failure.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +17,15 @@
 
 class TArena {
  public:
-  TArena() = default;
+  // Blocks start at firstBlockSize bytes and double up to the largest block
+  // size (1 MiB); small arenas therefore stay small.
+  explicit TArena(std::size_t firstBlockSize = LargestBlockSize)
+      : FirstBlockSize_(firstBlockSize), NextBlockSize_(firstBlockSize) {}
   ~TArena() { Release(); }
   TArena(const TArena&) = delete;
   TArena& operator=(const TArena&) = delete;
+
+  static constexpr std::size_t LargestBlockSize = std::size_t{1} << 20;
 
   void* Allocate(std::size_t size, std::size_t alignment);
   // A zero-terminated copy of the text.
@@ -44,12 +53,21 @@ class TArena {
   std::size_t Reserved() const { return Reserved_; }
 
  private:
-  std::vector<char*> Blocks_;   // blocks of BlockSize, reused after a rewind
-  std::vector<std::pair<char*, std::size_t>> Large_;  // blocks of their own for large requests
-  std::size_t Current_ = 0;     // index of the block in use
+  struct TBlock {
+    char* Start;
+    std::size_t Size;
+  };
+  void* AllocateLarge(std::size_t size, std::size_t alignment);
+  void* AllocateInNextBlock(std::size_t size, std::size_t alignment);
+
+  std::vector<TBlock> Blocks_;  // blocks in order of use, reused after a rewind
+  std::vector<TBlock> Large_;   // blocks of their own for large requests
+  std::size_t Current_ = 0;     // index of the block in use (when Position_ is set)
   char* Position_ = nullptr;
   char* Limit_ = nullptr;
   std::size_t Reserved_ = 0;
+  std::size_t FirstBlockSize_;
+  std::size_t NextBlockSize_;
 };
 
 // Everything that lives to the end of the run.

@@ -28,12 +28,17 @@ struct TBucketIndex {
   TIndexSlot* Slots;
 };
 
+std::uint64_t FilterBitsFor(std::uint64_t names) {
+  std::uint64_t bits = 1024;
+  while (bits < names * FilterBitsPerName * 4 && bits < MaxFilterBits) bits *= 2;
+  return bits;
+}
+
 namespace {
 
 // A scope gets a name filter at this many names, with at least this many
 // bits per name.
 constexpr std::uint32_t FilterFrom = 256;
-constexpr std::uint32_t FilterBitsPerName = 16;
 
 inline void FilterAdd(TScope& scope, std::uint32_t fullHash) {
   std::uint32_t bit = fullHash & scope.FilterMask;
@@ -48,13 +53,19 @@ inline bool MayContain(const TScope& scope, std::uint32_t fullHash) {
 
 // Makes the filter four times as large as the names need now and fills it.
 void RebuildFilter(TScope& scope) {
-  std::uint32_t bits = 1024;
-  while (bits < scope.NameCount * FilterBitsPerName * 4) bits *= 2;
-  scope.FilterMask = bits - 1;
+  std::uint64_t bits = FilterBitsFor(scope.NameCount);
+  scope.FilterMask = static_cast<std::uint32_t>(bits - 1);
   scope.Filter = static_cast<std::uint64_t*>(ArenaAllocate(bits / 8, alignof(std::uint64_t)));
   std::memset(scope.Filter, 0, bits / 8);
   for (int i = 0; i < BucketCount; ++i)
     for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) FilterAdd(scope, symbol->FullHash);
+}
+
+// Whether the filter has fewer bits per name than it should and can still
+// grow (it is never larger than one bit per full hash).
+inline bool FilterTooSmall(const TScope& scope) {
+  std::uint64_t bits = std::uint64_t{scope.FilterMask} + 1;
+  return std::uint64_t{scope.NameCount} * FilterBitsPerName > bits && bits < MaxFilterBits;
 }
 
 // Chains longer than this get an index.
@@ -108,7 +119,7 @@ void IndexInsert(TBucketIndex& index, TSymbol* symbol) {
 // Rebuilds the bucket's index from its chain, at least twice as large as the chain.
 void BuildIndex(TArena& arena, TBucketAux& aux, TSymbol* head) {
   std::uint32_t capacity = 32;
-  while (capacity < aux.Count * 2) capacity *= 2;
+  while (capacity < std::uint64_t{aux.Count} * 2) capacity *= 2;
   auto* index = arena.New<TBucketIndex>();
   index->Mask = capacity - 1;
   index->Used = 0;
@@ -135,7 +146,7 @@ void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
     BuildIndex(scope.Buckets == LocalBuckets ? LocalArena : SymbolArena, aux, scope.Buckets[hash]);
   if (scope.Filtered) {
     ++scope.NameCount;
-    if (scope.NameCount * FilterBitsPerName > scope.FilterMask + 1 && scope.NameCount >= FilterFrom)
+    if (scope.NameCount >= FilterFrom && FilterTooSmall(scope))
       RebuildFilter(scope);
     else if (scope.Filter)
       FilterAdd(scope, symbol->FullHash);

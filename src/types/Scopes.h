@@ -99,6 +99,14 @@ struct TScope {
   std::uint64_t* Filter = nullptr;
 };
 
+// The size in bits of a document scope's name filter for a number of names:
+// a power of two from 1024 up to one bit per 32-bit full hash, with room for
+// four times the names it is made for. Sizes are 64-bit, so no count of
+// names can make it wrap.
+inline constexpr std::uint32_t FilterBitsPerName = 16;
+inline constexpr std::uint64_t MaxFilterBits = std::uint64_t{1} << 32;
+std::uint64_t FilterBitsFor(std::uint64_t names);
+
 // The scopes searched last: BuiltinScope first, then the scope of every
 // finished file in command-line order.
 extern std::vector<TScope*> TopScopes;

@@ -1,0 +1,140 @@
+#include "main/Check.h"
+
+#include <new>
+
+#include "documents/Documents.h"
+#include "documents/Failure.h"
+#include "main/SourceFile.h"
+#include "parser/Statements.h"
+#include "scanner/Scanner.h"
+#include "types/Scopes.h"
+#include "types/TypesUtils.h"
+
+namespace {
+
+// Puts the scanner, the parser, the symbol tables and the exit status back
+// to their state before any input.
+void ResetCheckState() {
+  ReleaseCheckState();
+  InitCharHandlers();
+  CurrentToken = TToken{};
+  Cursor = nullptr;
+  CurrentDocument = nullptr;
+  ResetParserState();
+  ExitCode = 0;
+  InitScopes();
+  InitBuiltinTypes();
+}
+
+std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
+  std::uint64_t count = 0;
+  for (const TParseError* error = document.FirstError; error; error = error->Next) ++count;
+  return count;
+}
+
+// Once reported, a document's diagnostics are not needed any more; the
+// symbols they refer to stay for the inputs after it.
+void ReleaseDiagnostics(TDocumentInfo& document) {
+  for (TParseError* error = document.FirstError; error;) {
+    TParseError* next = error->Next;
+    FreeError(error);
+    error = next;
+  }
+  document.FirstError = document.LastError = nullptr;
+}
+
+// The text of an input: the one given in memory, or the file read whole.
+const char* InputText(const TCheckInput& input, TSourceText& read) {
+  if (input.Text) return input.Text->c_str();
+  read = ReadSourceFile(input.Name.c_str());
+  return read.Bytes.get();
+}
+
+// Checks one input and reports it; answers its number of diagnostics. A
+// failure unwinds to the caller with the document already released.
+std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
+  TSourceText read;
+  const char* text = InputText(input, read);
+  TScope* scope = NewDocumentScope();
+  TDocumentInfo* document = OpenDocument(text);
+  scope->Document = document;
+  document->Name = input.Name;
+  try {
+    ParseDocument(*scope);
+    TFileReport report;
+    report.Name = input.Name;
+    report.Lines = CurrentToken.Line;
+    report.Document = document;
+    report.Text = text;
+    report.Diagnostics = CountDiagnostics(*document);
+    report.Written = &written;
+    if (report.Diagnostics) ExitCode = 1;
+    sink.ReportFile(report);
+    ReleaseDiagnostics(*document);
+    TopScopes.push_back(scope);
+    return report.Diagnostics;
+  } catch (...) {
+    scope->Document = nullptr;
+    FreeDocument(document);
+    throw;
+  }
+}
+
+// Reports a failure of an input in place of its diagnostics.
+void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_view message, TCheckSink& sink) {
+  ResetParserState();
+  ExitCode = -1;
+  TCheckFailure failure{kind, message, std::uint64_t{CurrentToken.Line} + 1};
+  TFileReport report;
+  report.Name = input.Name;
+  report.Lines = CurrentToken.Line;
+  report.Failure = &failure;
+  sink.ReportFile(report);
+}
+
+// Checks one input under the per-input failure handling; answers its report
+// for FinishFile (without document or text).
+TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink) {
+  TFileReport report;
+  report.Name = input.Name;
+  static const TCheckFailure Failed{};
+  std::uint32_t written = 0;
+  try {
+    report.Diagnostics = CheckAndReport(input, sink, written);
+  } catch (const TFailure& failure) {
+    ReportFailure(input, failure.Kind, failure.Message, sink);
+    report.Diagnostics = written;
+    report.Failure = &Failed;
+  } catch (const std::bad_alloc&) {
+    ReportFailure(input, "EOutOfMemory", "Out of memory", sink);
+    report.Diagnostics = written;
+    report.Failure = &Failed;
+  }
+  report.Lines = CurrentToken.Line;
+  return report;
+}
+
+}  // namespace
+
+int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink) {
+  ResetCheckState();
+  TRunTotals totals;
+  for (const TCheckInput& input : inputs) {
+    TFileReport report = CheckInput(input, sink);
+    ++totals.Files;
+    totals.Errors += report.Errors();
+    totals.Lines += report.Lines;
+    sink.FinishFile(report);
+  }
+  sink.FinishRun(totals);
+  return ExitCode;
+}
+
+void ReleaseCheckState() {
+  for (std::size_t i = 1; i < TopScopes.size(); ++i) {
+    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
+    TopScopes[i]->Document = nullptr;
+    FreeScopeSymbols(*TopScopes[i]);
+  }
+  ReleaseScopes();
+}

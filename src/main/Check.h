@@ -1,0 +1,75 @@
+// The one way to run the checker: resets every piece of process-wide state,
+// then checks a list of inputs in order, each a file read from disk or a text
+// given in memory, so that later inputs see the global declarations of the
+// earlier ones. The command-line driver, the tests and the language server
+// all come through here; what is done with the results is up to the sink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TDocumentInfo;
+
+struct TCheckInput {
+  std::string Name;                   // as typed; names the input in every report line
+  const std::string* Text = nullptr;  // a text in memory (borrowed), or none: read the file `Name`
+};
+
+// A failure that is not a diagnostic (a file that cannot be opened, input
+// nested too deeply, memory exhaustion).
+struct TCheckFailure {
+  std::string_view Kind;     // "EFOpenError", ...
+  std::string_view Message;
+  std::uint64_t Line = 0;    // the 1-based line printed for it: the scanner's line at the failure
+};
+
+// One input's result. Handed to the sink while the input's text is alive;
+// the diagnostics are released after the sink's ReportFile returns.
+struct TFileReport {
+  std::string_view Name;
+  std::uint64_t Lines = 0;                   // line breaks counted by the scanner
+  const TDocumentInfo* Document = nullptr;   // diagnostics in order; none when the check failed
+  std::string_view Text;                     // the checked text, up to its first zero byte
+  std::uint64_t Diagnostics = 0;             // number of diagnostics in Document
+  const TCheckFailure* Failure = nullptr;    // set when the check of this input failed
+  // Where a sink counts the diagnostic lines it has written out for this
+  // input. When writing them fails part way, the input's problems are the
+  // lines that went out plus one for the failure.
+  std::uint32_t* Written = nullptr;
+  // The input's problems: its diagnostics, plus one for a failure.
+  std::uint64_t Errors() const { return Diagnostics + (Failure ? 1 : 0); }
+};
+
+struct TRunTotals {
+  std::uint64_t Files = 0;
+  std::uint64_t Errors = 0;  // diagnostics and failures of every input
+  std::uint64_t Lines = 0;   // sum of the scanner's line count after each input
+};
+
+class TCheckSink {
+ public:
+  virtual ~TCheckSink() = default;
+  // Once per input, with its diagnostics or its failure. A failure thrown
+  // while reporting diagnostics becomes the input's failure: ReportFile is
+  // then called once more for the same input, with Failure set; a failure
+  // thrown while reporting a failure propagates to CheckInputs's caller.
+  virtual void ReportFile(const TFileReport& file) = 0;
+  // Once per input, after ReportFile, outside the per-input failure handling;
+  // Document and Text are no longer available.
+  virtual void FinishFile(const TFileReport& file) = 0;
+  // Once, after the last input.
+  virtual void FinishRun(const TRunTotals& totals) = 0;
+};
+
+// Checks the inputs; answers the exit status: 0 when nothing was reported,
+// 1 when the last event was an input's diagnostics, -1 when it was a failure.
+// A failure that escapes the per-input handling (one thrown by FinishFile or
+// FinishRun) propagates to the caller. The declarations stay available until
+// the next CheckInputs or ReleaseCheckState.
+int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink);
+
+// Releases what the last run left: documents, symbols, scopes.
+void ReleaseCheckState();

@@ -1,0 +1,115 @@
+#include "main/Options.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+struct TOptionSpec {
+  std::string_view Name;       // with its leading "--"
+  std::string_view ValueName;  // empty for an option without a value
+  std::string_view Help;
+  void (*Apply)(TOptions& options, std::string_view value);
+};
+
+void ApplyFormat(TOptions& options, std::string_view value) {
+  if (auto format = FormatByName(value)) {
+    options.Format = *format;
+    return;
+  }
+  options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
+}
+
+// The options, in the order --help lists them.
+constexpr TOptionSpec OptionSpecs[] = {
+    {"--format", "FORMAT", "write the report in FORMAT (text, the default, gcc, github, json, sarif)",
+     ApplyFormat},
+    {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
+    {"--version", "", "show the version and exit",
+     [](TOptions& options, std::string_view) { options.Version = true; }},
+};
+
+const TOptionSpec* FindOption(std::string_view name) {
+  for (const TOptionSpec& spec : OptionSpecs)
+    if (spec.Name == name) return &spec;
+  return nullptr;
+}
+
+}  // namespace
+
+TOptions ParseOptions(int argc, const char* const* argv) {
+  TOptions options;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || arg.substr(0, 2) != "--") {
+      options.Files.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::size_t equals = arg.find('=');
+    const TOptionSpec* spec = FindOption(arg.substr(0, equals));
+    // An unknown option, or a value given to one that takes none: a file.
+    if (!spec || (spec->ValueName.empty() && equals != std::string_view::npos)) {
+      options.Files.emplace_back(arg);
+      continue;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (!spec->ValueName.empty()) {
+      if (i + 1 == argc) {
+        options.Error = "option '" + std::string(spec->Name) + "' needs a value";
+        return options;
+      }
+      value = argv[++i];
+    }
+    spec->Apply(options, value);
+    if (!options.Error.empty()) return options;
+  }
+  return options;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: vorlane [OPTION]... [FILE]...\n"
+      "Checks the syntax and the types of JASS scripts. The files are checked in\n"
+      "order; the global declarations of each file are visible to the files after it.\n"
+      "\n"
+      "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
+      "it is a file; any other argument is a file, even one beginning with \"--\"):\n";
+  for (const TOptionSpec& spec : OptionSpecs) {
+    std::string left = "  ";
+    left += spec.Name;
+    if (!spec.ValueName.empty()) {
+      left += '=';
+      left += spec.ValueName;
+    }
+    left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
+    text += left;
+    text += spec.Help;
+    text += '\n';
+  }
+  text +=
+      "\n"
+      "Formats:\n"
+      "  text    NAME:LINE: MESSAGE per diagnostic, a summary line per file and a\n"
+      "          total line\n"
+      "  gcc     NAME:LINE:COLUMN: error: MESSAGE, then the same summary lines\n"
+      "  github  GitHub Actions ::error workflow commands, then the summary lines\n"
+      "  json    one JSON document with every file's diagnostics and the totals\n"
+      "  sarif   a SARIF 2.1.0 log\n"
+      "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
+      "\n"
+      "Exit status:\n"
+      "  0    no file had a problem\n"
+      "  1    the last problem reported was a file's diagnostics\n"
+      "  255  the last problem was a failure (a file that cannot be read, ...), or\n"
+      "       the command line is not usable\n";
+  return text;
+}
+
+std::string VersionText() { return "vorlane " VORLANE_VERSION "\n"; }

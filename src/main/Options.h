@@ -1,0 +1,25 @@
+// The command line: options and the files to check. An argument is an
+// option only when it is one of the options in the table, wherever it
+// stands; "--" ends the options; every other argument is a file to check,
+// even one that begins with "--".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/Writers.h"
+
+struct TOptions {
+  TOutputFormat Format = TOutputFormat::Text;
+  bool Help = false;
+  bool Version = false;
+  std::vector<std::string> Files;
+  std::string Error;  // why the command line is not usable; empty when it is
+};
+
+TOptions ParseOptions(int argc, const char* const* argv);
+
+// What --help prints.
+std::string HelpText();
+// What --version prints: "vorlane " and the version.
+std::string VersionText();

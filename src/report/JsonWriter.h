@@ -1,0 +1,22 @@
+// The json format: one JSON document for the whole run, written file by file
+// as each file's report is complete (schema in README, "Output formats").
+// Diagnostics are written as they are read, so that a file with millions of
+// them costs no more memory than one.
+#pragma once
+
+#include "main/Check.h"
+
+class TJsonWriter : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override;
+  void FinishFile(const TFileReport& file) override;
+  void FinishRun(const TRunTotals& totals) override;
+
+ private:
+  void Begin();
+  void OpenFile(const TFileReport& file);
+  bool Begun_ = false;
+  bool FileOpen_ = false;          // a file object is written up to its diagnostics
+  std::uint64_t Files_ = 0;
+  std::uint64_t Diagnostics_ = 0;  // diagnostics written into the open file object
+};

@@ -1,0 +1,29 @@
+// The formats made of lines of text: text (the default), gcc and github.
+// They share the summary and total lines; they differ in how a diagnostic
+// and a failure are written.
+#pragma once
+
+#include "main/Check.h"
+
+// The default report: "NAME:LINE: MESSAGE" per diagnostic.
+class TTextWriter : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override;
+  void FinishFile(const TFileReport& file) override;
+  void FinishRun(const TRunTotals& totals) override;
+};
+
+// "NAME:LINE:COLUMN: error: MESSAGE", the form compilers use, which editors
+// and build tools read without configuration.
+class TGccWriter : public TTextWriter {
+ public:
+  void ReportFile(const TFileReport& file) override;
+};
+
+// GitHub Actions workflow commands ("::error file=...::MESSAGE"), which
+// become annotations on the lines they name; summary lines as plain text.
+class TGithubWriter : public TTextWriter {
+ public:
+  void ReportFile(const TFileReport& file) override;
+  void FinishFile(const TFileReport& file) override;
+};

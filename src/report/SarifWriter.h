@@ -1,0 +1,36 @@
+// The sarif format: a SARIF 2.1.0 log with one run, a rule per kind of
+// diagnostic (its id the kind's stable code), a result per diagnostic and a
+// tool execution notification per failure. Results are written file by file
+// as each file's report is complete.
+//
+// Columns are counted in UTF-16 code units, SARIF's default; regions also
+// carry the byte offset and length of the diagnostic in the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "main/Check.h"
+
+class TSarifWriter : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override;
+  void FinishFile(const TFileReport& file) override;
+  void FinishRun(const TRunTotals& totals) override;
+
+ private:
+  void Begin();
+  bool Begun_ = false;
+  std::uint64_t Results_ = 0;
+  std::vector<std::string> Notifications_;  // one JSON object per failure
+};
+
+// The artifact URI of a file name as typed: a relative reference (to the
+// current folder, the run's "%SRCROOT%") where the name is relative or lies
+// under the current folder, else an absolute "file:" URI. Every byte other
+// than letters, digits, "-._~" and "/" is percent-encoded.
+struct TArtifactUri {
+  std::string Uri;
+  bool Relative;
+};
+TArtifactUri ArtifactUri(const std::string& name);

@@ -1,0 +1,24 @@
+// The summary lines that close every file's report and the run, shared by
+// the formats that write lines of text (text, gcc, github).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "main/Check.h"
+
+// "Parse successful: %8u lines: NAME", with the count never cut.
+std::string SuccessLine(std::uint64_t lines, std::string_view name);
+// The file's summary line: the success form, or "NAME failed with N error(s)".
+std::string FileSummaryLine(const TFileReport& file);
+// The total line: the success form for "<total>", or "Parse failed: N error(s) total".
+std::string TotalLine(const TRunTotals& totals);
+// A failure as the text format prints it: "NAME:LINE: KIND: MESSAGE".
+std::string FailureLine(std::string_view name, const TCheckFailure& failure);
+
+// The same lines written straight to the output, without allocating, so that
+// running out of memory can never cut a report short between its lines.
+void WriteFileSummaryLine(const TFileReport& file);
+void WriteTotalLine(const TRunTotals& totals);
+void WriteFailureLine(std::string_view name, const TCheckFailure& failure);

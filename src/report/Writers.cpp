@@ -1,0 +1,38 @@
+#include "report/Writers.h"
+
+#include "report/JsonWriter.h"
+#include "report/LineWriters.h"
+#include "report/SarifWriter.h"
+
+namespace {
+
+struct TFormatEntry {
+  std::string_view Name;
+  TOutputFormat Format;
+};
+
+constexpr TFormatEntry Formats[] = {
+    {"text", TOutputFormat::Text}, {"gcc", TOutputFormat::Gcc},     {"github", TOutputFormat::Github},
+    {"json", TOutputFormat::Json}, {"sarif", TOutputFormat::Sarif},
+};
+
+}  // namespace
+
+std::optional<TOutputFormat> FormatByName(std::string_view name) {
+  for (const TFormatEntry& entry : Formats)
+    if (entry.Name == name) return entry.Format;
+  return std::nullopt;
+}
+
+std::string_view FormatNames() { return "text, gcc, github, json, sarif"; }
+
+std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format) {
+  switch (format) {
+    case TOutputFormat::Text: break;
+    case TOutputFormat::Gcc: return std::make_unique<TGccWriter>();
+    case TOutputFormat::Github: return std::make_unique<TGithubWriter>();
+    case TOutputFormat::Json: return std::make_unique<TJsonWriter>();
+    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>();
+  }
+  return std::make_unique<TTextWriter>();
+}
