@@ -12,6 +12,7 @@ bool BoxChosen = false;
 
 }  // namespace
 
+// The box a system shows by default (PlatformPosix.cpp, PlatformWindows.cpp).
 TFailureBox DefaultFailureBox();
 
 TFailureBox SetFailureBox(TFailureBox box) {

@@ -67,7 +67,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return {argv, argv + argc};
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(wide[i], -1).c_str());
+  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(std::wstring(wide[i])));
   LocalFree(wide);
   return arguments;
 }
