@@ -7,6 +7,7 @@
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
+#include "types/Arena.h"
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
@@ -32,17 +33,6 @@ std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
   return count;
 }
 
-// Once reported, a document's diagnostics are not needed any more; the
-// symbols they refer to stay for the inputs after it.
-void ReleaseDiagnostics(TDocumentInfo& document) {
-  for (TParseError* error = document.FirstError; error;) {
-    TParseError* next = error->Next;
-    FreeError(error);
-    error = next;
-  }
-  document.FirstError = document.LastError = nullptr;
-}
-
 // The text of an input: the one given in memory, or the file read whole.
 const char* InputText(const TCheckInput& input, TSourceText& read) {
   if (input.Text) return input.Text->c_str();
@@ -51,17 +41,20 @@ const char* InputText(const TCheckInput& input, TSourceText& read) {
 }
 
 // Checks one input and reports it; answers its number of diagnostics. A
-// failure unwinds to the caller with the document already released.
+// failure unwinds to the caller with the document already released and
+// `written` set to the diagnostics the sink wrote before it.
 std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   const char* text = InputText(input, read);
+  // Room in TopScopes first, so that nothing can fail once the report is out.
+  TopScopes.reserve(TopScopes.size() + 1);
   TScope* scope = NewDocumentScope();
   TDocumentInfo* document = OpenDocument(text);
   scope->Document = document;
-  document->Name = input.Name;
+  TFileReport report;
   try {
+    document->Name = input.Name;
     ParseDocument(*scope);
-    TFileReport report;
     report.Name = input.Name;
     report.Lines = CurrentToken.Line;
     report.Document = document;
@@ -70,7 +63,9 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     report.Written = &written;
     if (report.Diagnostics) ExitCode = 1;
     sink.ReportFile(report);
-    ReleaseDiagnostics(*document);
+    // Once reported, the diagnostics are not needed any more; the symbols
+    // they refer to stay for the inputs after it.
+    ReleaseErrors(*document);
     TopScopes.push_back(scope);
     return report.Diagnostics;
   } catch (...) {
@@ -78,6 +73,14 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     FreeDocument(document);
     throw;
   }
+}
+
+// Puts the parser and the arenas back to where they were before an input
+// that failed.
+void ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals) {
+  ResetParserState();
+  SymbolArena.RewindTo(symbols);
+  LocalArena.RewindTo(locals);
 }
 
 // Reports a failure of an input in place of its diagnostics.
@@ -98,16 +101,23 @@ TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink) {
   TFileReport report;
   report.Name = input.Name;
   static const TCheckFailure Failed{};
+  // What a failed input took from the arenas is given back: nothing outside
+  // it refers to its symbols, since its scope never joins TopScopes.
+  const TArena::TMark symbols = SymbolArena.Mark();
+  const TArena::TMark locals = LocalArena.Mark();
+  // Diagnostics written before a failure count as the input's problems too.
   std::uint32_t written = 0;
   try {
     report.Diagnostics = CheckAndReport(input, sink, written);
   } catch (const TFailure& failure) {
-    ReportFailure(input, failure.Kind, failure.Message, sink);
     report.Diagnostics = written;
+    ForgetFailedInput(symbols, locals);
+    ReportFailure(input, failure.Kind, failure.Message, sink);
     report.Failure = &Failed;
   } catch (const std::bad_alloc&) {
-    ReportFailure(input, "EOutOfMemory", "Out of memory", sink);
     report.Diagnostics = written;
+    ForgetFailedInput(symbols, locals);
+    ReportFailure(input, "EOutOfMemory", "Out of memory", sink);
     report.Failure = &Failed;
   }
   report.Lines = CurrentToken.Line;

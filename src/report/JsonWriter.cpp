@@ -51,8 +51,10 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
                                                 {"line", file.Failure->Line}}));
     return;
   }
-  for (const TParseError* error = file.Document->FirstError; error; error = error->Next)
+  for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     WriteOut((Diagnostics_++ ? ",\n " : "") + JsonText(DiagnosticObject(*error, file.Text.data())));
+    ++*file.Written;
+  }
   WriteOut("],\"failure\":null");
 }
 

@@ -139,8 +139,10 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
                                            {"locations", json::array({location})}}));
     return;
   }
-  for (const TParseError* error = file.Document->FirstError; error; error = error->Next)
+  for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     WriteOut((Results_++ ? ",\n" : "\n") + JsonText(ResultObject(*error, file)));
+    ++*file.Written;
+  }
 }
 
 void TSarifWriter::FinishFile(const TFileReport&) { FlushOut(); }

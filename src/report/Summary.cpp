@@ -7,92 +7,99 @@
 
 namespace {
 
-std::string Decimal(std::uint64_t n) { return std::to_string(n); }
+// Every line is put together from pieces handed to `put`, so that the same
+// text is either collected into a string or written out directly; the text
+// format writes it directly, which needs no memory, so that the report of an
+// input that ran out of memory is still complete.
 
-std::string Counted(std::uint64_t n, std::string_view one, std::string_view many) {
-  std::string text = Decimal(n);
-  text += n == 1 ? one : many;
-  return text;
+template <typename TPut>
+void PutDecimal(TPut&& put, std::uint64_t n, const char* format = "%" PRIu64) {
+  char digits[24];
+  int length = std::snprintf(digits, sizeof digits, format, n);
+  put(std::string_view(digits, static_cast<std::size_t>(length)));
+}
+
+template <typename TPut>
+void PutCounted(TPut&& put, std::uint64_t n, std::string_view one, std::string_view many) {
+  PutDecimal(put, n);
+  put(n == 1 ? one : many);
+}
+
+template <typename TPut>
+void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name) {
+  put("Parse successful: ");
+  PutDecimal(put, lines, "%8" PRIu64);
+  put(" lines: ");
+  put(name);
+}
+
+template <typename TPut>
+void PutFileSummary(TPut&& put, const TFileReport& file) {
+  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name);
+  put(file.Name);
+  put(" failed with ");
+  PutCounted(put, file.Errors(), " error", " errors");
+}
+
+template <typename TPut>
+void PutTotal(TPut&& put, const TRunTotals& totals) {
+  if (totals.Errors == 0) return PutSuccess(put, totals.Lines, "<total>");
+  put("Parse failed: ");
+  PutCounted(put, totals.Errors, " error total", " errors total");
+}
+
+template <typename TPut>
+void PutFailure(TPut&& put, std::string_view name, const TCheckFailure& failure) {
+  put(name);
+  put(":");
+  PutDecimal(put, failure.Line);
+  put(": ");
+  put(failure.Kind);
+  put(": ");
+  put(failure.Message);
+}
+
+// Collects what a Put... function puts into a string.
+template <typename TFill>
+std::string Collect(TFill&& fill) {
+  std::string line;
+  fill([&line](std::string_view piece) { line += piece; });
+  return line;
+}
+
+// Writes what a Put... function puts as one line of output.
+template <typename TFill>
+void WriteLine(TFill&& fill) {
+  fill([](std::string_view piece) { WriteOut(piece); });
+  WriteOut("\n");
 }
 
 }  // namespace
 
 std::string SuccessLine(std::uint64_t lines, std::string_view name) {
-  char count[24];
-  std::snprintf(count, sizeof count, "%8" PRIu64, lines);
-  std::string line = "Parse successful: ";
-  line += count;
-  line += " lines: ";
-  line += name;
-  return line;
+  return Collect([&](auto&& put) { PutSuccess(put, lines, name); });
 }
 
 std::string FileSummaryLine(const TFileReport& file) {
-  if (file.Errors() == 0) return SuccessLine(file.Lines, file.Name);
-  std::string line(file.Name);
-  line += " failed with ";
-  line += Counted(file.Errors(), " error", " errors");
-  return line;
+  return Collect([&](auto&& put) { PutFileSummary(put, file); });
 }
 
 std::string TotalLine(const TRunTotals& totals) {
-  if (totals.Errors == 0) return SuccessLine(totals.Lines, "<total>");
-  return "Parse failed: " + Counted(totals.Errors, " error total", " errors total");
+  return Collect([&](auto&& put) { PutTotal(put, totals); });
 }
 
 std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
-  std::string line(name);
-  line += ':';
-  line += Decimal(failure.Line);
-  line += ": ";
-  line += failure.Kind;
-  line += ": ";
-  line += failure.Message;
-  return line;
+  return Collect([&](auto&& put) { PutFailure(put, name, failure); });
 }
-
-namespace {
-
-void WriteDecimal(std::uint64_t n) {
-  char digits[24];
-  int length = std::snprintf(digits, sizeof digits, "%" PRIu64, n);
-  WriteOut(std::string_view(digits, static_cast<std::size_t>(length)));
-}
-
-void WriteSuccessLine(std::uint64_t lines, std::string_view name) {
-  char count[24];
-  int length = std::snprintf(count, sizeof count, "%8" PRIu64, lines);
-  WriteOut("Parse successful: ");
-  WriteOut(std::string_view(count, static_cast<std::size_t>(length)));
-  WriteOut(" lines: ");
-  WriteOut(name);
-  WriteOut("\n");
-}
-
-}  // namespace
 
 void WriteFileSummaryLine(const TFileReport& file) {
-  if (file.Errors() == 0) return WriteSuccessLine(file.Lines, file.Name);
-  WriteOut(file.Name);
-  WriteOut(" failed with ");
-  WriteDecimal(file.Errors());
-  WriteOut(file.Errors() == 1 ? " error\n" : " errors\n");
+  WriteLine([&](auto&& put) { PutFileSummary(put, file); });
 }
 
 void WriteTotalLine(const TRunTotals& totals) {
-  if (totals.Errors == 0) return WriteSuccessLine(totals.Lines, "<total>");
-  WriteOut("Parse failed: ");
-  WriteDecimal(totals.Errors);
-  WriteOut(totals.Errors == 1 ? " error total\n" : " errors total\n");
+  WriteLine([&](auto&& put) { PutTotal(put, totals); });
 }
 
 void WriteFailureLine(std::string_view name, const TCheckFailure& failure) {
-  WriteOut(name);
-  WriteOut(":");
-  WriteDecimal(failure.Line);
-  WriteOut(": ");
-  WriteOut(failure.Kind);
-  WriteOut(": ");
-  WriteOut(failure.Message);
-  WriteOut("\n");
+  WriteLine([&](auto&& put) { PutFailure(put, name, failure); });
 }

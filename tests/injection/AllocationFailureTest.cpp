@@ -4,6 +4,10 @@
 // failed must end with the "EOutOfMemory" failure line, every other file's
 // report must be exactly what it is without the failure, and nothing may
 // crash or leak (the sanitizer build checks the latter).
+//
+// While the checker runs, its standard output and error go to files in
+// $TMPDIR/vorlane-injection-<pid>/; a run that crashes leaves its sanitizer
+// report there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,21 @@
+// Generators of hostile inputs for the complexity benchmarks: texts of a
+// requested size whose cost must grow linearly with their size, whatever
+// they hold.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A diagnostic every few bytes, of several kinds: bad numbers, raw ids of the
+// wrong size, invalid characters, stray identifiers, undeclared names and
+// type mismatches inside a function.
+std::string ManyDiagnosticsText(std::size_t bytes);
+// `$` only: one "Invalid hex number" per byte.
+std::string DollarsText(std::size_t bytes);
+// Huge single tokens and lines: one identifier, one comment, one string
+// literal, each as long as the text.
+std::string HugeIdentifierText(std::size_t bytes);
+std::string HugeCommentText(std::size_t bytes);
+std::string HugeStringText(std::size_t bytes);
+// Line breaks only (mixed LF, CR and CR LF).
+std::string LineBreaksText(std::size_t bytes);

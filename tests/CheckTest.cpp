@@ -1,0 +1,254 @@
+// The check entry point (CheckInputs) with texts in memory and files, the
+// positions of diagnostics computed from their texts, the column units for
+// editors, and the diagnostic codes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "documents/DiagnosticCodes.h"
+#include "documents/Documents.h"
+#include "documents/Failure.h"
+#include "documents/Positions.h"
+#include "main/Check.h"
+#include "types/Scopes.h"
+
+namespace {
+
+struct TSeenDiagnostic {
+  std::string Code;
+  std::string Message;
+  TTextRange Range;
+};
+
+struct TSeenFile {
+  std::string Name;
+  std::uint64_t Lines = 0;
+  std::vector<TSeenDiagnostic> Diagnostics;
+  std::string Failure;  // "KIND: MESSAGE @LINE"
+  std::uint64_t Errors = 0;
+};
+
+// Records what CheckInputs hands to a writer.
+class TRecordingSink : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override {
+    if (FailFirstReport && !file.Failure) {
+      FailFirstReport = false;
+      Fail("ETest", "writer failed");
+    }
+    TSeenFile seen{std::string(file.Name), file.Lines, {}, {}, 0};
+    if (file.Failure)
+      seen.Failure = std::string(file.Failure->Kind) + ": " + std::string(file.Failure->Message) + " @" +
+                     std::to_string(file.Failure->Line);
+    else
+      for (const TParseError* error = file.Document->FirstError; error; error = error->Next)
+        seen.Diagnostics.push_back({std::string(DiagnosticCode(error->Kind)), ErrorMessage(*error),
+                                    DiagnosticRange(*error, file.Text.data())});
+    Files.push_back(seen);
+  }
+  void FinishFile(const TFileReport& file) override { Files.back().Errors = file.Errors(); }
+  void FinishRun(const TRunTotals& totals) override { Totals = totals; }
+
+  bool FailFirstReport = false;
+  std::vector<TSeenFile> Files;
+  TRunTotals Totals;
+};
+
+std::vector<TSeenFile> CheckTexts(const std::vector<std::pair<std::string, std::string>>& texts, int* status = nullptr) {
+  std::vector<TCheckInput> inputs;
+  for (const auto& [name, text] : texts) inputs.push_back({name, &text});
+  TRecordingSink sink;
+  int result = CheckInputs(inputs, sink);
+  if (status) *status = result;
+  ReleaseCheckState();
+  return sink.Files;
+}
+
+// The first diagnostic of one text.
+TSeenDiagnostic FirstDiagnostic(const std::string& text) {
+  std::vector<TSeenFile> files = CheckTexts({{"t.j", text}});
+  if (files.empty() || files[0].Diagnostics.empty()) {
+    ADD_FAILURE() << "no diagnostic for: " << text;
+    return {};
+  }
+  return files[0].Diagnostics[0];
+}
+
+const std::string Function = "function f takes nothing returns nothing\n";
+
+struct TRangeCase {
+  const char* What;
+  std::string Text;
+  std::string Code;
+  std::uint64_t Line, Column, EndLine, EndColumn;
+};
+
+TEST(Positions, RangesOfDiagnostics) {
+  const TRangeCase cases[] = {
+      {"a token", "globals\ninteger a = 019\nendglobals\n", "invalid-octal", 2, 13, 2, 16},
+      {"after tabs, bytes not characters", "globals\n\t\xc3\xa9\tinteger a = 019\nendglobals\n", "invalid-character", 2, 2, 2, 4},
+      {"at a line feed: end of the line it ends", Function + "if true\nendif\nendfunction\n", "expected", 2, 8, 2, 8},
+      {"at CR LF", Function + "if true\r\nendif\r\nendfunction\r\n", "expected", 2, 8, 2, 8},
+      {"at a lone CR", Function + "if true\rendif\rendfunction\r", "expected", 2, 8, 2, 8},
+      {"a string over lines starts where it starts", "globals\ninteger k = \"a\nbc\"\nendglobals\n", "type-mismatch",
+       2, 13, 3, 4},
+      {"a string over CR LF lines", "globals\ninteger k = \"a\r\n\r\nbc\"\nendglobals\n", "type-mismatch", 2, 13,
+       4, 4},
+      {"at the end of a text without a final line break", "globals\ninteger a = 019", "invalid-octal", 2, 13, 2,
+       16},
+      {"at the end of the text", "globals", "expected", 1, 8, 1, 8},
+  };
+  for (const TRangeCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TSeenDiagnostic d = FirstDiagnostic(c.Text);
+    EXPECT_EQ(d.Code, c.Code) << d.Message;
+    EXPECT_EQ(d.Range.Start.Line, c.Line);
+    EXPECT_EQ(d.Range.Start.Column, c.Column);
+    EXPECT_EQ(d.Range.End.Line, c.EndLine);
+    EXPECT_EQ(d.Range.End.Column, c.EndColumn);
+    // The offsets name the same bytes.
+    EXPECT_LE(d.Range.StartOffset, d.Range.EndOffset);
+    EXPECT_LE(d.Range.EndOffset, c.Text.size());
+  }
+}
+
+TEST(Positions, OffsetsAreTheDiagnosticsBytes) {
+  const std::string text = "globals\ninteger a = 019\nendglobals\n";
+  TSeenDiagnostic d = FirstDiagnostic(text);
+  EXPECT_EQ(text.substr(d.Range.StartOffset, d.Range.EndOffset - d.Range.StartOffset), "019");
+}
+
+TEST(Positions, ColumnUnits) {
+  // a, é (2 bytes), € (3), an emoji (4, two UTF-16 units), an invalid byte, b
+  const std::string line = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff" "b";
+  struct TColumn {
+    std::uint64_t Byte, Utf16, Utf8;
+  };
+  const TColumn columns[] = {
+      {0, 0, 0}, {1, 1, 1}, {3, 2, 3}, {6, 3, 6}, {10, 5, 10}, {11, 6, 11}, {12, 7, 12},
+      {2, 1, 1},    // inside é: at its start
+      {8, 3, 6},    // inside the emoji: at its start
+      {14, 9, 14},  // past the end: one unit per byte
+  };
+  for (const TColumn& c : columns) {
+    SCOPED_TRACE(c.Byte);
+    EXPECT_EQ(Utf16Column(line, c.Byte), c.Utf16);
+    EXPECT_EQ(Utf8Column(line, c.Byte), c.Utf8);
+  }
+  const TColumn back[] = {{0, 0, 0}, {1, 1, 1}, {3, 2, 3}, {6, 3, 6}, {10, 5, 10}, {11, 6, 11}, {12, 7, 12},
+                          {6, 4, 8} /* inside the emoji / inside its bytes */, {14, 9, 14}};
+  for (const TColumn& c : back) {
+    SCOPED_TRACE(c.Byte);
+    EXPECT_EQ(ByteColumnFromUtf16(line, c.Utf16), c.Byte);
+  }
+  EXPECT_EQ(ByteColumnFromUtf8(line, 8), 6u);
+  // Overlong forms, surrogates and code points above U+10FFFF are invalid:
+  // one unit per byte.
+  for (const std::string invalid : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+    SCOPED_TRACE(invalid);
+    EXPECT_EQ(Utf16Column(invalid, invalid.size()), invalid.size());
+  }
+}
+
+TEST(Positions, LineAroundAnOffset) {
+  const std::string text = "ab\r\ncd\ref\n";
+  EXPECT_EQ(LineAround(text, 0).Begin, 0u);
+  EXPECT_EQ(LineAround(text, 1).End, 2u);
+  EXPECT_EQ(LineAround(text, 5).Begin, 4u);
+  EXPECT_EQ(LineAround(text, 5).End, 6u);
+  EXPECT_EQ(LineAround(text, 8).Begin, 7u);
+  EXPECT_EQ(LineAround(text, 10).Begin, 10u);  // after the last line break
+}
+
+TEST(DiagnosticCodes, OneDistinctCodePerKind) {
+  std::set<std::string_view> codes;
+  int raised = 0;
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    EXPECT_TRUE(codes.insert(info.Code).second) << info.Code;
+    EXPECT_FALSE(info.Description.empty());
+    for (char c : info.Code) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << info.Code;
+    raised += info.Raised;
+  }
+  EXPECT_EQ(raised, 35);
+  EXPECT_EQ(DiagnosticCode(ekTypeMismatch), "type-mismatch");
+  EXPECT_EQ(DiagnosticCode(static_cast<TErrorKind>(200)), "unknown");
+}
+
+TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
+  int status = -2;
+  std::vector<TSeenFile> files = CheckTexts(
+      {{"natives.j", "type unit extends handle\n"}, {"map.j", "globals\nunit u\ninteger x = u\nendglobals\n"}}, &status);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Lines, 1u);
+  EXPECT_TRUE(files[0].Diagnostics.empty());
+  ASSERT_EQ(files[1].Diagnostics.size(), 1u);
+  EXPECT_EQ(files[1].Diagnostics[0].Message, "Unable to convert type 'unit' to type 'integer'");
+  EXPECT_EQ(status, 1);
+}
+
+TEST(CheckInputs, EveryRunStartsAfresh) {
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"a.j", "type unit extends handle\nglobals\nunit u = 1\nendglobals\n"}};
+  std::vector<TSeenFile> first = CheckTexts(texts);
+  std::vector<TSeenFile> second = CheckTexts(texts);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  // The type declared in the first run is not "already declared" in the second.
+  ASSERT_EQ(first[0].Diagnostics.size(), 1u);
+  ASSERT_EQ(second[0].Diagnostics.size(), 1u);
+  EXPECT_EQ(second[0].Diagnostics[0].Message, first[0].Diagnostics[0].Message);
+}
+
+TEST(CheckInputs, FailuresAndStatuses) {
+  const std::string bad = "globals\ninteger a = 019\nendglobals\n";
+  std::vector<TCheckInput> inputs = {{"bad.j", &bad}, {"/nonexistent/vorlane/x.j", nullptr}};
+  TRecordingSink sink;
+  EXPECT_EQ(CheckInputs(inputs, sink), -1);
+  ASSERT_EQ(sink.Files.size(), 2u);
+  EXPECT_EQ(sink.Files[1].Failure.rfind("EFOpenError: Cannot open file", 0), 0u) << sink.Files[1].Failure;
+  // The line of a file that was never scanned: after the previous file's 3 breaks.
+  EXPECT_NE(sink.Files[1].Failure.find(" @4"), std::string::npos) << sink.Files[1].Failure;
+  EXPECT_EQ(sink.Files[1].Errors, 1u);
+  EXPECT_EQ(sink.Totals.Files, 2u);
+  EXPECT_EQ(sink.Totals.Errors, 2u);
+  EXPECT_EQ(sink.Totals.Lines, 6u);
+
+  // Diagnostics after a failure: status 1.
+  std::reverse(inputs.begin(), inputs.end());
+  TRecordingSink again;
+  EXPECT_EQ(CheckInputs(inputs, again), 1);
+  EXPECT_NE(again.Files[0].Failure.find(" @1"), std::string::npos) << again.Files[0].Failure;
+  ReleaseCheckState();
+}
+
+TEST(CheckInputs, DiagnosticsAreReleasedOnceReported) {
+  const std::string text = "globals\ninteger a = 019\nendglobals\n";
+  std::vector<TCheckInput> inputs = {{"a.j", &text}};
+  TRecordingSink sink;
+  CheckInputs(inputs, sink);
+  ASSERT_EQ(sink.Files[0].Diagnostics.size(), 1u);
+  ASSERT_EQ(TopScopes.size(), 2u);
+  EXPECT_EQ(TopScopes[1]->Document->FirstError, nullptr);
+  EXPECT_EQ(TopScopes[1]->Document->LastError, nullptr);
+  ReleaseCheckState();
+}
+
+TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
+  const std::string text = "globals\ninteger a = 019\nendglobals\n";
+  const std::string later = "type unit extends handle\n";
+  std::vector<TCheckInput> inputs = {{"a.j", &text}, {"b.j", &later}};
+  TRecordingSink sink;
+  sink.FailFirstReport = true;
+  EXPECT_EQ(CheckInputs(inputs, sink), -1);
+  ASSERT_EQ(sink.Files.size(), 2u);
+  EXPECT_EQ(sink.Files[0].Failure, "ETest: writer failed @4");
+  EXPECT_TRUE(sink.Files[1].Failure.empty());
+  EXPECT_EQ(sink.Files[1].Errors, 0u);
+  EXPECT_EQ(TopScopes.size(), 2u);  // the failed file's declarations are not kept
+  ReleaseCheckState();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Reading a source file: the text ends at the first zero byte, and reading
+// stops there, so endless devices end at once; a text longer than the
+// largest allowed fails the file with "EReadError" instead of growing
+// without end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunVorlane.h"
+#include "documents/Failure.h"
+#include "main/SourceFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SourceFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("vorlane-source-" + std::to_string(getpid()));
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  std::string Write(const std::string& bytes) {
+    fs::path path = Dir / "f.j";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path Dir;
+};
+
+std::string TextOf(const TSourceText& text) { return std::string(text.Bytes.get(), text.Size); }
+
+// The failure kind of reading, or "" when the file was read.
+std::string ReadFailure(const std::string& name, std::size_t maxSize, std::string* read = nullptr) {
+  try {
+    TSourceText text = ReadSourceFile(name.c_str(), maxSize);
+    EXPECT_EQ(text.Bytes[text.Size], '\0');
+    if (read) *read = TextOf(text);
+    return "";
+  } catch (const TFailure& failure) {
+    return failure.Kind + ": " + failure.Message.substr(failure.Message.rfind(". ") + 2);
+  }
+}
+
+TEST_F(SourceFileTest, TextEndsAtTheFirstZeroByte) {
+  using namespace std::string_literals;
+  std::string read;
+  EXPECT_EQ(ReadFailure(Write("abc\0def"s), MaxSourceSize, &read), "");
+  EXPECT_EQ(read, "abc");
+  EXPECT_EQ(ReadFailure(Write("\0"s + std::string(100000, 'x')), MaxSourceSize, &read), "");
+  EXPECT_EQ(read, "");
+  EXPECT_EQ(ReadFailure("/dev/zero", MaxSourceSize, &read), "");
+  EXPECT_EQ(read, "");
+}
+
+// The size limit counts the text up to its first zero byte: a longer file is
+// fine when a zero byte ends its text in time; a pipe or device without one
+// fails once the limit is passed.
+TEST_F(SourceFileTest, TextLongerThanTheLimitFails) {
+  using namespace std::string_literals;
+  const std::string tooLarge = "EReadError: " + std::string(strerror(EFBIG));
+  std::string read;
+  EXPECT_EQ(ReadFailure(Write("0123456789"), 10, &read), "");
+  EXPECT_EQ(read, "0123456789");
+  EXPECT_EQ(ReadFailure(Write("0123456789A"), 10), tooLarge);
+  EXPECT_EQ(ReadFailure(Write("0123456789\0tail"s), 10, &read), "");
+  EXPECT_EQ(read, "0123456789");
+  EXPECT_EQ(ReadFailure(Write(""), 10, &read), "");
+  EXPECT_EQ(read, "");
+  // A device: read in growing steps until the limit.
+  EXPECT_EQ(ReadFailure("/dev/urandom", 1 << 20), "");  // a zero byte comes well before 1 MiB
+  std::string fifo = (Dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::ofstream out(fifo, std::ios::binary);
+    std::string block(4096, 'y');
+    for (int i = 0; i < 1024 && out; ++i) out << block;  // 4 MiB without a zero byte
+    _exit(0);
+  }
+  EXPECT_EQ(ReadFailure(fifo, 1 << 20), tooLarge);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+}
+
+// Endless devices on the command line end at once, and the next file is
+// checked as usual.
+TEST_F(SourceFileTest, EndlessDevicesCheckAtOnce) {
+  Write("globals\ninteger x = 1\nendglobals\n");
+  TRunResult run = RunVorlane({"/dev/zero", "/dev/urandom", "f.j"}, Dir, TStdout::Capture, 30);
+  ASSERT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.Stdout.substr(0, run.Stdout.find('\n') + 1), "Parse successful:        0 lines: /dev/zero\n");
+  EXPECT_NE(run.Stdout.find("/dev/urandom"), std::string::npos);
+  EXPECT_NE(run.Stdout.find("Parse successful:        3 lines: f.j\n"), std::string::npos) << run.Stdout;
+}
+
+}  // namespace
