@@ -9,6 +9,7 @@
 //   BM_Check     start-up of the symbol tables, scan and parse of natives and
 //                script, release: the whole per-run work of the checker.
 //   BM_ScanOnly  NextToken from the first token of the script to its end.
+//   BM_Attack    inputs built to be slow (AttackGenerator.h), 1 to 32 MB each.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -21,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "AttackGenerator.h"
 #include "ScriptGenerator.h"
 #include "documents/Documents.h"
 #include "parser/Statements.h"
@@ -149,6 +151,31 @@ void BM_ScanOnly(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The attack inputs (see AttackGenerator.h), checked as a run of their
+// files, at sizes from 1 to 32 MB: linear checking shows as the same
+// bytes_per_second at every size.
+void BM_Attack(benchmark::State& state) {
+  auto kind = static_cast<TAttackKind>(state.range(0));
+  std::vector<std::string> files = GenerateAttack(kind, static_cast<std::size_t>(state.range(1)) << 20);
+  std::size_t bytes = 0;
+  for (const std::string& file : files) bytes += file.size();
+  std::size_t diagnostics = 0;
+  for (auto _ : state) {
+    StartRun();
+    diagnostics = 0;
+    for (const std::string& file : files) diagnostics += CountErrors(*CheckDocument(file, "attack.j"));
+    EndRun();
+  }
+  state.SetLabel(AttackName(kind));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["diagnostics"] = static_cast<double>(diagnostics);
+}
+BENCHMARK(BM_Attack)
+    ->ArgsProduct({{akGlobals, akLocals, akParameters, akExtends, akFiles}, {1, 2, 4, 8, 16, 32}})
+    ->ArgNames({"kind", "MB"})
+    ->Unit(benchmark::kMillisecond);  // rates from CPU time: steadier on a shared machine
 
 // Generates the input into a fresh temporary directory and reads it back.
 bool PrepareInput() {

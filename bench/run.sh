@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Times the real checker on a large generated script.
+# Times the real checker against `wc -w` and `cat` over the same bytes.
 #
-# Builds the optimised programs (the "bench" preset, build/bench), generates a
-# natives file and a script with vorlane_gen into a temporary directory, runs
-#   build/bench/vorlane natives.j script.j >/dev/null
-# several times (with hyperfine when it is installed, else a timed loop), and
-# prints the throughput of the whole process, its peak resident memory against
-# the memory target, and `wc -w` over the same bytes for comparison.
+# Builds the optimised checker and the generator (the "bench" preset,
+# build/bench), generates each input set with vorlane_gen into a temporary
+# directory, and runs over its files
+#   vorlane FILES >/dev/null
+#   wc -w FILES >/dev/null     (in a UTF-8 locale)
+#   cat FILES >/dev/null       (the floor: reading the bytes; a cat that
+#                               copies with copy_file_range may not even
+#                               read them, so it is a floor, not a goal)
+# one after the other, round after round, measuring the CPU time (user +
+# system) of each whole process. It prints the median of each, the ratios of
+# the checker to `wc -w` and to `cat`, and the checker's peak resident memory
+# against its target (twice the largest file plus 16 MiB). Then, for the
+# scaling sizes, the checker's median CPU time per MB, which should stay flat.
+#
+# CPU time rather than wall time: on a shared machine the wall time depends
+# on the other processes; the ratios of CPU times hold.
+#
+# A set is KIND:SIZE (K, M, G suffixes):
+#   map:SIZE     vorlane_gen --map: natives.j, library.j and a map script of
+#                SIZE shaped like a real map's (short functions, native calls,
+#                if/elseif chains, strings, one fault per 20 KB)
+#   script:SIZE  vorlane_gen: natives.j and a script of SIZE with many globals
+#                referenced in random order (bound by memory latency)
 #
 # Environment:
-#   VORLANE_BENCH_BYTES  size of the script (default 100M; K, M, G suffixes)
-#   VORLANE_BENCH_RUNS   timed runs (default 5)
+#   VORLANE_BENCH_SETS   the timed sets (default "map:3600K map:64M script:100M")
+#   VORLANE_BENCH_SCALE  the sets for the time per MB (default
+#                        "map:1M map:4M map:16M map:64M map:100M"; empty to skip)
+#   VORLANE_BENCH_RUNS   rounds per set (default 7; at least 7 for the figures)
 #   VORLANE_BENCH_SEED   generator seed (default 1)
 #   VORLANE_BUILD_DIR    build here instead of the preset's build/bench
+#   VORLANE_BIN          time this checker instead of building one
 #
 # Usage: bench/run.sh
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-bytes=${VORLANE_BENCH_BYTES:-100M}
-runs=${VORLANE_BENCH_RUNS:-5}
+sets=${VORLANE_BENCH_SETS-map:3600K map:64M script:100M}
+scale=${VORLANE_BENCH_SCALE-map:1M map:4M map:16M map:64M map:100M}
+runs=${VORLANE_BENCH_RUNS:-7}
 seed=${VORLANE_BENCH_SEED:-1}
+
+command -v python3 >/dev/null || { echo "bench/run.sh needs python3 (CPU times of child processes)" >&2; exit 1; }
 
 # ---------------------------------------------------------------- build
 if [[ -n "${VORLANE_BUILD_DIR:-}" ]]; then
@@ -34,119 +57,98 @@ else
   (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target vorlane vorlane_gen >/dev/null) ||
     { echo "build failed" >&2; exit 1; }
 fi
-vorlane=$build/vorlane
+vorlane=${VORLANE_BIN:-$build/vorlane}
 gen=$build/bench/vorlane_gen
 
-# ---------------------------------------------------------------- input
+# `wc -w` in a UTF-8 locale, the faster of its modes.
+utf8=$(locale -a 2>/dev/null | grep -ixE 'c\.utf-?8' | head -n 1)
+[[ -z "$utf8" ]] && utf8=$(locale -a 2>/dev/null | grep -ixE 'en_US\.utf-?8' | head -n 1)
+[[ -z "$utf8" ]] && { utf8=C; echo "note: no UTF-8 locale found; wc -w runs in the C locale"; }
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-bench.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
-"$gen" "$work" "$bytes" "$seed" >/dev/null || { echo "vorlane_gen failed" >&2; exit 1; }
-natives=$work/natives.j
-script=$work/script.j
-natives_bytes=$(stat -c %s "$natives")
-script_bytes=$(stat -c %s "$script")
-total_bytes=$((natives_bytes + script_bytes))
-largest=$((natives_bytes > script_bytes ? natives_bytes : script_bytes))
-lines=$(wc -l <"$script")
 
-echo "input:   natives.j $natives_bytes bytes, script.j $script_bytes bytes ($lines lines), seed $seed"
+# Runs each command line (one argument each, split at blanks) in turn, for
+# ROUNDS rounds; prints per command: median CPU seconds, then the peak
+# resident KiB of its largest run.
+cat >"$work/cpu.py" <<'EOF'
+import os, resource, statistics, subprocess, sys
+rounds, commands = int(sys.argv[1]), [c.split() for c in sys.argv[2:]]
+times = [[] for _ in commands]
+peaks = [0 for _ in commands]
+for _ in range(rounds):
+    for i, command in enumerate(commands):
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        times[i].append(usage.ru_utime + usage.ru_stime)
+        peaks[i] = max(peaks[i], usage.ru_maxrss)
+for i in range(len(commands)):
+    print("%.6f %d" % (statistics.median(times[i]), peaks[i]))
+EOF
+
+# Generates the set KIND:SIZE into DIR; sets `files` (in checking order).
+generate() {
+  local kind=${1%%:*} size=${1#*:}
+  case $kind in
+    map)
+      "$gen" --map "$2" "$size" "$seed" >/dev/null || { echo "vorlane_gen --map failed" >&2; exit 1; }
+      files="$2/natives.j $2/library.j $2/map.j" ;;
+    script)
+      "$gen" "$2" "$size" "$seed" >/dev/null || { echo "vorlane_gen failed" >&2; exit 1; }
+      files="$2/natives.j $2/script.j" ;;
+    *) echo "unknown set kind: $1" >&2; exit 1 ;;
+  esac
+}
+bytes_of() { local total=0 f; for f in "$@"; do total=$((total + $(stat -c %s "$f"))); done; echo $total; }
+largest_of() { local max=0 f s; for f in "$@"; do s=$(stat -c %s "$f"); ((s > max)) && max=$s; done; echo $max; }
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+field() { sed -n "${2}p" <<<"$1" | cut -d' ' -f"$3"; }
+
 echo "checker: $vorlane"
-echo "summary of one check:"
-"$vorlane" "$natives" "$script" >"$work/out.txt"
-status=$?
-tail -n 3 "$work/out.txt" | sed 's/^/  /'
-if [[ $status -ne 0 ]]; then
-  echo "  WARNING: exit status $status; the generated input should check clean ($(($(wc -l <"$work/out.txt") - 3)) diagnostic lines)"
-fi
-rm -f "$work/out.txt"
+echo "CPU time (user + system) of the whole process, median of $runs alternating rounds; MB = 10^6 bytes"
+echo "wc -w runs with LC_ALL=$utf8"
 
-# Seconds (as a decimal) since an arbitrary start.
-now() { date +%s.%N; }
-# MB/s (10^6 bytes per second) for a byte count and seconds.
-rate() { awk -v b="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.1f", b / s / 1e6; else print "n/a" }'; }
-
-# ---------------------------------------------------------------- timing
-mean=""
-best=""
-if command -v hyperfine >/dev/null 2>&1; then
-  echo "timing with hyperfine ($runs runs, 1 warm-up):"
-  if hyperfine --warmup 1 --runs "$runs" --ignore-failure --export-csv "$work/h.csv" \
-      "'$vorlane' '$natives' '$script'" >"$work/h.txt" 2>&1; then
-    sed 's/^/  /' "$work/h.txt"
-    # command,mean,stddev,median,user,system,min,max
-    mean=$(awk -F, 'NR == 2 { print $2 }' "$work/h.csv")
-    best=$(awk -F, 'NR == 2 { print $7 }' "$work/h.csv")
-  else
-    sed 's/^/  /' "$work/h.txt"
-    echo "  hyperfine failed; falling back to a timed loop"
+# ---------------------------------------------------------------- sets
+for set in $sets; do
+  dir=$work/set
+  generate "$set" "$dir"
+  total=$(bytes_of $files)
+  largest=$(largest_of $files)
+  "$vorlane" $files >"$dir/out.txt"
+  status=$?
+  result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $files" "wc -w $files" "cat $files")
+  v=$(field "$result" 1 1); w=$(field "$result" 2 1); c=$(field "$result" 3 1); peak=$(field "$result" 1 2)
+  # The resident peak a child reports to its Python parent includes the pages
+  # of the Python it was forked from; GNU time's is the checker's alone.
+  if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o "$work/m.txt" true 2>/dev/null; then
+    /usr/bin/time -f %M -o "$work/m.txt" "$vorlane" $files >/dev/null
+    peak=$(tail -n 1 "$work/m.txt")
   fi
-else
-  echo "hyperfine is not installed (apt-get install hyperfine); using a timed loop"
-fi
-if [[ -z "$mean" ]]; then
-  echo "timing with a loop ($runs runs):"
-  times=()
-  for ((i = 1; i <= runs; ++i)); do
-    start=$(now)
-    "$vorlane" "$natives" "$script" >/dev/null
-    end=$(now)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    times+=("$t")
-    echo "  run $i: $t s"
-  done
-  mean=$(printf '%s\n' "${times[@]}" | awk '{ s += $1 } END { printf "%.3f", s / NR }')
-  best=$(printf '%s\n' "${times[@]}" | sort -g | head -n 1)
-fi
-
-# ---------------------------------------------------------------- memory
-# Peak resident set size of one run, in KiB: GNU time when present, else the
-# children's rusage from Python, else VmHWM sampled from /proc while it runs.
-peak_kib=""
-peak_how=""
-if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o "$work/m.txt" true 2>/dev/null; then
-  /usr/bin/time -f %M -o "$work/m.txt" "$vorlane" "$natives" "$script" >/dev/null
-  peak_kib=$(tail -n 1 "$work/m.txt")
-  peak_how="/usr/bin/time -f %M"
-elif command -v python3 >/dev/null 2>&1; then
-  peak_kib=$(python3 -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$vorlane" "$natives" "$script")
-  peak_how="getrusage of the child"
-else
-  "$vorlane" "$natives" "$script" >/dev/null &
-  pid=$!
-  peak_kib=0
-  while kill -0 "$pid" 2>/dev/null; do
-    v=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-    [[ -n "$v" && "$v" -gt "$peak_kib" ]] && peak_kib=$v
-    sleep 0.02
-  done
-  wait "$pid"
-  peak_how="VmHWM sampled from /proc (may miss the very end)"
-fi
-
-# ---------------------------------------------------------------- wc -w
-# Best of three, in the C locale (bytes, like the checker).
-wc_best=""
-for i in 1 2 3; do
-  start=$(now)
-  LC_ALL=C wc -w "$natives" "$script" >/dev/null
-  end=$(now)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-  if [[ -z "$wc_best" ]] || awk -v a="$t" -v b="$wc_best" 'BEGIN { exit !(a < b) }'; then wc_best=$t; fi
+  target=$(((2 * largest + 16 * 1024 * 1024) / 1024))
+  echo
+  echo "set $set: $(mb $total) MB in $(wc -w <<<"$files") files, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"
+  awk -v v="$v" -v w="$w" -v c="$c" -v b="$total" 'BEGIN {
+    printf "  vorlane %.3f s (%.0f MB/s)   wc -w %.3f s (%.0f MB/s)   cat %.3f s (%.0f MB/s)\n",
+      v, b / v / 1e6, w, b / w / 1e6, c, (c > 0 ? b / c / 1e6 : 0)
+    printf "  vorlane / wc -w = %.2f x   vorlane / cat = %.2f x\n", v / w, (c > 0 ? v / c : 0) }'
+  awk -v p="$peak" -v t="$target" 'BEGIN {
+    printf "  peak memory %.1f MiB; target 2 x largest file + 16 MiB = %.1f MiB: %s\n", p / 1024, t / 1024,
+      (p <= t ? "met" : "NOT met") }'
+  rm -rf "$dir"
 done
 
-# ---------------------------------------------------------------- report
-target_kib=$(( (2 * largest + 16 * 1024 * 1024) / 1024 ))
-echo
-echo "results ($total_bytes bytes in all, MB = 10^6 bytes):"
-printf '  vorlane (whole process): mean %.3f s -> %s MB/s; best %.3f s -> %s MB/s\n' \
-  "$mean" "$(rate "$total_bytes" "$mean")" "$best" "$(rate "$total_bytes" "$best")"
-printf '  wc -w (same bytes):      best %.3f s -> %s MB/s\n' "$wc_best" "$(rate "$total_bytes" "$wc_best")"
-if [[ -n "$peak_kib" ]]; then
-  verdict=$([[ "$peak_kib" -le "$target_kib" ]] && echo "met" || echo "NOT met")
-  printf '  peak RSS: %.1f MiB (%s)\n' "$(awk -v k="$peak_kib" 'BEGIN { print k / 1024 }')" "$peak_how"
-  printf '  memory target: peak <= 2 x largest file + 16 MiB = %.1f MiB: %s\n' \
-    "$(awk -v k="$target_kib" 'BEGIN { print k / 1024 }')" "$verdict"
+# ---------------------------------------------------------------- scaling
+if [[ -n "$scale" ]]; then
+  echo
+  echo "time per MB by script size (median of $runs runs each):"
+  for set in $scale; do
+    dir=$work/scale
+    generate "$set" "$dir"
+    total=$(bytes_of $files)
+    v=$(field "$(python3 "$work/cpu.py" "$runs" "$vorlane $files")" 1 1)
+    awk -v s="$set" -v v="$v" -v b="$total" 'BEGIN { printf "  %-12s %8.1f MB  %.3f s  %.2f ms/MB\n", s, b / 1e6, v, v * 1e9 / b }'
+    rm -rf "$dir"
+  done
 fi
 exit 0

@@ -38,7 +38,7 @@ class TBufferSink : public TCheckSink {
       TTextRange range = DiagnosticRange(*error, file.Text.data());
       if (range.EndOffset > file.Text.size()) __builtin_trap();  // a diagnostic outside its text
       Put(std::string(file.Name) + ":" + std::to_string(range.Start.Line) + ": " + ErrorMessage(*error));
-      ++file.Written;
+      if (file.Written) ++*file.Written;
     }
   }
   void FinishFile(const TFileReport& file) override { Put(FileSummaryLine(file)); }

@@ -108,7 +108,9 @@ TEST(Positions, RangesOfDiagnostics) {
     EXPECT_EQ(d.Range.Start.Column, c.Column);
     EXPECT_EQ(d.Range.End.Line, c.EndLine);
     EXPECT_EQ(d.Range.End.Column, c.EndColumn);
-    // The offsets name the same bytes.
+    // The offsets name the same places.
+    EXPECT_EQ(d.Range.StartOffset - d.Range.StartLineOffset + 1, c.Column);
+    EXPECT_EQ(d.Range.EndOffset - d.Range.EndLineOffset + 1, c.EndColumn);
     EXPECT_LE(d.Range.StartOffset, d.Range.EndOffset);
     EXPECT_LE(d.Range.EndOffset, c.Text.size());
   }
@@ -144,6 +146,9 @@ TEST(Positions, ColumnUnits) {
     EXPECT_EQ(ByteColumnFromUtf16(line, c.Utf16), c.Byte);
   }
   EXPECT_EQ(ByteColumnFromUtf8(line, 8), 6u);
+  // A cursor asked for columns in order answers as each conversion alone.
+  TUtf16Cursor cursor(line);
+  for (std::uint64_t byte = 0; byte <= line.size() + 2; ++byte) EXPECT_EQ(cursor.UnitsBefore(byte), Utf16Column(line, byte));
   // Overlong forms, surrogates and code points above U+10FFFF are invalid:
   // one unit per byte.
   for (const std::string invalid : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {

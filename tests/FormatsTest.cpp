@@ -4,6 +4,7 @@
 // hostile names and texts (quotes, backslashes, control bytes, invalid UTF-8,
 // very long lines).
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +476,22 @@ TEST_F(FormatsTest, ColumnsInTheMillions) {
   const json& d = document["files"][0]["diagnostics"][0];
   EXPECT_EQ(d["column"].get<std::uint64_t>(), blanks + 13);
   EXPECT_EQ(d["endColumn"].get<std::uint64_t>(), blanks + 16);
+}
+
+// A file that blocks (a FIFO nobody writes to) must not hold back the
+// reports of the files before it: each is written out once complete.
+TEST_F(FormatsTest, FinishedReportsAreOutBeforeABlockingFile) {
+  Write("a.j", "globals\ninteger a = 019\nendglobals\n");
+  ASSERT_EQ(mkfifo((Dir / "fifo.j").c_str(), 0600), 0);
+  for (const char* format : {"text", "gcc", "json"}) {
+    SCOPED_TRACE(format);
+    TRunResult run = RunVorlane({std::string("--format=") + format, "a.j", "fifo.j"}, Dir, TStdout::Capture, 2);
+    EXPECT_TRUE(run.TimedOut);
+    if (std::string(format) == "json")
+      EXPECT_NE(run.Stdout.find("\"errors\":1}"), std::string::npos) << run.Stdout;
+    else
+      EXPECT_NE(run.Stdout.find("a.j failed with 1 error\n"), std::string::npos) << run.Stdout;
+  }
 }
 
 }  // namespace

@@ -495,3 +495,43 @@ TEST(Scanner, LongRunsOfSkippedText) {
 }
 
 }  // namespace
+
+// Names that differ only in the last bytes of their 8-byte words (here two
+// letters adding up to the same sum, so the byte sums agree too) must still
+// spread over the low bits that index the tables. 65,536 names thrown at
+// random into 65,536 values land on about 41,400 distinct ones; a hash that
+// leaves those bytes out of its low bits lands on a few hundred.
+TEST(NameHash, NamesDifferingInTrailingBytesSpreadOverTheLowBits) {
+  std::vector<bool> seen(1 << 16);
+  std::size_t distinct = 0;
+  for (std::uint32_t n = 0; n < (1u << 16); ++n) {
+    std::string name;
+    for (std::uint32_t block = 0, rest = n; block < 4; ++block, rest /= 16) {
+      name += "_block";
+      name += static_cast<char>('a' + rest % 16);
+      name += static_cast<char>('z' - rest % 16);
+    }
+    std::uint32_t low = FullHashOf(name.data(), static_cast<std::uint32_t>(name.size())) & 0xffff;
+    if (!seen[low]) {
+      ++distinct;
+      seen[low] = true;
+    }
+  }
+  EXPECT_GT(distinct, 40000u);
+}
+
+// The hash depends on the name's bytes and length only: never on the bytes
+// around it or on where it lies.
+TEST(NameHash, ReadsOnlyTheName) {
+  const std::string text = "unit_has_a_long_name_of_thirty_six_x";
+  for (std::uint32_t length = 0; length <= text.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::string copy = text.substr(0, length) + "#########";
+    std::string other = "@" + text.substr(0, length) + "%%%%%%%%";
+    EXPECT_EQ(FullHashOf(text.data(), length), FullHashOf(copy.data(), length));
+    EXPECT_EQ(FullHashOf(text.data(), length), FullHashOf(other.data() + 1, length));
+    if (length > 0) {
+      EXPECT_NE(FullHashOf(text.data(), length), FullHashOf(text.data(), length - 1));
+    }
+  }
+}

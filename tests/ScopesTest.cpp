@@ -420,6 +420,72 @@ TEST_F(ScopesTest, SetParentTypeNeverClosesALoop) {
   EXPECT_EQ(RootType(a), TypeHandle);
 }
 
+// Root and ancestor answers of the cached chain records against a walk
+// along ParentType, over a forest with chains long enough for many jumps,
+// before and after roots that already have subtypes get parents.
+TEST_F(ScopesTest, RootAndAncestorAnswersMatchAWalkAlongTheChain) {
+  std::vector<TTypeSymbol*> types;
+  for (int i = 0; i < 300; ++i) types.push_back(ArenaNew<TTypeSymbol>());
+  // Mostly long chains (parent i - 1), some branches, a root every 100.
+  for (int i = 1; i < 300; ++i) {
+    if (i % 100 == 0) continue;
+    TTypeSymbol* parent = types[i % 7 == 0 ? (i * 37) % i : i - 1];
+    ASSERT_TRUE(SetParentType(*types[i], parent));
+  }
+  auto walkRoot = [](TTypeSymbol* type) {
+    while (type->ParentType) type = type->ParentType;
+    return type;
+  };
+  auto walkIsAncestor = [](TTypeSymbol* ancestor, TTypeSymbol* type) {
+    for (; type; type = type->ParentType)
+      if (type == ancestor) return true;
+    return false;
+  };
+  auto expectAgreement = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(RootType(types[i]), walkRoot(types[i])) << "root of " << i;
+      for (int j = 0; j < 300; ++j)
+        ASSERT_EQ(IsSameOrAncestorType(types[j], types[i]), walkIsAncestor(types[j], types[i]))
+            << j << " above " << i;
+    }
+  };
+  expectAgreement("as declared");
+  // The roots at 100 and 200 join the chain of 0, taking their subtypes along.
+  ASSERT_TRUE(SetParentType(*types[100], types[99]));
+  ASSERT_TRUE(SetParentType(*types[200], types[150]));
+  EXPECT_FALSE(SetParentType(*types[0], types[299]));
+  expectAgreement("after roots with subtypes got parents");
+}
+
+// Many finished files: each name is found in the first file that declares
+// it, whatever the number of files, also once their scopes' tables have been
+// handed on to later files.
+TEST_F(ScopesTest, EarlierFilesAreSearchedInCommandLineOrder) {
+  constexpr int Files = 40;
+  std::vector<TSymbol*> shared, own;
+  for (int i = 0; i < Files; ++i) {
+    TScope* file = NewDocumentScope();
+    TTestDocument doc("shared own" + std::to_string(i) + " other" + std::to_string(i));
+    shared.push_back(NewVariableSymbol(*file));
+    own.push_back(NewFunctionSymbol(*file));
+    // A lookup while the file is open: earlier files only.
+    EXPECT_EQ(FindSymbol(*file, true), nullptr);
+    TopScopes.push_back(file);
+  }
+  TScope* last = NewDocumentScope();
+  std::string text;
+  for (int i = 0; i < Files; ++i) text += "shared own" + std::to_string(i) + " ";
+  TTestDocument doc(text + "missing");
+  for (int i = 0; i < Files; ++i) {
+    EXPECT_EQ(FindSymbol(*last, true), shared[0]);
+    NextToken();
+    EXPECT_EQ(FindSymbol(*last, true), own[i]) << "own" << i;
+    NextToken();
+  }
+  EXPECT_EQ(FindSymbol(*last, true), nullptr);
+}
+
 TEST_F(ScopesTest, ClosedFunctionScopeKeepsSymbolsButForgetsTheirNames) {
   TScope* document = NewDocumentScope();
   TTestDocument doc("f p q p q g p p");

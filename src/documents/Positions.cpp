@@ -7,8 +7,9 @@ namespace {
 inline bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 
 // Moves a position over the bytes [from, to), counting line breaks; a
-// carriage return followed by a line feed is one break.
-TTextPosition Advance(TTextPosition position, const char* from, const char* to) {
+// carriage return followed by a line feed is one break. `lineStart` follows
+// to the first byte of the position's line.
+TTextPosition Advance(TTextPosition position, const char* from, const char* to, const char*& lineStart) {
   for (const char* p = from; p < to; ++p) {
     if (!IsBreak(*p)) {
       ++position.Column;
@@ -17,6 +18,7 @@ TTextPosition Advance(TTextPosition position, const char* from, const char* to) 
     if (*p == '\r' && p + 1 < to && p[1] == '\n') ++p;
     ++position.Line;
     position.Column = 1;
+    lineStart = p + 1;
   }
   return position;
 }
@@ -29,7 +31,8 @@ const char* StartOfLine(const char* text, const char* at) {
 
 // The number of line breaks in [from, to).
 std::uint64_t BreaksBetween(const char* from, const char* to) {
-  return Advance({0, 1}, from, to).Line;
+  const char* lineStart = from;
+  return Advance({0, 1}, from, to, lineStart).Line;
 }
 
 // A valid UTF-8 sequence at the start of `bytes`: its length (2 to 4), or 0
@@ -103,18 +106,19 @@ TTextRange DiagnosticRange(const TParseError& error, const char* text) {
   const char* start = text + error.TextStart;
   const char* lineStart = text + error.LineStart;
   TTextPosition position{std::uint64_t{error.Line} + 1, 1};
-  if (start >= lineStart) {
-    position.Column += static_cast<std::uint64_t>(start - lineStart);
-  } else {
+  if (start < lineStart) {
     // A token that spans lines (a string literal) carries the line where it
     // ends; its start is that many breaks earlier.
     position.Line -= BreaksBetween(start, lineStart);
-    position.Column += static_cast<std::uint64_t>(start - StartOfLine(text, start));
+    lineStart = StartOfLine(text, start);
   }
+  position.Column += static_cast<std::uint64_t>(start - lineStart);
   range.Start = position;
-  range.End = Advance(position, start, start + error.TextLength);
-  range.StartOffset = static_cast<std::size_t>(start - text);
+  range.StartOffset = error.TextStart;
+  range.StartLineOffset = static_cast<std::size_t>(lineStart - text);
+  range.End = Advance(position, start, start + error.TextLength, lineStart);
   range.EndOffset = range.StartOffset + error.TextLength;
+  range.EndLineOffset = static_cast<std::size_t>(lineStart - text);
   return range;
 }
 
@@ -127,7 +131,17 @@ TLineBounds LineAround(std::string_view text, std::size_t offset) {
 }
 
 std::uint64_t Utf16Column(std::string_view line, std::uint64_t byteColumn) {
-  return UnitsBefore<&TStep::Utf16>(line, byteColumn);
+  return TUtf16Cursor(line).UnitsBefore(byteColumn);
+}
+
+std::uint64_t TUtf16Cursor::UnitsBefore(std::uint64_t byteColumn) {
+  while (Byte_ < Line_.size()) {
+    TStep step = StepAt(Line_, Byte_);
+    if (Byte_ + step.Bytes > byteColumn) break;
+    Byte_ += step.Bytes;
+    Units_ += step.Utf16;
+  }
+  return byteColumn > Line_.size() ? Units_ + (byteColumn - Line_.size()) : Units_;
 }
 
 std::uint64_t Utf8Column(std::string_view line, std::uint64_t byteColumn) {

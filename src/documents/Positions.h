@@ -30,6 +30,8 @@ struct TTextRange {
   TTextPosition End;          // exclusive
   std::size_t StartOffset = 0;  // byte offset of the first byte in the text
   std::size_t EndOffset = 0;    // byte offset just after the last byte
+  std::size_t StartLineOffset = 0;  // byte offset of the first byte of the start's line
+  std::size_t EndLineOffset = 0;    // byte offset of the first byte of the end's line
 };
 
 // The range of a diagnostic recorded in the document whose text starts at
@@ -50,6 +52,24 @@ TLineBounds LineAround(std::string_view text, std::size_t offset);
 // past the end of the line counts one unit per byte beyond.
 std::uint64_t Utf16Column(std::string_view line, std::uint64_t byteColumn);
 std::uint64_t Utf8Column(std::string_view line, std::uint64_t byteColumn);
+
+// Counts UTF-16 code units along a line, forward only: asking for byte
+// columns that never decrease reads each byte of the line once, so that many
+// diagnostics on one very long line cost no more than the line.
+class TUtf16Cursor {
+ public:
+  explicit TUtf16Cursor(std::string_view line = {}) : Line_(line) {}
+  // As Utf16Column; `byteColumn` must not be before the last one asked for
+  // (a column inside a sequence counts as the sequence's start).
+  std::uint64_t UnitsBefore(std::uint64_t byteColumn);
+  // The byte column the cursor has reached (a sequence boundary).
+  std::uint64_t Byte() const { return Byte_; }
+
+ private:
+  std::string_view Line_;
+  std::size_t Byte_ = 0;
+  std::uint64_t Units_ = 0;
+};
 
 // The reverse: the 0-based byte column where a 0-based column in UTF-16 code
 // units or UTF-8 units falls. A column inside a sequence gives the byte

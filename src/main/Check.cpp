@@ -35,7 +35,11 @@ std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
 
 // The text of an input: the one given in memory, or the file read whole.
 const char* InputText(const TCheckInput& input, TSourceText& read) {
-  if (input.Text) return input.Text->c_str();
+  if (input.Text) {
+    // Positions inside a document are 32-bit, as for a file read from disk.
+    if (input.Text->size() > MaxSourceSize) Fail("EReadError", "The text of \"" + input.Name + "\" is too long");
+    return input.Text->c_str();
+  }
   read = ReadSourceFile(input.Name.c_str());
   return read.Bytes.get();
 }

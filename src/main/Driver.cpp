@@ -8,6 +8,7 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
+#include "lsp/LanguageServer.h"
 #include "main/Check.h"
 #include "main/Options.h"
 #include "platform/Platform.h"
@@ -62,6 +63,13 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (options.Help) return PrintAndExit(HelpText());
     if (options.Version) return PrintAndExit(VersionText());
+    if (options.Lsp) {
+      if (!options.Files.empty()) {
+        std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");
+        return -1;
+      }
+      return RunLanguageServer();
+    }
     CheckFiles(options);
   } catch (const TFailure& failure) {
     ExitCode = -1;

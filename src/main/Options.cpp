@@ -22,8 +22,10 @@ void ApplyFormat(TOptions& options, std::string_view value) {
 
 // The options, in the order --help lists them.
 constexpr TOptionSpec OptionSpecs[] = {
-    {"--format", "FORMAT", "write the report in FORMAT (text, the default, gcc, github, json, sarif)",
+    {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
+    {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
+     [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
     {"--version", "", "show the version and exit",
      [](TOptions& options, std::string_view) { options.Version = true; }},
@@ -103,6 +105,10 @@ std::string HelpText() {
       "  json    one JSON document with every file's diagnostics and the totals\n"
       "  sarif   a SARIF 2.1.0 log\n"
       "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
+      "\n"
+      "With --lsp, vorlane speaks the Language Server Protocol on standard input and\n"
+      "output until the client sends exit (status 0 after shutdown, else 1); see\n"
+      "README for the editor settings.\n"
       "\n"
       "Exit status:\n"
       "  0    no file had a problem\n"

@@ -13,6 +13,7 @@ struct TOptions {
   TOutputFormat Format = TOutputFormat::Text;
   bool Help = false;
   bool Version = false;
+  bool Lsp = false;       // serve as a language server
   std::vector<std::string> Files;
   std::string Error;  // why the command line is not usable; empty when it is
 };

@@ -12,8 +12,11 @@ struct TSourceText {
   std::size_t Size = 0;
 };
 
-// The largest text: positions and line numbers inside a document are 32-bit.
-inline constexpr std::size_t MaxSourceSize = UINT32_MAX;
+// The largest text. Positions, lengths and line numbers inside a document
+// are 32-bit, and so is the count of a document's diagnostics (at most one
+// per token, and a text of n bytes has at most n + 1 tokens): none of them
+// can wrap.
+inline constexpr std::size_t MaxSourceSize = UINT32_MAX - 1;
 
 // Reads the named file (the argument as typed) up to its end or its first
 // zero byte, whichever comes first: a zero byte ends the text, so nothing

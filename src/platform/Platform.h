@@ -13,8 +13,9 @@
 // API, so that any name the system can hold arrives intact).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// Makes standard output and standard error write bytes as they are given (no
-// line-end translation on Windows), so the output is the same everywhere.
+// Makes standard input, output and error carry bytes as they are (no
+// line-end translation on Windows), so the output is the same everywhere and
+// the language server reads its messages exactly.
 void UseBinaryStandardStreams();
 
 // Opens a file for reading in binary mode. The name is the command-line
@@ -55,3 +56,9 @@ TFailureBox SetFailureBox(TFailureBox box);
 // The last-resort report of a failure: "Vorlane: <kind>: <message>" on
 // standard error, and the box captioned "Vorlane" with "<kind>: <message>".
 void ShowFailure(const char* kind, const char* message);
+
+// Standard input for the language server: reading what is there, at least
+// one byte, waiting for it (answers 0 at the end of input, -1 on an error);
+// and whether input is waiting to be read, without waiting.
+long ReadStandardInput(char* buffer, unsigned long size);
+bool StandardInputPending();

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "platform/Platform.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
@@ -47,5 +50,17 @@ std::string FullPath(const char* name) {
 
 // Standard error is the report; there is no box.
 TFailureBox DefaultFailureBox() { return nullptr; }
+
+long ReadStandardInput(char* buffer, unsigned long size) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+bool StandardInputPending() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
 
 #endif

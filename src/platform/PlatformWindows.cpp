@@ -73,6 +73,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
@@ -143,5 +144,16 @@ std::string FullPath(const char* name) {
 }
 
 TFailureBox DefaultFailureBox() { return ShowMessageBox; }
+
+long ReadStandardInput(char* buffer, unsigned long size) {
+  return _read(0, buffer, size > 0x7fffffff ? 0x7fffffff : static_cast<unsigned>(size));
+}
+
+bool StandardInputPending() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD available = 0;
+  if (GetFileType(input) != FILE_TYPE_PIPE) return false;
+  return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available > 0;
+}
 
 #endif

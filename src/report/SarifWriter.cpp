@@ -1,5 +1,6 @@
 #include "report/SarifWriter.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #include "documents/DiagnosticCodes.h"
@@ -56,34 +57,6 @@ json ArtifactLocation(const std::string& name) {
   return json{{"uri", uri.Uri}};
 }
 
-// The 1-based UTF-16 column of a byte offset in the text.
-std::uint64_t Utf16ColumnAt(std::string_view text, std::size_t offset) {
-  TLineBounds line = LineAround(text, offset);
-  std::string_view bytes = text.substr(line.Begin, line.End - line.Begin);
-  return Utf16Column(bytes, offset - line.Begin) + 1;
-}
-
-json ResultObject(const TParseError& error, const TFileReport& file) {
-  TTextRange range = DiagnosticRange(error, file.Text.data());
-  json region{
-      {"startLine", range.Start.Line},
-      {"startColumn", Utf16ColumnAt(file.Text, range.StartOffset)},
-      {"endLine", range.End.Line},
-      {"endColumn", Utf16ColumnAt(file.Text, range.EndOffset)},
-      {"byteOffset", range.StartOffset},
-      {"byteLength", range.EndOffset - range.StartOffset},
-  };
-  return json{
-      {"ruleId", DiagnosticCode(error.Kind)},
-      {"ruleIndex", static_cast<int>(error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown)},
-      {"level", "error"},
-      {"message", {{"text", ErrorMessage(error)}}},
-      {"locations", json::array({{{"physicalLocation",
-                                   {{"artifactLocation", ArtifactLocation(std::string(file.Name))},
-                                    {"region", region}}}}})},
-  };
-}
-
 json Rules() {
   json rules = json::array();
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
@@ -123,6 +96,38 @@ void TSarifWriter::Begin() {
       ",\"columnKind\":\"utf16CodeUnits\",\"results\":[");
 }
 
+std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset) {
+  if (lineOffset != CursorLine_ || offset - lineOffset < Cursor_.Byte()) {
+    CursorLine_ = lineOffset;
+    Cursor_ = TUtf16Cursor(text.substr(lineOffset));
+  }
+  return Cursor_.UnitsBefore(offset - lineOffset) + 1;
+}
+
+std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport& file) {
+  TTextRange range = DiagnosticRange(error, file.Text.data());
+  json region{
+      {"startLine", range.Start.Line},
+      {"startColumn", ColumnAt(file.Text, range.StartLineOffset, range.StartOffset)},
+      {"endLine", range.End.Line},
+      {"endColumn", ColumnAt(file.Text, range.EndLineOffset, range.EndOffset)},
+      {"byteOffset", range.StartOffset},
+      {"byteLength", range.EndOffset - range.StartOffset},
+  };
+  json result{
+      {"ruleId", DiagnosticCode(error.Kind)},
+      {"ruleIndex", static_cast<int>(error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown)},
+      {"level", "error"},
+      {"message", {{"text", ErrorMessage(error)}}},
+  };
+  // The location, the same for every result of the file, is spliced in as text.
+  std::string text = JsonText(result);
+  text.pop_back();
+  text += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" + Location_ +
+          ",\"region\":" + JsonText(region) + "}}]}";
+  return text;
+}
+
 void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
   if (file.Failure) {
@@ -139,8 +144,10 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
                                            {"locations", json::array({location})}}));
     return;
   }
+  Location_ = JsonText(ArtifactLocation(std::string(file.Name)));
+  CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteOut((Results_++ ? ",\n" : "\n") + JsonText(ResultObject(*error, file)));
+    WriteOut((Results_++ ? ",\n" : "\n") + ResultText(*error, file));
     ++*file.Written;
   }
 }

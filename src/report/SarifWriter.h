@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/Positions.h"
 #include "main/Check.h"
 
 class TSarifWriter : public TCheckSink {
@@ -20,7 +21,14 @@ class TSarifWriter : public TCheckSink {
 
  private:
   void Begin();
+  std::string ResultText(const struct TParseError& error, const TFileReport& file);
+  // The 1-based UTF-16 column of a byte offset on the line that starts at
+  // `lineOffset`; diagnostics in text order read each line once.
+  std::uint64_t ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset);
   bool Begun_ = false;
+  std::string Location_;  // the artifact location of the file being reported, as JSON
+  TUtf16Cursor Cursor_;
+  std::size_t CursorLine_ = SIZE_MAX;
   std::uint64_t Results_ = 0;
   std::vector<std::string> Notifications_;  // one JSON object per failure
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scanner/NameHash.h"
 #include "scanner/Tokens.h"
 
 struct TDocumentInfo;
@@ -24,31 +25,6 @@ struct TToken {
   bool ErrorLatch;           // a diagnostic was already recorded for this token
   std::uint32_t FullHash;    // 32-bit hash of the last identifier, for long bucket chains
 };
-
-// The 32-bit hash of a name's bytes. The scanner computes it once per
-// identifier, so that lookups never hash a name again. It reads the name in
-// words of 8, 4 or 2 bytes (the last word overlapping the one before), never
-// outside the name.
-inline std::uint32_t FullHashOf(const char* name, std::uint32_t length) {
-  constexpr std::uint64_t Multiplier = 0xff51afd7ed558ccdULL;
-  auto load = [](const char* p, auto word) {
-    std::memcpy(&word, p, sizeof word);
-    return static_cast<std::uint64_t>(word);
-  };
-  std::uint64_t hash = (length + 1) * 0x9e3779b97f4a7c15ULL;
-  if (length >= 8) {
-    const char* last = name + length - 8;
-    for (; name < last; name += 8) hash = (hash ^ load(name, std::uint64_t{})) * Multiplier;
-    hash = (hash ^ load(last, std::uint64_t{})) * Multiplier;
-  } else if (length >= 4) {
-    hash = (hash ^ load(name, std::uint32_t{}) ^ (load(name + length - 4, std::uint32_t{}) << 32)) * Multiplier;
-  } else if (length >= 2) {
-    hash = (hash ^ load(name, std::uint16_t{}) ^ (load(name + length - 2, std::uint16_t{}) << 16)) * Multiplier;
-  } else if (length == 1) {
-    hash = (hash ^ static_cast<unsigned char>(*name)) * Multiplier;
-  }
-  return static_cast<std::uint32_t>(hash ^ (hash >> 29));
-}
 
 // A stretch of source text that a diagnostic can be placed on.
 struct TSourceSpan {

@@ -1,6 +1,7 @@
 #include "types/Scopes.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -82,6 +83,17 @@ std::uint8_t LocalTouched[BucketCount];
 int LocalTouchedCount = 0;
 
 TSymbol* const EmptyBuckets[BucketCount] = {};
+
+// Bucket tables of document scopes already taken into the common table,
+// kept for the next document scopes: a run of many small files then uses a
+// few tables in turn instead of one per file.
+struct TScopeTables {
+  TSymbol** Buckets;
+  TBucketAux* Aux;
+};
+constexpr int MaxSpareTables = 4;
+TScopeTables SpareTables[MaxSpareTables];
+int SpareTableCount = 0;
 
 inline bool NameEquals(const TSymbol& symbol, const char* start, std::uint32_t length) {
   return symbol.NameLength == length && std::memcmp(symbol.Name, start, length) == 0;
@@ -203,8 +215,14 @@ void ClearScope(TScope& scope) {
 
 TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
-  scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
-  scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+  if (SpareTableCount) {
+    --SpareTableCount;
+    scope->Buckets = SpareTables[SpareTableCount].Buckets;
+    scope->Aux = SpareTables[SpareTableCount].Aux;
+  } else {
+    scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
+    scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+  }
   scope->Filtered = true;
   ClearScope(*scope);
   return scope;
@@ -273,6 +291,7 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
     symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
   }
   AppendToBucket(scope, CurrentToken.Hash, symbol);
+  if (SymbolDeclaredHook) SymbolDeclaredHook(*symbol);
   NextToken();
 }
 
@@ -312,18 +331,120 @@ TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
 
 TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
 
+void (*SymbolDeclaredHook)(TSymbol& symbol) = nullptr;
+void (*SymbolResolvedHook)(TSymbol& symbol) = nullptr;
+
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
-  if (TSymbol* symbol = FindTokenInBucket(scope)) return symbol;
-  return searchOuter ? FindInOuterScopes(scope) : nullptr;
+  TSymbol* symbol = FindTokenInBucket(scope);
+  if (!symbol && searchOuter) symbol = FindInOuterScopes(scope);
+  if (symbol && SymbolResolvedHook) SymbolResolvedHook(*symbol);
+  return symbol;
 }
 
+namespace {
+
+// One table over the names of the top scopes after the first (the finished
+// files, in command-line order), keeping the first symbol of each name, so
+// that a lookup costs the same whatever the number of files. It takes in
+// the scopes added to TopScopes since the last lookup, on the next lookup.
+struct TEarlierFiles {
+  std::unique_ptr<TIndexSlot[]> Slots;
+  std::size_t Mask = 0;        // capacity - 1, or 0 before the first table
+  std::size_t Used = 0;
+  std::size_t Merged = 1;      // top scopes taken in (the first is searched on its own)
+};
+
+TEarlierFiles EarlierFiles;
+
+// Forgets the common table and the spare tables (whose memory goes with the
+// arena).
+void ResetEarlierFiles() {
+  EarlierFiles = TEarlierFiles{};
+  SpareTableCount = 0;
+}
+
+TIndexSlot* FindEarlierSlot(std::uint32_t fullHash, const char* start, std::uint32_t length) {
+  TEarlierFiles& files = EarlierFiles;
+  for (std::size_t i = fullHash & files.Mask;; i = (i + 1) & files.Mask) {
+    TIndexSlot& slot = files.Slots[i];
+    if (!slot.Symbol || (slot.FullHash == fullHash && NameEquals(*slot.Symbol, start, length))) return &slot;
+  }
+}
+
+// Makes room for `count` more names; the table is untouched when that fails.
+void ReserveEarlierFiles(std::size_t count) {
+  TEarlierFiles& files = EarlierFiles;
+  std::size_t capacity = files.Slots ? files.Mask + 1 : 0;
+  if ((files.Used + count) * 2 <= capacity) return;
+  std::size_t grown = capacity ? capacity : 64;
+  while (grown < (files.Used + count) * 2) grown *= 2;
+  std::unique_ptr<TIndexSlot[]> slots(new TIndexSlot[grown]());
+  std::size_t mask = grown - 1;
+  for (std::size_t i = 0; i < capacity; ++i) {
+    const TIndexSlot& slot = files.Slots[i];
+    if (!slot.Symbol) continue;
+    std::size_t j = slot.FullHash & mask;
+    while (slots[j].Symbol) j = (j + 1) & mask;
+    slots[j] = slot;
+  }
+  files.Slots = std::move(slots);
+  files.Mask = mask;
+}
+
+// Takes in one finished file's names; a name already there stays with the
+// earlier file.
+void MergeEarlierFile(const TScope& scope) {
+  std::size_t count = 0;
+  for (int i = 0; i < BucketCount; ++i)
+    for (const TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) ++count;
+  ReserveEarlierFiles(count);
+  for (int i = 0; i < BucketCount; ++i)
+    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) {
+      TIndexSlot* slot = FindEarlierSlot(symbol->FullHash, symbol->Name, symbol->NameLength);
+      if (slot->Symbol) continue;
+      *slot = {symbol->FullHash, symbol};
+      ++EarlierFiles.Used;
+    }
+}
+
+
+// A finished file's scope is found through the common table from now on;
+// its own tables go to the spares.
+void RetireScopeTables(TScope& scope) {
+  if (!scope.Filtered || !scope.Aux || SpareTableCount == MaxSpareTables) return;
+  SpareTables[SpareTableCount++] = {scope.Buckets, scope.Aux};
+  scope.Buckets = const_cast<TSymbol**>(EmptyBuckets);
+  scope.Aux = nullptr;
+  scope.Filter = nullptr;
+  scope.FilterMask = 0;
+}
+
+// TopScopes only grows between InitScopes and ReleaseScopes, which empty
+// the common table.
+void UpdateEarlierFiles() {
+  TEarlierFiles& files = EarlierFiles;
+  for (; files.Merged < TopScopes.size(); ++files.Merged) {
+    MergeEarlierFile(*TopScopes[files.Merged]);
+    RetireScopeTables(*TopScopes[files.Merged]);
+  }
+}
+
+TSymbol* FindInEarlierFiles() {
+  UpdateEarlierFiles();
+  if (!EarlierFiles.Used) return nullptr;
+  return FindEarlierSlot(CurrentToken.FullHash, CurrentToken.Start, TokenLength(CurrentToken))->Symbol;
+}
+
+}  // namespace
+
 TSymbol* FindInOuterScopes(const TScope& scope) {
-  // The parent chain, then the top scopes.
+  // The parent chain, then the top scopes: the first (the built-in types)
+  // on its own, then the finished files through their common table.
   for (const TScope* outer = scope.Parent; outer; outer = outer->Parent)
     if (TSymbol* symbol = FindTokenInBucket(*outer)) return symbol;
-  for (TScope* top : TopScopes)
-    if (TSymbol* symbol = FindTokenInBucket(*top)) return symbol;
-  return nullptr;
+  if (TopScopes.empty()) return nullptr;
+  if (TSymbol* symbol = FindTokenInBucket(*TopScopes.front())) return symbol;
+  return FindInEarlierFiles();
 }
 
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
@@ -371,10 +492,62 @@ TFunction* FindFunction(const TScope& scope, bool advance) {
   return static_cast<TFunction*>(FindOfKind(scope, ikFunction, advance));
 }
 
+std::uint32_t TypeChainStamp = 0;
+
+namespace {
+
+// Makes the type's chain record from its parent's, which must be current
+// (and so are the parent's ancestors'). The jump pointer follows the
+// skew-binary rule: when the parent's jump and the jump after it span equal
+// distances, the new type jumps over both, else it jumps to its parent.
+void LinkTypeChain(TTypeSymbol& type) {
+  TTypeSymbol* parent = type.ParentType;
+  if (!parent) {
+    type.Chain = {&type, &type, 0, TypeChainStamp};
+    return;
+  }
+  const TTypeChain& up = parent->Chain;
+  const TTypeChain& upJump = up.Jump->Chain;
+  TTypeSymbol* jump = up.Depth - upJump.Depth == upJump.Depth - upJump.Jump->Chain.Depth ? upJump.Jump : parent;
+  type.Chain = {up.Root, jump, up.Depth + 1, TypeChainStamp};
+}
+
+}  // namespace
+
+// Remakes the topmost stale record along the chain, then the next one down,
+// until the type's own is current. This costs the square of the stale depth,
+// but records go stale only when a type that has subtypes gets a parent,
+// which declarations never do.
+const TTypeChain& RefreshTypeChain(TTypeSymbol& type) {
+  while (type.Chain.Stamp != TypeChainStamp) {
+    TTypeSymbol* top = &type;
+    while (top->ParentType && top->ParentType->Chain.Stamp != TypeChainStamp) top = top->ParentType;
+    LinkTypeChain(*top);
+  }
+  return type.Chain;
+}
+
+bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type) {
+  const TTypeChain& target = TypeChainOf(*ancestor);
+  const TTypeChain& start = TypeChainOf(*type);
+  if (start.Root != target.Root || start.Depth < target.Depth) return false;
+  // Every record along the chain is current now.
+  TTypeSymbol* at = type;
+  while (at->Chain.Depth > target.Depth)
+    at = at->Chain.Jump->Chain.Depth >= target.Depth ? at->Chain.Jump : at->ParentType;
+  return at == ancestor;
+}
+
 bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
-  for (TTypeSymbol* ancestor = parent; ancestor; ancestor = ancestor->ParentType)
-    if (ancestor == &type) return false;
+  if (parent && IsSameOrAncestorType(&type, parent)) return false;
+  // Subtypes of the type (or its old place in the tree) would move with it.
+  bool restamp = type.HasSubtypes || type.ParentType;
   type.ParentType = parent;
+  if (parent) parent->HasSubtypes = true;
+  if (restamp)
+    ++TypeChainStamp;
+  else
+    LinkTypeChain(type);
   return true;
 }
 
@@ -385,6 +558,7 @@ void FreeScopeSymbols(TScope& scope) {
 
 void InitScopes() {
   TopScopes.clear();
+  ResetEarlierFiles();
   BuiltinScope = TScope{};
   BuiltinScope.Buckets = BuiltinBuckets;
   BuiltinScope.Aux = BuiltinAux;
@@ -398,6 +572,7 @@ void ReleaseScopes() {
   FreeScopeSymbols(BuiltinScope);
   TopScopes.clear();
   TopScopes.shrink_to_fit();
+  ResetEarlierFiles();
   ResetLocalBuckets();
   ReleaseArena();
 }

@@ -28,10 +28,37 @@ struct TSymbol {
   explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
 };
 
+// What a type knows about its place in the `extends` tree, so that root and
+// ancestor queries never walk the whole chain: its root, its depth (a root
+// is at 0) and a jump pointer to an ancestor, placed so that any ancestor is
+// reached in a logarithmic number of steps (skew-binary jumps). These are
+// valid while Stamp equals TypeChainStamp.
+struct TTypeChain {
+  TTypeSymbol* Root;
+  TTypeSymbol* Jump;
+  std::uint32_t Depth = 0;
+  std::uint32_t Stamp = 0;
+};
+
+// Moves on whenever a type that already has subtypes gets a parent, which
+// changes their roots and depths: their chain records are then made again
+// when next asked for. The parser never does that (a declared type is new
+// when it gets its parent), so there the records are made once.
+extern std::uint32_t TypeChainStamp;
+
 struct TTypeSymbol : TSymbol {
   TTypeSymbol* ParentType = nullptr;
+  TTypeChain Chain{this, this};
+  bool HasSubtypes = false;
   TTypeSymbol() : TSymbol(ikType) {}
 };
+
+// Makes the type's chain record (and its ancestors') current.
+const TTypeChain& RefreshTypeChain(TTypeSymbol& type);
+
+inline const TTypeChain& TypeChainOf(TTypeSymbol& type) {
+  return type.Chain.Stamp == TypeChainStamp ? type.Chain : RefreshTypeChain(type);
+}
 
 enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal };
 
@@ -108,7 +135,9 @@ inline constexpr std::uint64_t MaxFilterBits = std::uint64_t{1} << 32;
 std::uint64_t FilterBitsFor(std::uint64_t names);
 
 // The scopes searched last: BuiltinScope first, then the scope of every
-// finished file in command-line order.
+// finished file in command-line order. A file's scope goes in once nothing
+// more is declared in it: lookups then find its names through one table
+// over all finished files, and its own bucket tables are reused.
 extern std::vector<TScope*> TopScopes;
 extern TScope BuiltinScope;
 
@@ -137,6 +166,12 @@ TVariableSymbol* NewVariableSymbol(TScope& scope);
 TVariableSymbol* NewLocalVariableSymbol(TScope& scope);
 TFunction* NewFunctionSymbol(TScope& scope);
 
+// Called, when set, with each symbol as its name is declared and with the
+// symbol each name resolves to, while CurrentToken is that name. Only the
+// language server sets them, to know where names are declared and used.
+extern void (*SymbolDeclaredHook)(TSymbol& symbol);
+extern void (*SymbolResolvedHook)(TSymbol& symbol);
+
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
 TSymbol* FindInOuterScopes(const TScope& scope);
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
@@ -145,11 +180,10 @@ TVariableSymbol* FindVariable(const TScope& scope, bool advance);
 TFunction* FindFunction(const TScope& scope, bool advance);
 
 // The last type along ParentType: the type itself for a root, none for none.
-inline TTypeSymbol* RootType(TTypeSymbol* type) {
-  if (!type) return nullptr;
-  while (type->ParentType) type = type->ParentType;
-  return type;
-}
+inline TTypeSymbol* RootType(TTypeSymbol* type) { return type ? TypeChainOf(*type).Root : nullptr; }
+
+// Whether `ancestor` is the type itself or found along its ParentType chain.
+bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type);
 
 // Sets a type's parent unless the type would become its own ancestor;
 // answers whether it was set. The parent chain therefore always ends.

@@ -58,8 +58,7 @@ bool CanConvertRoot(const TTypeSymbol* from, const TTypeSymbol* to) {
 
 bool CanConvert(TTypeSymbol* from, TTypeSymbol* to) {
   if (!from || !to || from == to) return true;
-  for (TTypeSymbol* type = from->ParentType; type; type = type->ParentType)
-    if (type == to) return true;
+  if (IsSameOrAncestorType(to, from)) return true;
   return CanConvertRoot(RootType(from), RootType(to));
 }
 

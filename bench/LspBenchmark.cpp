@@ -1,0 +1,136 @@
+// Measures the language server's round trip: a full-text didChange goes in
+// framed, as an editor sends it, and the publishDiagnostics for it comes
+// out. In between: the message is read and parsed, the document replaced,
+// its natives taken from memory (they are read from disk once), natives and
+// script checked with the names recorded for definition and hover, and the
+// diagnostics converted to protocol positions and written.
+//
+// Two workspaces are generated at start-up, each a natives file (as
+// common.j) and a script:
+//   BM_RoundTrip/map      a map of VORLANE_LSP_MAP_BYTES (default 4M)
+//   BM_RoundTrip/largest  the largest generated script, VORLANE_BENCH_BYTES
+//                         (default 20M, as for the checker's benchmark)
+// Each iteration alternates between two versions of the script (the second
+// has one more line), so every change really changes the text.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "ScriptGenerator.h"
+#include "lsp/Server.h"
+#include "lsp/Transport.h"
+#include "lsp/Uri.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t SizeFromEnvironment(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  switch (end && *end ? *end : ' ') {
+    case 'K': case 'k': value *= 1e3; break;
+    case 'M': case 'm': value *= 1e6; break;
+    case 'G': case 'g': value *= 1e9; break;
+    default: break;
+  }
+  return static_cast<std::size_t>(value);
+}
+
+struct TWorkspaceFixture {
+  fs::path Folder;
+  std::string Uri;
+  std::string Changes[2];    // framed didChange messages
+  std::size_t ScriptBytes = 0;
+  std::unique_ptr<TServer> Server;
+  std::size_t Published = 0;  // bytes of publishDiagnostics written
+  bool Clean = true;
+
+  ~TWorkspaceFixture() {
+    std::error_code error;
+    if (!Folder.empty()) fs::remove_all(Folder, error);
+  }
+};
+
+std::string Frame(const TJson& message) { return FrameMessage(message.dump()); }
+
+std::unique_ptr<TWorkspaceFixture> MakeWorkspace(std::size_t bytes) {
+  auto fixture = std::make_unique<TWorkspaceFixture>();
+  std::string pattern = (fs::temp_directory_path() / "vorlane-lsp-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return nullptr;
+  fixture->Folder = pattern;
+  TGeneratedSources sources = GenerateSources(bytes, 1);
+  std::ofstream(fixture->Folder / "common.j", std::ios::binary) << sources.Natives;
+  fixture->Uri = UriFromPath((fixture->Folder / "map.j").string());
+  fixture->ScriptBytes = sources.Script.size();
+  const std::string versions[2] = {sources.Script, sources.Script + "\n"};
+  for (int i = 0; i < 2; ++i)
+    fixture->Changes[i] = Frame({{"jsonrpc", "2.0"},
+                                 {"method", "textDocument/didChange"},
+                                 {"params",
+                                  {{"textDocument", {{"uri", fixture->Uri}, {"version", i + 2}}},
+                                   {"contentChanges", {{{"text", versions[i]}}}}}}});
+  TWorkspaceFixture* self = fixture.get();
+  fixture->Server = std::make_unique<TServer>([self](std::string_view bytes) {
+    self->Published += bytes.size();
+    // The generated script checks clean: a diagnostic means a fault.
+    if (bytes.find("\"diagnostics\":[]") == std::string_view::npos &&
+        bytes.find("publishDiagnostics") != std::string_view::npos)
+      self->Clean = false;
+  });
+  TServer& server = *fixture->Server;
+  server.Handle(TJson{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                      {"params", {{"rootUri", UriFromPath(fixture->Folder.string())}, {"capabilities", TJson::object()}}}}
+                    .dump());
+  server.Handle(TJson{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", TJson::object()}}.dump());
+  server.Handle(TJson{{"jsonrpc", "2.0"},
+                      {"method", "textDocument/didOpen"},
+                      {"params", {{"textDocument", {{"uri", fixture->Uri}, {"languageId", "jass"}, {"version", 1},
+                                                    {"text", sources.Script}}}}}}
+                    .dump());
+  server.CheckChanged();
+  return fixture;
+}
+
+std::unique_ptr<TWorkspaceFixture> Workspaces[2];
+
+void BM_RoundTrip(benchmark::State& state) {
+  TWorkspaceFixture& fixture = *Workspaces[state.range(0)];
+  TMessageReader reader;
+  std::string body, problem;
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    reader.Feed(fixture.Changes[turn++ & 1]);
+    while (reader.Next(body, problem) == TReadStatus::Message) fixture.Server->Handle(body);
+    fixture.Server->CheckChanged();
+  }
+  if (!fixture.Clean) state.SkipWithError("the generated script has diagnostics");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.ScriptBytes));
+  state.counters["script_MB"] = static_cast<double>(fixture.ScriptBytes) / 1e6;
+}
+BENCHMARK(BM_RoundTrip)->Arg(0)->ArgName("map")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip)->Arg(1)->ArgName("largest")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Workspaces[0] = MakeWorkspace(SizeFromEnvironment("VORLANE_LSP_MAP_BYTES", 4000000));
+  Workspaces[1] = MakeWorkspace(SizeFromEnvironment("VORLANE_BENCH_BYTES", 20000000));
+  if (!Workspaces[0] || !Workspaces[1]) {
+    std::fprintf(stderr, "cannot prepare the workspaces\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

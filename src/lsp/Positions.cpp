@@ -1,0 +1,50 @@
+#include "lsp/Positions.h"
+
+#include <algorithm>
+
+#include "documents/Positions.h"
+
+TLineIndex::TLineIndex(std::string_view text) : Text_(text) {
+  Starts_.push_back(0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      Starts_.push_back(i + 1);
+    } else if (c == '\n') {
+      Starts_.push_back(i + 1);
+    }
+  }
+}
+
+std::uint32_t TLineIndex::LineOf(std::size_t offset) const {
+  auto after = std::upper_bound(Starts_.begin(), Starts_.end(), offset);
+  return static_cast<std::uint32_t>(after - Starts_.begin() - 1);
+}
+
+std::size_t TLineIndex::LineEnd(std::uint32_t line) const {
+  std::size_t end = line + 1 < Starts_.size() ? Starts_[line + 1] : Text_.size();
+  std::size_t start = Starts_[line];
+  if (end > start && Text_[end - 1] == '\n') --end;
+  if (end > start && Text_[end - 1] == '\r') --end;
+  return end;
+}
+
+TPosition TLineIndex::PositionOf(std::size_t offset, TPositionEncoding encoding) const {
+  offset = std::min(offset, Text_.size());
+  std::uint32_t line = LineOf(offset);
+  std::size_t start = Starts_[line];
+  std::string_view bytes = Text_.substr(start, LineEnd(line) - start);
+  std::uint64_t column = offset - start;
+  std::uint64_t units = encoding == TPositionEncoding::Utf8 ? Utf8Column(bytes, column) : Utf16Column(bytes, column);
+  return {line, static_cast<std::uint32_t>(std::min<std::uint64_t>(units, UINT32_MAX))};
+}
+
+std::size_t TLineIndex::OffsetOf(TPosition position, TPositionEncoding encoding) const {
+  if (position.Line >= Starts_.size()) return Text_.size();
+  std::size_t start = Starts_[position.Line];
+  std::string_view bytes = Text_.substr(start, LineEnd(position.Line) - start);
+  std::uint64_t column = encoding == TPositionEncoding::Utf8 ? ByteColumnFromUtf8(bytes, position.Character)
+                                                             : ByteColumnFromUtf16(bytes, position.Character);
+  return start + static_cast<std::size_t>(std::min<std::uint64_t>(column, bytes.size()));
+}

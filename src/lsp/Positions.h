@@ -1,0 +1,44 @@
+// Positions in a text as the language server exchanges them: a line and a
+// character offset in code units of the negotiated encoding (UTF-8 or
+// UTF-16). Lines end exactly where the checker ends them: at a line feed, a
+// carriage return, or a carriage return followed by a line feed. The units
+// of a line come from the shared positions module (documents/Positions.h);
+// this index only finds the line of a byte offset and the offset of a line,
+// for places that are not diagnostics (declarations, uses, requests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+enum class TPositionEncoding : std::uint8_t { Utf8, Utf16 };
+
+struct TPosition {
+  std::uint32_t Line = 0;
+  std::uint32_t Character = 0;
+};
+
+// The start offsets of a text's lines, made once per text.
+class TLineIndex {
+ public:
+  TLineIndex() = default;
+  explicit TLineIndex(std::string_view text);
+
+  std::uint32_t LineCount() const { return static_cast<std::uint32_t>(Starts_.size()); }
+  // The line that holds the byte at `offset` (a line break belongs to the
+  // line it ends).
+  std::uint32_t LineOf(std::size_t offset) const;
+  std::size_t LineStart(std::uint32_t line) const { return Starts_[line]; }
+  // One past the line's last byte, its line break excluded.
+  std::size_t LineEnd(std::uint32_t line) const;
+
+  TPosition PositionOf(std::size_t offset, TPositionEncoding encoding) const;
+  // The byte offset of a position; a character past the line's end means the
+  // line's end, a line past the last one means the end of the text.
+  std::size_t OffsetOf(TPosition position, TPositionEncoding encoding) const;
+
+ private:
+  std::string_view Text_;
+  std::vector<std::size_t> Starts_;
+};

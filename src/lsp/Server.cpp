@@ -1,0 +1,514 @@
+#include "lsp/Server.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "documents/Failure.h"
+#include "documents/Output.h"
+#include "lsp/Uri.h"
+#include "main/Check.h"
+#include "platform/Platform.h"
+
+#ifndef VORLANE_VERSION
+#define VORLANE_VERSION "0"
+#endif
+
+namespace {
+
+// Message types of window/showMessage and window/logMessage.
+constexpr int MessageError = 1;
+constexpr int MessageWarning = 2;
+
+// Full text synchronisation.
+constexpr int SyncFull = 1;
+
+// A message whose params do not have the shape its method needs.
+struct TInvalidParams : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const TJson& Member(const TJson& object, const char* name) {
+  if (!object.is_object()) throw TInvalidParams("Expected an object holding \"" + std::string(name) + "\"");
+  auto found = object.find(name);
+  if (found == object.end()) throw TInvalidParams("Missing \"" + std::string(name) + "\"");
+  return *found;
+}
+
+const TJson& ObjectMember(const TJson& object, const char* name) {
+  const TJson& value = Member(object, name);
+  if (!value.is_object()) throw TInvalidParams("\"" + std::string(name) + "\" must be an object");
+  return value;
+}
+
+const std::string& StringMember(const TJson& object, const char* name) {
+  const TJson& value = Member(object, name);
+  if (!value.is_string()) throw TInvalidParams("\"" + std::string(name) + "\" must be a string");
+  return value.get_ref<const std::string&>();
+}
+
+std::uint32_t UnsignedMember(const TJson& object, const char* name) {
+  const TJson& value = Member(object, name);
+  if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+    throw TInvalidParams("\"" + std::string(name) + "\" must be a number of at least 0");
+  std::uint64_t number = value.get<std::uint64_t>();
+  return number > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(number);
+}
+
+TPosition PositionMember(const TJson& object, const char* name) {
+  const TJson& position = ObjectMember(object, name);
+  return {UnsignedMember(position, "line"), UnsignedMember(position, "character")};
+}
+
+const std::string& DocumentUri(const TJson& params) {
+  return StringMember(ObjectMember(params, "textDocument"), "uri");
+}
+
+// A list of paths, or nothing when the setting is absent or null.
+std::optional<std::vector<std::string>> PathList(const TJson& settings, const char* name) {
+  auto found = settings.find(name);
+  if (found == settings.end() || found->is_null()) return std::nullopt;
+  std::vector<std::string> paths;
+  if (found->is_string()) {
+    paths.push_back(found->get<std::string>());
+    return paths;
+  }
+  if (!found->is_array()) throw TInvalidParams("\"" + std::string(name) + "\" must be a list of paths");
+  for (const TJson& path : *found) {
+    if (!path.is_string()) throw TInvalidParams("\"" + std::string(name) + "\" must be a list of paths");
+    paths.push_back(path.get<std::string>());
+  }
+  return paths;
+}
+
+bool ListHas(const TJson& object, const char* name, const char* value) {
+  auto found = object.find(name);
+  if (found == object.end() || !found->is_array()) return false;
+  for (const TJson& item : *found)
+    if (item.is_string() && item.get_ref<const std::string&>() == value) return true;
+  return false;
+}
+
+// Hands the target's report to `report`, and completes the recorded
+// declarations of every file while its symbols are alive.
+class TDiagnosticsSink : public TCheckSink {
+ public:
+  TDiagnosticsSink(TSymbolRecorder& recorder, std::uint32_t target, std::function<void(const TFileReport&)> report)
+      : Recorder_(recorder), Target_(target), Report_(std::move(report)) {}
+
+  void ReportFile(const TFileReport& file) override {
+    if (Index_ == Target_) Report_(file);
+  }
+  void FinishFile(const TFileReport&) override {
+    Recorder_.FinishFile();
+    ++Index_;
+  }
+  void FinishRun(const TRunTotals&) override {}
+
+ private:
+  TSymbolRecorder& Recorder_;
+  std::uint32_t Target_;
+  std::uint32_t Index_ = 0;
+  std::function<void(const TFileReport&)> Report_;
+};
+
+const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
+
+}  // namespace
+
+TServer::TServer(std::function<void(std::string_view)> send) : Send_(std::move(send)) {}
+
+void TServer::Send(const TJson& message) {
+  // Text from the scripts may hold bytes that are not UTF-8: replaced, so
+  // that what is sent is always valid JSON.
+  Send_(FrameMessage(message.dump(-1, ' ', false, TJson::error_handler_t::replace)));
+}
+
+void TServer::Reply(const TJson& id, TJson result) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void TServer::ReplyError(const TJson& id, int code, const std::string& message) {
+  Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+void TServer::Notify(const std::string& method, TJson params) {
+  Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+}
+
+void TServer::ShowMessage(int type, const std::string& text) {
+  if (!Shown_.insert(text).second) return;
+  Notify("window/showMessage", {{"type", type}, {"message", text}});
+}
+
+void TServer::LogMessage(int type, const std::string& text) {
+  Notify("window/logMessage", {{"type", type}, {"message", text}});
+}
+
+void TServer::HandleBadHeader(const std::string& problem) {
+  ReplyError(nullptr, ecParseError, problem);
+}
+
+void TServer::Handle(const std::string& body) {
+  TJson message = TJson::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    ReplyError(nullptr, ecParseError, "Invalid JSON");
+    return;
+  }
+  Dispatch(message);
+}
+
+void TServer::Dispatch(TJson& message) {
+  if (!message.is_object()) {
+    ReplyError(nullptr, ecInvalidRequest, "A message must be an object");
+    return;
+  }
+  auto id = message.find("id");
+  auto method = message.find("method");
+  bool hasId = id != message.end();
+  if (hasId && !id->is_string() && !id->is_number_integer()) {
+    ReplyError(nullptr, ecInvalidRequest, "Invalid id");
+    return;
+  }
+  if (method == message.end()) {
+    // A response to a request of ours (none is expected): ignored.
+    if (hasId && (message.contains("result") || message.contains("error"))) return;
+    ReplyError(hasId ? *id : TJson(nullptr), ecInvalidRequest, "Missing method");
+    return;
+  }
+  if (!method->is_string()) {
+    ReplyError(hasId ? *id : TJson(nullptr), ecInvalidRequest, "The method must be a string");
+    return;
+  }
+  auto params = message.find("params");
+  // Taken out of the message, so that a document's text can be moved on.
+  TJson given = params == message.end() ? TJson::object() : std::move(*params);
+  if (!given.is_object() && !given.is_array() && !given.is_null()) {
+    if (hasId) ReplyError(*id, ecInvalidRequest, "Params must be an object or an array");
+    return;
+  }
+  const std::string& name = method->get_ref<const std::string&>();
+  try {
+    if (hasId)
+      Request(*id, name, given);
+    else
+      Notification(name, given);
+  } catch (const TInvalidParams& problem) {
+    if (hasId)
+      ReplyError(*id, ecInvalidParams, problem.what());
+    else
+      LogMessage(MessageError, name + ": " + problem.what());
+  } catch (const std::bad_alloc&) {
+    if (hasId) ReplyError(*id, ecInternalError, "Out of memory");
+  } catch (const TJson::exception& problem) {
+    if (hasId) ReplyError(*id, ecInvalidParams, problem.what());
+  }
+}
+
+void TServer::Request(const TJson& id, const std::string& method, const TJson& params) {
+  if (method == "initialize") {
+    if (Initialized_) return ReplyError(id, ecInvalidRequest, "Already initialized");
+    TJson result = Initialize(params);
+    Initialized_ = true;
+    return Reply(id, std::move(result));
+  }
+  if (!Initialized_) return ReplyError(id, ecServerNotInitialized, "The server is not initialized");
+  if (ShutDown_) return ReplyError(id, ecInvalidRequest, "The server is shut down");
+  if (method == "shutdown") {
+    ShutDown_ = true;
+    return Reply(id, nullptr);
+  }
+  if (method == "textDocument/definition") {
+    TPosition position = PositionMember(params, "position");
+    return Reply(id, DefinitionJson(CheckedDocument(params), position, Encoding_));
+  }
+  if (method == "textDocument/hover") {
+    TPosition position = PositionMember(params, "position");
+    return Reply(id, HoverJson(CheckedDocument(params), position, Encoding_));
+  }
+  if (method == "textDocument/documentSymbol") return Reply(id, DocumentSymbolsJson(CheckedDocument(params), Encoding_));
+  ReplyError(id, ecMethodNotFound, "Unknown method " + method);
+}
+
+void TServer::Notification(const std::string& method, TJson& params) {
+  if (method == "exit") {
+    Exited_ = true;
+    return;
+  }
+  if (!Initialized_ || ShutDown_) return;
+  if (method == "textDocument/didOpen") return DidOpen(params);
+  if (method == "textDocument/didChange") return DidChange(params);
+  if (method == "textDocument/didClose") return DidClose(params);
+  if (method == "textDocument/didSave") {
+    auto found = Workspace_.Documents.find(DocumentUri(params));
+    if (found != Workspace_.Documents.end()) NativesChanged(found->second);
+    return;
+  }
+  if (method == "workspace/didChangeConfiguration") return DidChangeConfiguration(params);
+  if (method == "workspace/didChangeWorkspaceFolders") return DidChangeWorkspaceFolders(params);
+  if (method == "workspace/didChangeWatchedFiles") {
+    Workspace_.ForgetDiscovery();
+    return MarkAllChanged();
+  }
+  // initialized, $/cancelRequest, $/setTrace and unknown notifications.
+}
+
+TJson TServer::Initialize(const TJson& params) {
+  if (!params.is_object()) throw TInvalidParams("initialize needs an object");
+  bool offsetEncodingOffered = false;
+  auto capabilities = params.find("capabilities");
+  if (capabilities != params.end() && capabilities->is_object()) {
+    auto general = capabilities->find("general");
+    if (general != capabilities->end() && general->is_object() && ListHas(*general, "positionEncodings", "utf-8"))
+      Encoding_ = TPositionEncoding::Utf8;
+    // Clients before 3.17 may offer encodings as "offsetEncoding".
+    offsetEncodingOffered = capabilities->contains("offsetEncoding");
+    if (ListHas(*capabilities, "offsetEncoding", "utf-8")) Encoding_ = TPositionEncoding::Utf8;
+  }
+  auto folders = params.find("workspaceFolders");
+  if (folders != params.end() && folders->is_array()) {
+    for (const TJson& folder : *folders) {
+      std::string path = folder.is_object() && folder.contains("uri") && folder["uri"].is_string()
+                             ? PathFromUri(folder["uri"].get<std::string>())
+                             : std::string();
+      if (!path.empty()) Workspace_.Folders.push_back(NormalPath(path));
+    }
+  }
+  if (Workspace_.Folders.empty()) {
+    auto root = params.find("rootUri");
+    std::string path = root != params.end() && root->is_string() ? PathFromUri(root->get<std::string>()) : "";
+    auto rootPath = params.find("rootPath");
+    if (path.empty() && rootPath != params.end() && rootPath->is_string()) path = rootPath->get<std::string>();
+    if (!path.empty()) Workspace_.Folders.push_back(NormalPath(path));
+  }
+  auto options = params.find("initializationOptions");
+  if (options != params.end() && options->is_object()) ReadSettings(*options);
+
+  const char* encoding = Encoding_ == TPositionEncoding::Utf8 ? "utf-8" : "utf-16";
+  TJson result = {
+      {"capabilities",
+       {{"positionEncoding", encoding},
+        {"textDocumentSync", {{"openClose", true}, {"change", SyncFull}, {"save", {{"includeText", false}}}}},
+        {"definitionProvider", true},
+        {"hoverProvider", true},
+        {"documentSymbolProvider", true},
+        {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
+      {"serverInfo", {{"name", "vorlane"}, {"version", *VORLANE_VERSION ? VORLANE_VERSION : "unknown"}}},
+  };
+  if (offsetEncodingOffered) result["offsetEncoding"] = encoding;
+  return result;
+}
+
+void TServer::ReadSettings(const TJson& settings) {
+  const TJson* own = &settings;
+  auto section = settings.find("vorlane");
+  if (section != settings.end() && section->is_object()) own = &*section;
+  TSettings read;
+  read.MapNatives = PathList(*own, "mapNatives");
+  read.AiNatives = PathList(*own, "aiNatives");
+  Workspace_.Settings = std::move(read);
+  Workspace_.ForgetDiscovery();
+  Shown_.clear();
+}
+
+void TServer::MarkChanged(const std::string& uri) {
+  if (Changed_.empty()) ChangedSince_ = std::chrono::steady_clock::now();
+  Changed_.insert(uri);
+}
+
+void TServer::MarkAllChanged() {
+  for (auto& [uri, document] : Workspace_.Documents) {
+    document.Dirty = true;
+    MarkChanged(uri);
+  }
+}
+
+// When a natives file changes in the editor, every script checked after it
+// is checked again.
+void TServer::NativesChanged(const TOpenDocument& document) {
+  if (document.Path.empty()) return;
+  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai}) {
+    for (const std::string& path : Workspace_.NativesList(kind)) {
+      if (path == document.Path) return MarkAllChanged();
+    }
+  }
+}
+
+void TServer::DidOpen(const TJson& params) {
+  const TJson& item = ObjectMember(params, "textDocument");
+  const std::string& uri = StringMember(item, "uri");
+  const std::string& text = StringMember(item, "text");
+  TOpenDocument& document = Workspace_.Open(uri, text);
+  MarkChanged(uri);
+  NativesChanged(document);
+}
+
+void TServer::DidChange(TJson& params) {
+  const std::string uri = DocumentUri(params);
+  TJson& changes = params["contentChanges"];
+  if (!changes.is_array()) throw TInvalidParams("\"contentChanges\" must be an array");
+  auto found = Workspace_.Documents.find(uri);
+  if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
+  std::string text;
+  bool changed = false;
+  for (TJson& change : changes) {
+    StringMember(change, "text");
+    std::string& replacement = change["text"].get_ref<std::string&>();
+    auto range = change.find("range");
+    if (range == change.end()) {
+      // The whole text (the usual case): taken over without a copy.
+      text = std::move(replacement);
+      changed = true;
+      continue;
+    }
+    // A ranged change, although full documents are asked for.
+    if (!changed) text = *found->second.Source.Text;
+    changed = true;
+    TLineIndex lines(text);
+    std::size_t start = lines.OffsetOf(PositionMember(*range, "start"), Encoding_);
+    std::size_t end = lines.OffsetOf(PositionMember(*range, "end"), Encoding_);
+    if (end < start) std::swap(start, end);
+    text.replace(start, end - start, replacement);
+  }
+  if (!changed) return;
+  Workspace_.Change(uri, std::move(text));
+  MarkChanged(uri);
+  NativesChanged(found->second);
+}
+
+void TServer::DidClose(const TJson& params) {
+  const std::string& uri = DocumentUri(params);
+  auto found = Workspace_.Documents.find(uri);
+  if (found == Workspace_.Documents.end()) return;
+  bool wasNatives = false;
+  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
+    for (const std::string& path : Workspace_.NativesList(kind)) wasNatives |= path == found->second.Path;
+  Workspace_.Close(uri);
+  Changed_.erase(uri);
+  Publish(uri, TJson::array());
+  if (wasNatives) MarkAllChanged();
+}
+
+void TServer::DidChangeConfiguration(const TJson& params) {
+  const TJson& settings = Member(params, "settings");
+  if (settings.is_object()) ReadSettings(settings);
+  MarkAllChanged();
+}
+
+void TServer::DidChangeWorkspaceFolders(const TJson& params) {
+  const TJson& event = ObjectMember(params, "event");
+  auto paths = [](const TJson& list) {
+    std::vector<std::string> result;
+    if (!list.is_array()) throw TInvalidParams("Workspace folders must be a list");
+    for (const TJson& folder : list) result.push_back(NormalPath(PathFromUri(StringMember(folder, "uri"))));
+    return result;
+  };
+  for (const std::string& removed : paths(Member(event, "removed")))
+    std::erase(Workspace_.Folders, removed);
+  for (const std::string& added : paths(Member(event, "added"))) Workspace_.Folders.push_back(added);
+  Workspace_.ForgetDiscovery();
+  MarkAllChanged();
+}
+
+TOpenDocument& TServer::CheckedDocument(const TJson& params) {
+  const std::string& uri = DocumentUri(params);
+  auto found = Workspace_.Documents.find(uri);
+  if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
+  if (found->second.Dirty) {
+    Changed_.erase(uri);
+    Check(found->second);
+  }
+  return found->second;
+}
+
+void TServer::Publish(const std::string& uri, TJson diagnostics) {
+  Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
+}
+
+void TServer::Check(TOpenDocument& document) {
+  document.Dirty = false;
+  document.RunFiles.clear();
+  document.Symbols = TSymbolIndex();
+  if (document.Kind == TScriptKind::Other) return;
+  std::vector<TNativesProblem> problems;
+  document.RunFiles = Workspace_.NativesFor(document, problems);
+  for (const TNativesProblem& problem : problems)
+    ShowMessage(MessageWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
+                                    "; scripts are checked without it.");
+  if (Workspace_.NativesList(document.Kind).empty())
+    ShowMessage(MessageWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
+                                    " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
+                                    " in the workspace, and none set): the names they declare are reported as "
+                                    "undeclared.");
+  document.RunFiles.push_back(document.Source);
+
+  std::vector<TCheckInput> inputs;
+  std::vector<const char*> texts;
+  for (const TRunFile& file : document.RunFiles) {
+    inputs.push_back({file.Uri, file.Text.get()});
+    texts.push_back(file.Text->c_str());
+  }
+  const auto target = static_cast<std::uint32_t>(inputs.size() - 1);
+  TJson diagnostics = TJson::array();
+  {
+    TSymbolRecorder recorder(std::move(texts), target);
+    TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
+      diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_);
+    });
+    CheckInputs(inputs, sink);
+    document.Symbols = recorder.Take();
+  }
+  ReleaseCheckState();
+  Publish(document.Uri, std::move(diagnostics));
+}
+
+void TServer::CheckChanged() {
+  while (!Changed_.empty()) {
+    std::string uri = *Changed_.begin();
+    Changed_.erase(Changed_.begin());
+    auto found = Workspace_.Documents.find(uri);
+    if (found == Workspace_.Documents.end() || !found->second.Dirty) continue;
+    try {
+      Check(found->second);
+    } catch (const std::bad_alloc&) {
+      LogMessage(MessageError, "Out of memory while checking " + uri);
+    }
+  }
+}
+
+int RunLanguageServer() {
+  UseBinaryStandardStreams();
+  ResetOut();
+  TServer server([](std::string_view bytes) {
+    WriteOut(bytes);
+    FlushOut();
+  });
+  TMessageReader reader;
+  std::string body, problem;
+  static char buffer[1 << 16];
+  // A change waits for the input to go quiet, but never longer than this.
+  constexpr auto MaxDelay = std::chrono::milliseconds(200);
+  try {
+    for (;;) {
+      for (;;) {
+        TReadStatus status = reader.Next(body, problem);
+        if (status == TReadStatus::NeedMore) break;
+        if (status == TReadStatus::BadHeader)
+          server.HandleBadHeader(problem);
+        else
+          server.Handle(body);
+        if (server.Exited()) return server.ExitStatus();
+      }
+      if (server.HasChanged() &&
+          (!StandardInputPending() || std::chrono::steady_clock::now() - server.ChangedSince() > MaxDelay))
+        server.CheckChanged();
+      long got = ReadStandardInput(buffer, sizeof buffer);
+      // The client went away (within a message or not): nothing more to do.
+      if (got <= 0) return server.ExitStatus();
+      reader.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+  } catch (const TFailure& failure) {
+    // Standard output is gone: the client cannot be served any more.
+    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    return 1;
+  }
+}

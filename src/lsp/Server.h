@@ -1,0 +1,86 @@
+// The language server: JSON-RPC 2.0 over the base protocol's framing. It
+// keeps the open documents, checks every changed one when the input goes
+// quiet (so a burst of changes costs one check), and answers definition,
+// hover and outline requests from what the checker resolved.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "lsp/Features.h"
+#include "lsp/LanguageServer.h"
+#include "lsp/Transport.h"
+#include "lsp/Workspace.h"
+
+// JSON-RPC and protocol error codes.
+enum TErrorCode {
+  ecParseError = -32700,
+  ecInvalidRequest = -32600,
+  ecMethodNotFound = -32601,
+  ecInvalidParams = -32602,
+  ecInternalError = -32603,
+  ecServerNotInitialized = -32002,
+};
+
+class TServer {
+ public:
+  // `send` writes framed bytes to the client.
+  explicit TServer(std::function<void(std::string_view)> send);
+
+  // Handles one message body.
+  void Handle(const std::string& body);
+  // Answers a header block the reader had to drop.
+  void HandleBadHeader(const std::string& problem);
+  // Checks every changed document and publishes its diagnostics.
+  void CheckChanged();
+  bool HasChanged() const { return !Changed_.empty(); }
+  // Since when the oldest unchecked change waits.
+  std::chrono::steady_clock::time_point ChangedSince() const { return ChangedSince_; }
+
+  bool Exited() const { return Exited_; }
+  // The exit status: 0 after shutdown, 1 otherwise.
+  int ExitStatus() const { return ShutDown_ ? 0 : 1; }
+
+  TPositionEncoding Encoding() const { return Encoding_; }
+  TWorkspace& Workspace() { return Workspace_; }
+
+ private:
+  void Dispatch(TJson& message);
+  void Request(const TJson& id, const std::string& method, const TJson& params);
+  void Notification(const std::string& method, TJson& params);
+
+  TJson Initialize(const TJson& params);
+  void DidOpen(const TJson& params);
+  void DidChange(TJson& params);
+  void DidClose(const TJson& params);
+  void DidChangeConfiguration(const TJson& params);
+  void DidChangeWorkspaceFolders(const TJson& params);
+  TOpenDocument& CheckedDocument(const TJson& params);
+
+  void ReadSettings(const TJson& settings);
+  void MarkChanged(const std::string& uri);
+  void MarkAllChanged();
+  void NativesChanged(const TOpenDocument& document);
+  void Check(TOpenDocument& document);
+  void Publish(const std::string& uri, TJson diagnostics);
+
+  void Send(const TJson& message);
+  void Reply(const TJson& id, TJson result);
+  void ReplyError(const TJson& id, int code, const std::string& message);
+  void Notify(const std::string& method, TJson params);
+  void ShowMessage(int type, const std::string& text);
+  void LogMessage(int type, const std::string& text);
+
+  std::function<void(std::string_view)> Send_;
+  TWorkspace Workspace_;
+  TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
+  bool Initialized_ = false;
+  bool ShutDown_ = false;
+  bool Exited_ = false;
+  std::set<std::string> Changed_;
+  std::chrono::steady_clock::time_point ChangedSince_;
+  std::set<std::string> Shown_;   // messages already shown once
+};

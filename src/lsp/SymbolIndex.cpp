@@ -1,0 +1,222 @@
+#include "lsp/SymbolIndex.h"
+
+#include <algorithm>
+
+#include "documents/Documents.h"
+#include "parser/Statements.h"
+#include "scanner/Scanner.h"
+#include "types/Scopes.h"
+#include "types/TypesUtils.h"
+
+namespace {
+
+TSymbolRecorder* Active = nullptr;
+
+std::string NameOf(const TSymbol* symbol) { return symbol && symbol->Name ? symbol->Name : "?"; }
+
+std::string DescribeType(const TTypeSymbol& type) {
+  std::string text = "type " + NameOf(&type);
+  int steps = 0;
+  for (const TTypeSymbol* parent = type.ParentType; parent && steps < 64; parent = parent->ParentType, ++steps)
+    text += " extends " + NameOf(parent);
+  return text;
+}
+
+std::string DescribeVariable(const TVariableSymbol& variable) {
+  std::string text;
+  if (variable.Has(vfLocal)) text = "local ";
+  if (variable.Has(vfConstant)) text += "constant ";
+  text += NameOf(variable.VarType) + " ";
+  if (variable.Has(vfArray)) text += "array ";
+  return text + NameOf(&variable);
+}
+
+std::string DescribeFunction(const TFunction& function) {
+  std::string text = function.IsConstant ? "constant " : "";
+  text += function.IsNative ? "native " : "function ";
+  text += NameOf(&function) + " takes ";
+  const TParameterList& params = function.Header.Params;
+  if (params.Count == 0) text += "nothing";
+  for (std::uint32_t i = 0; i < params.Count; ++i) {
+    if (i) text += ", ";
+    const TVariableSymbol* param = params[i];
+    text += param ? NameOf(param->VarType) + " " + NameOf(param) : "?";
+  }
+  return text + " returns " + NameOf(function.Header.ReturnType);
+}
+
+TDeclarationRole RoleOf(const TSymbol& symbol) {
+  switch (symbol.Kind) {
+    case ikType:
+      return TDeclarationRole::Type;
+    case ikFunction:
+      return static_cast<const TFunction&>(symbol).IsNative ? TDeclarationRole::Native : TDeclarationRole::Function;
+    default: {
+      auto& variable = static_cast<const TVariableSymbol&>(symbol);
+      if (variable.Has(vfParameter)) return TDeclarationRole::Parameter;
+      if (variable.Has(vfLocal)) return TDeclarationRole::Local;
+      return TDeclarationRole::Global;
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t TSymbolMap::SlotOf(const TSymbol* symbol) const {
+  auto key = reinterpret_cast<std::uintptr_t>(symbol);
+  std::size_t mask = Slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>((key >> 3) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+  while (Slots_[slot].first && Slots_[slot].first != symbol) slot = (slot + 1) & mask;
+  return slot;
+}
+
+std::int64_t TSymbolMap::Find(const TSymbol* symbol) const {
+  const auto& entry = Slots_[SlotOf(symbol)];
+  return entry.first ? std::int64_t{entry.second} : -1;
+}
+
+void TSymbolMap::Set(const TSymbol* symbol, std::uint32_t index) {
+  if ((Count_ + 1) * 2 > Slots_.size()) {
+    std::vector<std::pair<const TSymbol*, std::uint32_t>> old(Slots_.size() * 2);
+    old.swap(Slots_);
+    Count_ = 0;
+    for (const auto& [key, value] : old)
+      if (key) Set(key, value);
+  }
+  auto& entry = Slots_[SlotOf(symbol)];
+  if (!entry.first) ++Count_;
+  entry = {symbol, index};
+}
+
+void TSymbolMap::Clear() {
+  Slots_.assign(1024, {nullptr, 0});
+  Count_ = 0;
+}
+
+std::string DescribeSymbol(const TSymbol& symbol) {
+  switch (symbol.Kind) {
+    case ikType:
+      return DescribeType(static_cast<const TTypeSymbol&>(symbol));
+    case ikVariable:
+      return DescribeVariable(static_cast<const TVariableSymbol&>(symbol));
+    case ikFunction:
+      return DescribeFunction(static_cast<const TFunction&>(symbol));
+    default:
+      return NameOf(&symbol);
+  }
+}
+
+std::int64_t TSymbolIndex::DeclarationAt(std::size_t offset, std::uint32_t target) const {
+  auto after = std::upper_bound(Uses.begin(), Uses.end(), offset,
+                                [](std::size_t at, const TUse& use) { return at < use.Start; });
+  if (after != Uses.begin()) {
+    const TUse& use = *(after - 1);
+    if (offset <= use.Start + use.Length) return use.Declaration;
+  }
+  for (std::size_t i = 0; i < Declarations.size(); ++i) {
+    const TDeclaration& d = Declarations[i];
+    if (d.File == target && offset >= d.Start && offset <= d.Start + d.Length) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+TSymbolRecorder::TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target)
+    : Texts_(std::move(texts)), Target_(target) {
+  Active = this;
+  SymbolDeclaredHook = OnDeclared;
+  SymbolResolvedHook = OnResolved;
+}
+
+TSymbolRecorder::~TSymbolRecorder() {
+  SymbolDeclaredHook = nullptr;
+  SymbolResolvedHook = nullptr;
+  Active = nullptr;
+}
+
+std::uint32_t TSymbolRecorder::FileOfCurrentToken() {
+  const TDocumentInfo* document = CurrentToken.Document;
+  if (document == LastDocument_) return LastFile_;
+  LastDocument_ = document;
+  LastFile_ = NoFile;
+  for (std::size_t i = 0; i < Texts_.size(); ++i)
+    if (document && Texts_[i] == document->Text) LastFile_ = static_cast<std::uint32_t>(i);
+  return LastFile_;
+}
+
+// A variable's type and flags are set right after its name is declared, so
+// they are complete by the next name the parser meets; locals must be read
+// then, before their function's arena is reused.
+void TSymbolRecorder::FinishPendingVariables() {
+  for (auto& [symbol, index] : PendingVariables_) {
+    Index_.Declarations[index].Detail = DescribeSymbol(*symbol);
+    Index_.Declarations[index].Role = RoleOf(*symbol);
+  }
+  PendingVariables_.clear();
+}
+
+void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
+  TSymbolRecorder& self = *Active;
+  self.FinishPendingVariables();
+  std::uint32_t file = self.FileOfCurrentToken();
+  if (file == NoFile) return;
+  TDeclaration declaration;
+  declaration.File = file;
+  declaration.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[file]);
+  declaration.Length = TokenLength(CurrentToken);
+  declaration.Name.assign(CurrentToken.Start, declaration.Length);
+  if (symbol.Kind == ikVariable && CurrentFunction) {
+    std::int64_t container = self.Known_.Find(CurrentFunction);
+    if (container >= 0) declaration.Container = static_cast<std::int32_t>(container);
+  }
+  // The role of a variable is known only once its flags are set.
+  declaration.Role = symbol.Kind == ikType ? TDeclarationRole::Type
+                     : symbol.Kind == ikFunction ? TDeclarationRole::Function
+                     : CurrentFunction ? TDeclarationRole::Local : TDeclarationRole::Global;
+  auto index = static_cast<std::uint32_t>(self.Index_.Declarations.size());
+  self.Index_.Declarations.push_back(std::move(declaration));
+  self.Known_.Set(&symbol, index);
+  (symbol.Kind == ikVariable ? self.PendingVariables_ : self.PendingOthers_).emplace_back(&symbol, index);
+}
+
+void TSymbolRecorder::OnResolved(TSymbol& symbol) {
+  TSymbolRecorder& self = *Active;
+  self.FinishPendingVariables();
+  if (self.FileOfCurrentToken() != self.Target_) return;
+  std::int64_t known = self.Known_.Find(&symbol);
+  std::uint32_t index;
+  if (known >= 0) {
+    index = static_cast<std::uint32_t>(known);
+  } else {
+    // A built-in type: described, with no place of its own.
+    TDeclaration declaration;
+    declaration.Name = NameOf(&symbol);
+    declaration.Role = RoleOf(symbol);
+    declaration.Detail = DescribeSymbol(symbol);
+    index = static_cast<std::uint32_t>(self.Index_.Declarations.size());
+    self.Index_.Declarations.push_back(std::move(declaration));
+    self.Known_.Set(&symbol, index);
+  }
+  TUse use;
+  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[self.Target_]);
+  use.Length = TokenLength(CurrentToken);
+  use.Declaration = index;
+  self.Index_.Uses.push_back(use);
+}
+
+void TSymbolRecorder::FinishFile() {
+  FinishPendingVariables();
+  for (auto& [symbol, index] : PendingOthers_) {
+    TDeclaration& declaration = Index_.Declarations[index];
+    declaration.Detail = DescribeSymbol(*symbol);
+    declaration.Role = RoleOf(*symbol);
+  }
+  PendingOthers_.clear();
+  LastDocument_ = nullptr;
+  LastFile_ = NoFile;
+}
+
+TSymbolIndex TSymbolRecorder::Take() {
+  std::stable_sort(Index_.Uses.begin(), Index_.Uses.end(),
+                   [](const TUse& a, const TUse& b) { return a.Start < b.Start; });
+  return std::move(Index_);
+}

@@ -1,0 +1,91 @@
+// What the checker resolved while it checked a run: every declaration of
+// every file in the run, and in one file (the target, the document the
+// editor asks about) every name that resolved to a declaration. Recorded
+// through the scopes' hooks, which are set only while a recorder is active.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+
+struct TSymbol;
+
+enum class TDeclarationRole : std::uint8_t { Type, Global, Parameter, Local, Function, Native };
+
+inline constexpr std::uint32_t NoFile = UINT32_MAX;  // a built-in type
+
+struct TDeclaration {
+  std::uint32_t File = NoFile;   // index of the run input it is declared in
+  std::size_t Start = 0;         // the name's bytes in that input
+  std::size_t Length = 0;
+  std::string Name;
+  TDeclarationRole Role = TDeclarationRole::Type;
+  std::string Detail;            // the declaration as a line of source
+  std::int32_t Container = -1;   // a parameter's or local's function
+};
+
+struct TUse {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+  std::uint32_t Declaration = 0;
+};
+
+struct TSymbolIndex {
+  std::vector<TDeclaration> Declarations;
+  std::vector<TUse> Uses;        // in the target file, ordered by Start
+
+  // The declaration named at `offset` of the target file: by a use, or by a
+  // declaration's own name; -1 when none.
+  std::int64_t DeclarationAt(std::size_t offset, std::uint32_t target) const;
+};
+
+// Declarations by symbol: open addressing over the symbols' addresses,
+// cheaper than a node-based map for the one lookup every resolved name costs.
+class TSymbolMap {
+ public:
+  TSymbolMap() { Clear(); }
+  // The declaration index of a symbol, or -1.
+  std::int64_t Find(const TSymbol* symbol) const;
+  void Set(const TSymbol* symbol, std::uint32_t index);
+  void Clear();
+
+ private:
+  std::size_t SlotOf(const TSymbol* symbol) const;
+  std::vector<std::pair<const TSymbol*, std::uint32_t>> Slots_;
+  std::size_t Count_ = 0;
+};
+
+// Sets the hooks while it lives; only one may be active at a time.
+class TSymbolRecorder {
+ public:
+  // `texts` are the run's inputs in order; `target` is one of them.
+  TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target);
+  ~TSymbolRecorder();
+  TSymbolRecorder(const TSymbolRecorder&) = delete;
+  TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
+
+  // Completes what was declared in the file just checked (while its symbols
+  // are alive: call it from the run's per-file callback).
+  void FinishFile();
+  TSymbolIndex Take();
+
+ private:
+  static void OnDeclared(TSymbol& symbol);
+  static void OnResolved(TSymbol& symbol);
+  std::uint32_t FileOfCurrentToken();
+  void FinishPendingVariables();
+
+  std::vector<const char*> Texts_;
+  std::uint32_t Target_;
+  TSymbolIndex Index_;
+  TSymbolMap Known_;
+  std::vector<std::pair<TSymbol*, std::uint32_t>> PendingVariables_;
+  std::vector<std::pair<TSymbol*, std::uint32_t>> PendingOthers_;
+  const void* LastDocument_ = nullptr;
+  std::uint32_t LastFile_ = NoFile;
+};
+
+// The declaration line of a symbol, as hover shows it.
+std::string DescribeSymbol(const TSymbol& symbol);

@@ -1,0 +1,193 @@
+#include "lsp/Workspace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "lsp/Uri.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TRunFile MakeSource(std::string uri, std::string text) {
+  TRunFile source;
+  source.Uri = std::move(uri);
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  source.Lines = std::make_shared<const TLineIndex>(*shared);
+  source.Text = std::move(shared);
+  return source;
+}
+
+// Folders are walked breadth first, so the first match of a name is the
+// shallowest; within one depth, in name order. Hidden folders and links to
+// folders are not entered, and the walk stops after this many entries.
+constexpr std::size_t MaxWalkedEntries = 200000;
+
+}  // namespace
+
+TScriptKind ScriptKindOf(const std::string& uri) {
+  std::string lower = Lower(uri);
+  if (EndsWith(lower, ".j")) return TScriptKind::Map;
+  if (EndsWith(lower, ".ai")) return TScriptKind::Ai;
+  return TScriptKind::Other;
+}
+
+std::string NormalPath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  return absolute.lexically_normal().generic_string();
+}
+
+std::vector<std::string> FindShallowest(const std::vector<std::string>& folders,
+                                        const std::vector<std::string>& names) {
+  std::vector<std::string> found(names.size());
+  std::vector<std::string> lowerNames;
+  for (const std::string& name : names) lowerNames.push_back(Lower(name));
+  std::size_t missing = names.size();
+  std::size_t walked = 0;
+  std::deque<std::filesystem::path> queue(folders.begin(), folders.end());
+  while (!queue.empty() && missing > 0 && walked < MaxWalkedEntries) {
+    std::filesystem::path folder = queue.front();
+    queue.pop_front();
+    std::error_code error;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      entries.push_back(*it);
+      if (++walked >= MaxWalkedEntries) break;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+      std::string name = entry.path().filename().string();
+      std::error_code status;
+      if (entry.is_directory(status) && !entry.is_symlink(status)) {
+        if (!name.empty() && name[0] != '.') queue.push_back(entry.path());
+        continue;
+      }
+      std::string lower = Lower(name);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (found[i].empty() && lower == lowerNames[i]) {
+          found[i] = NormalPath(entry.path().string());
+          --missing;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+TOpenDocument& TWorkspace::Open(const std::string& uri, std::string text) {
+  TOpenDocument& document = Documents[uri];
+  document.Uri = uri;
+  std::string path = PathFromUri(uri);
+  document.Path = path.empty() ? std::string() : NormalPath(path);
+  document.Kind = ScriptKindOf(uri);
+  document.Source = MakeSource(uri, std::move(text));
+  document.Dirty = true;
+  return document;
+}
+
+bool TWorkspace::Change(const std::string& uri, std::string text) {
+  auto found = Documents.find(uri);
+  if (found == Documents.end()) return false;
+  found->second.Source = MakeSource(uri, std::move(text));
+  found->second.Dirty = true;
+  return true;
+}
+
+void TWorkspace::Close(const std::string& uri) { Documents.erase(uri); }
+
+void TWorkspace::Discover() {
+  std::vector<std::string> found = FindShallowest(Folders, {"common.j", "Blizzard.j", "common.ai"});
+  FoundMap_.clear();
+  FoundAi_.clear();
+  if (!found[0].empty()) FoundMap_.push_back(found[0]), FoundAi_.push_back(found[0]);
+  if (!found[1].empty()) FoundMap_.push_back(found[1]);
+  if (!found[2].empty()) FoundAi_.push_back(found[2]);
+  Discovered_ = true;
+}
+
+const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
+  const std::optional<std::vector<std::string>>& set =
+      kind == TScriptKind::Ai ? Settings.AiNatives : Settings.MapNatives;
+  std::vector<std::string>& resolved = kind == TScriptKind::Ai ? ResolvedAi_ : ResolvedMap_;
+  if (set) {
+    // Relative paths are taken from the first workspace folder.
+    resolved.clear();
+    for (const std::string& path : *set) {
+      std::filesystem::path p(path);
+      if (p.is_relative() && !Folders.empty()) p = std::filesystem::path(Folders.front()) / p;
+      resolved.push_back(NormalPath(p.string()));
+    }
+    return resolved;
+  }
+  if (!Discovered_) Discover();
+  return kind == TScriptKind::Ai ? FoundAi_ : FoundMap_;
+}
+
+TRunFile TWorkspace::FileText(const std::string& path, std::vector<TNativesProblem>& problems) {
+  for (const auto& [uri, document] : Documents)
+    if (document.Path == path) return document.Source;
+  std::error_code error;
+  auto time = std::filesystem::last_write_time(path, error);
+  std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
+  if (error) {
+    Cache_.erase(path);
+    problems.push_back({path, error.message()});
+    return {};
+  }
+  if (!std::filesystem::is_regular_file(path, error)) {
+    Cache_.erase(path);
+    problems.push_back({path, "is not a file"});
+    return {};
+  }
+  auto cached = Cache_.find(path);
+  if (cached != Cache_.end() && cached->second.Time == time && cached->second.Size == size)
+    return cached->second.Source;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    Cache_.erase(path);
+    problems.push_back({path, "cannot be read"});
+    return {};
+  }
+  TCachedFile& entry = Cache_[path];
+  entry.Time = time;
+  entry.Size = size;
+  entry.Source = MakeSource(UriFromPath(path), bytes.str());
+  return entry.Source;
+}
+
+std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document,
+                                                std::vector<TNativesProblem>& problems) {
+  std::vector<TRunFile> natives;
+  if (document.Kind == TScriptKind::Other) return natives;
+  const std::vector<std::string>& list = NativesList(document.Kind);
+  // A natives file itself is checked after the ones before it.
+  std::size_t count = list.size();
+  std::string documentName = Lower(std::filesystem::path(document.Path).filename().string());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == document.Path ||
+        (!documentName.empty() && Lower(std::filesystem::path(list[i]).filename().string()) == documentName)) {
+      count = i;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    TRunFile source = FileText(list[i], problems);
+    if (source.Text) natives.push_back(std::move(source));
+  }
+  return natives;
+}

@@ -1,0 +1,92 @@
+// The server's view of the workspace: the documents open in the editor
+// (their text is the editor's, never the file on disk), the settings, and
+// the natives files each kind of script is checked after.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lsp/Positions.h"
+#include "lsp/SymbolIndex.h"
+
+enum class TScriptKind : std::uint8_t { Other, Map, Ai };
+
+// A text as one file of a run: its URI, its bytes and its line index.
+struct TRunFile {
+  std::string Uri;
+  std::shared_ptr<const std::string> Text;
+  std::shared_ptr<const TLineIndex> Lines;
+};
+
+struct TOpenDocument {
+  std::string Uri;
+  std::string Path;              // empty when the URI is not a file
+  TScriptKind Kind = TScriptKind::Other;
+  TRunFile Source;
+  bool Dirty = true;             // changed since it was last checked
+  // From the last check: the files of the run (the natives, then the
+  // document itself) and what the checker resolved.
+  std::vector<TRunFile> RunFiles;
+  TSymbolIndex Symbols;
+};
+
+// The settings: natives files per script kind. A list that is not set is
+// found in the workspace.
+struct TSettings {
+  std::optional<std::vector<std::string>> MapNatives;
+  std::optional<std::vector<std::string>> AiNatives;
+};
+
+// A natives file as read from disk, kept until the file changes.
+struct TCachedFile {
+  std::filesystem::file_time_type Time;
+  std::uintmax_t Size = 0;
+  TRunFile Source;
+};
+
+// A natives file that could not be used, and why.
+struct TNativesProblem {
+  std::string Path;
+  std::string Reason;
+};
+
+class TWorkspace {
+ public:
+  std::map<std::string, TOpenDocument> Documents;  // by URI
+  std::vector<std::string> Folders;                 // paths of the workspace folders
+  TSettings Settings;
+
+  TOpenDocument& Open(const std::string& uri, std::string text);
+  // Replaces a document's text; answers false for a document not open.
+  bool Change(const std::string& uri, std::string text);
+  void Close(const std::string& uri);
+
+  // The natives files a document is checked after, in order; `problems`
+  // collects those that cannot be read.
+  std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
+  // The natives list of a script kind: the settings, else what was found.
+  const std::vector<std::string>& NativesList(TScriptKind kind);
+  // Forgets what was found, so the next check looks again.
+  void ForgetDiscovery() { Discovered_ = false; }
+
+ private:
+  void Discover();
+  TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
+
+  bool Discovered_ = false;
+  std::vector<std::string> FoundMap_, FoundAi_, ResolvedMap_, ResolvedAi_;
+  std::map<std::string, TCachedFile> Cache_;
+};
+
+TScriptKind ScriptKindOf(const std::string& uri);
+// A path made absolute and normal, for comparing paths.
+std::string NormalPath(const std::string& path);
+// Finds the shallowest file of each name (compared without regard to case)
+// in the folders; empty where none is found.
+std::vector<std::string> FindShallowest(const std::vector<std::string>& folders, const std::vector<std::string>& names);

@@ -1,0 +1,367 @@
+// The language server in process, driven by raw message transcripts: the
+// protocol's lifecycle and error answers, then documents, natives,
+// diagnostics and the answers about names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LspTestSupport.h"
+
+namespace {
+
+int ErrorCode(const TJson& response) { return response.at("error").at("code").get<int>(); }
+
+TEST(LspServer, MalformedMessagesGetTheProtocolsErrorCodes) {
+  TServerTranscript t;
+  t.Initialize({});
+  const struct {
+    std::string Body;
+    int Code;
+  } cases[] = {
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,", ecParseError},
+      {"\xFF\xFE", ecParseError},
+      {"[1,2]", ecInvalidRequest},
+      {"17", ecInvalidRequest},
+      {R"({"jsonrpc":"2.0","id":{"x":1},"method":"shutdown"})", ecInvalidRequest},
+      {R"({"jsonrpc":"2.0","id":1,"method":5})", ecInvalidRequest},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":3})", ecInvalidRequest},
+      {R"({"jsonrpc":"2.0","id":1})", ecInvalidRequest},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{}})", ecInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{"textDocument":{"uri":7},"position":{"line":0,"character":0}}})",
+       ecInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/definition","params":{"textDocument":{"uri":"file:///x.j"},"position":{"line":-1,"character":0}}})",
+       ecInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///not-open.j"}}})",
+       ecInvalidParams},
+      {R"({"jsonrpc":"2.0","id":"s","method":"workspace/symbol","params":{}})", ecMethodNotFound},
+      {R"({"jsonrpc":"2.0","id":1,"method":"$/custom"})", ecMethodNotFound},
+  };
+  for (const auto& c : cases) {
+    t.Send(c.Body);
+    std::vector<TJson> sent = t.Take();
+    ASSERT_EQ(sent.size(), 1u) << c.Body;
+    EXPECT_EQ(ErrorCode(sent[0]), c.Code) << c.Body;
+  }
+}
+
+TEST(LspServer, NotificationsThatCannotBeHandledAreNotAnswered) {
+  TServerTranscript t;
+  t.Initialize({});
+  t.Notify("$/cancelRequest", {{"id", 3}});
+  t.Notify("$/setTrace", {{"value", "off"}});
+  t.Notify("custom/unknown", {{"x", 1}});
+  EXPECT_TRUE(t.Take().empty());
+  // A malformed notification cannot be answered: it is logged, and the
+  // server goes on.
+  t.Notify("textDocument/didOpen", {{"textDocument", {{"uri", 1}}}});
+  std::vector<TJson> sent = t.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "window/logMessage");
+  t.Request(2, "shutdown", nullptr);
+  EXPECT_TRUE(t.Response(2)["result"].is_null());
+}
+
+TEST(LspServer, LifecycleAndExitStatus) {
+  {
+    TServerTranscript t;
+    t.Request(1, "textDocument/hover", TJson::object());
+    EXPECT_EQ(ErrorCode(t.Response(1)), ecServerNotInitialized);
+    t.Open("file:///a.j", "x");  // dropped before initialize
+    EXPECT_TRUE(t.Take().empty());
+    t.Request(2, "initialize", {{"capabilities", TJson::object()}});
+    TJson result = t.Response(2)["result"];
+    EXPECT_EQ(result["serverInfo"]["name"], "vorlane");
+    EXPECT_EQ(result["capabilities"]["positionEncoding"], "utf-16");
+    EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 1);
+    t.Request(3, "initialize", {{"capabilities", TJson::object()}});
+    EXPECT_EQ(ErrorCode(t.Response(3)), ecInvalidRequest);
+    t.Request(4, "shutdown", nullptr);
+    t.Request(5, "textDocument/hover", TJson::object());
+    EXPECT_EQ(ErrorCode(t.Response(5)), ecInvalidRequest);
+    t.Notify("exit", nullptr);
+    EXPECT_TRUE(t.Server.Exited());
+    EXPECT_EQ(t.Server.ExitStatus(), 0);
+  }
+  {
+    TServerTranscript t;
+    t.Initialize({});
+    t.Notify("exit", nullptr);
+    EXPECT_TRUE(t.Server.Exited());
+    EXPECT_EQ(t.Server.ExitStatus(), 1);
+  }
+}
+
+TEST(LspServer, NegotiatesUtf8OnlyWhenOffered) {
+  const struct {
+    TJson Capabilities;
+    const char* Encoding;
+  } cases[] = {
+      {TJson::object(), "utf-16"},
+      {{{"general", {{"positionEncodings", {"utf-16"}}}}}, "utf-16"},
+      {{{"general", {{"positionEncodings", {"utf-32", "utf-8", "utf-16"}}}}}, "utf-8"},
+      {{{"offsetEncoding", {"utf-8", "utf-16"}}}, "utf-8"},
+  };
+  for (const auto& c : cases) {
+    TServerTranscript t;
+    t.Request(1, "initialize", {{"capabilities", c.Capabilities}});
+    TJson result = t.Response(1)["result"];
+    EXPECT_EQ(result["capabilities"]["positionEncoding"], c.Encoding) << c.Capabilities.dump();
+  }
+}
+
+// Natives used by the workspace tests.
+constexpr char CommonJ[] =
+    "type widget extends handle\n"
+    "type unit extends widget\n"
+    "native GetUnitName takes unit whichUnit returns string\n"
+    "constant native GetTriggerUnit takes nothing returns unit\n";
+constexpr char BlizzardJ[] =
+    "globals\n"
+    "    constant integer bj_MAX_PLAYERS = 12\n"
+    "endglobals\n"
+    "function BJDebugMsg takes string msg returns nothing\n"
+    "endfunction\n";
+constexpr char CommonAi[] = "native AiOnly takes nothing returns integer\n";
+
+TEST(LspServer, ScriptsAreCheckedAfterTheNativesFoundInTheWorkspace) {
+  TLspTempDir dir;
+  dir.Write("deep/er/common.j", "type decoy extends handle\n");
+  dir.Write("Scripts/COMMON.J", CommonJ);
+  dir.Write("Scripts/blizzard.J", BlizzardJ);
+  dir.Write("ai/Common.ai", CommonAi);
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  t.Open(dir.Uri("map.j"),
+         "function F takes nothing returns nothing\n"
+         "    call BJDebugMsg(GetUnitName(GetTriggerUnit()))\n"
+         "    call AiOnly()\n"
+         "    local decoy d\n"
+         "endfunction\n");
+  t.Open(dir.Uri("a.ai"), "function G takes nothing returns integer\n    return AiOnly() + bj_MAX_PLAYERS\nendfunction\n");
+  t.Server.CheckChanged();
+  std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 2u);
+  std::map<std::string, std::vector<std::string>> messages;
+  for (const TJson& p : published)
+    for (const TJson& d : p["diagnostics"]) messages[p["uri"]].push_back(d["message"]);
+  EXPECT_EQ(messages[dir.Uri("map.j")],
+            (std::vector<std::string>{"Undeclared identifier 'AiOnly'",
+                                      "Local variable declarations must be at the start of a function",
+                                      "Undeclared identifier 'decoy'"}));
+  EXPECT_EQ(messages[dir.Uri("a.ai")], (std::vector<std::string>{"Undeclared identifier 'bj_MAX_PLAYERS'"}));
+  EXPECT_TRUE(t.Shown().empty());
+}
+
+TEST(LspServer, DiagnosticsCarryRangeSeverityCodeAndSourceInBothEncodings) {
+  // CRLF lines and non-ASCII text before the fault, in a comment and a
+  // string.
+  const std::string text =
+      "// caf\xC3\xA9 \xF0\x9D\x84\x9E\r\n"
+      "function F takes nothing returns nothing\r\n"
+      "    local string s = \"\xC3\xA9\xF0\x9D\x84\x9E\" + Missing\r\n"
+      "endfunction\r\n";
+  for (bool utf8 : {false, true}) {
+    TServerTranscript t;
+    t.Initialize({}, nullptr, utf8 ? TJson{{"general", {{"positionEncodings", {"utf-8"}}}}} : TJson::object());
+    t.Open("file:///w/x.j", text);
+    t.Server.CheckChanged();
+    std::vector<TJson> published = t.Published();
+    ASSERT_EQ(published.size(), 1u);
+    const TJson& diagnostics = published[0]["diagnostics"];
+    ASSERT_EQ(diagnostics.size(), 1u);
+    const TJson& d = diagnostics[0];
+    EXPECT_EQ(d["message"], "Undeclared identifier 'Missing'");
+    EXPECT_EQ(d["code"], "undeclared-identifier");
+    EXPECT_EQ(d["severity"], 1);
+    EXPECT_EQ(d["source"], "vorlane");
+    // "    local string s = \"" is 22 bytes; the string holds 6 bytes (3
+    // UTF-16 units); then "\" + " is 4 bytes.
+    std::uint32_t start = utf8 ? 22 + 6 + 4 : 22 + 3 + 4;
+    EXPECT_EQ(d["range"], (TJson{{"start", {{"line", 2}, {"character", start}}},
+                                 {"end", {{"line", 2}, {"character", start + 7}}}}));
+    // No natives anywhere: said once, however often the document changes.
+    EXPECT_EQ(t.Shown().size(), 1u);
+    t.Change("file:///w/x.j", text + "\n");
+    t.Server.CheckChanged();
+    EXPECT_TRUE(t.Shown().empty());
+  }
+}
+
+TEST(LspServer, AFaultAtALineBreakSitsAtTheEndOfThatLine) {
+  TServerTranscript t;
+  t.Initialize({});
+  t.Open("file:///w/x.j", "globals\r\n    integer\r\nendglobals\r\n");
+  t.Server.CheckChanged();
+  const TJson d = t.Published().at(0)["diagnostics"].at(0);
+  EXPECT_EQ(d["range"]["start"], (TJson{{"line", 1}, {"character", 11}}));
+  EXPECT_EQ(d["range"]["end"], (TJson{{"line", 1}, {"character", 11}}));
+}
+
+TEST(LspServer, BurstsOfChangesAreCheckedOnceAndClosingClears) {
+  TServerTranscript t;
+  t.Initialize({});
+  const std::string uri = "file:///w/x.j";
+  t.Open(uri, "x");
+  for (int i = 0; i < 20; ++i) t.Change(uri, std::string(i, 'y'));
+  t.Change(uri, "function F takes nothing returns nothing\nendfunction\n");
+  EXPECT_TRUE(t.Published().empty());
+  t.Server.CheckChanged();
+  std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_TRUE(published[0]["diagnostics"].empty());
+  t.Notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_TRUE(published[0]["diagnostics"].empty());
+  t.Server.CheckChanged();
+  EXPECT_TRUE(t.Published().empty());
+}
+
+TEST(LspServer, NativesFromSettingsAndTheirProblems) {
+  TLspTempDir dir;
+  dir.Write("n/common.j", CommonJ);
+  dir.Write("n/faulty.j", "native Broken takes nothing returns\nnative Fine takes nothing returns integer\n");
+  dir.Write("other/common.j", "type decoy extends handle\n");
+  TServerTranscript t;
+  t.Initialize(dir.Path, {{"mapNatives", {"n/common.j", "n/faulty.j", "n/missing.j"}}});
+  const std::string uri = dir.Uri("x.j");
+  t.Open(uri, "globals\n    unit u\n    integer i = Fine()\n    decoy d\nendglobals\n");
+  t.Server.CheckChanged();
+  std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(published[0]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[0]["diagnostics"][0]["message"], "Undeclared identifier 'decoy'");
+  std::vector<TJson> shown = t.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0]["message"].get<std::string>().find("missing.j"), std::string::npos);
+
+  // New settings: the other natives, given in a "vorlane" section.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"vorlane", {{"mapNatives", {"other/common.j"}}}}}}});
+  t.Server.CheckChanged();
+  published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  std::vector<std::string> messages;
+  for (const TJson& d : published[0]["diagnostics"]) messages.push_back(d["message"]);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Undeclared identifier 'unit'", "Undeclared identifier 'Fine'"}));
+}
+
+TEST(LspServer, OpenNativesUseTheEditorsTextAndAreCheckedAfterTheOnesBefore) {
+  TLspTempDir dir;
+  dir.Write("common.j", CommonJ);
+  dir.Write("Blizzard.j", BlizzardJ);
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  // The editor's common.j declares more than the one on disk.
+  t.Open(dir.Uri("common.j"), std::string(CommonJ) + "native Extra takes nothing returns nothing\n");
+  t.Open(dir.Uri("Blizzard.j"), std::string(BlizzardJ) + "function G takes nothing returns nothing\n"
+                                                         "    call Extra()\n    call BJDebugMsg(\"\")\nendfunction\n");
+  t.Open(dir.Uri("map.j"), "function H takes nothing returns nothing\n    call Extra()\nendfunction\n");
+  t.Server.CheckChanged();
+  std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 3u);
+  for (const TJson& p : published) EXPECT_TRUE(p["diagnostics"].empty()) << p.dump();
+  EXPECT_TRUE(t.Shown().empty());
+  // Changing the natives in the editor checks the scripts after them again.
+  t.Change(dir.Uri("common.j"), CommonJ);
+  t.Server.CheckChanged();
+  published = t.Published();
+  ASSERT_EQ(published.size(), 3u);
+  std::size_t faults = 0;
+  for (const TJson& p : published) faults += p["diagnostics"].size();
+  EXPECT_EQ(faults, 2u);  // Extra in Blizzard.j and in map.j
+}
+
+// Position of the first occurrence of `needle` after `skip` earlier ones,
+// in UTF-16 units (the test texts are ASCII).
+TJson At(const std::string& text, const std::string& needle, int skip = 0) {
+  std::size_t offset = text.find(needle);
+  while (skip-- > 0) offset = text.find(needle, offset + 1);
+  std::size_t lineStart = text.rfind('\n', offset);
+  lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < offset; ++i) line += text[i] == '\n';
+  return {{"line", line}, {"character", offset - lineStart + 1}};
+}
+
+TEST(LspServer, DefinitionHoverAndOutline) {
+  TLspTempDir dir;
+  dir.Write("common.j", CommonJ);
+  dir.Write("Blizzard.j", BlizzardJ);
+  const std::string text =
+      "type hero extends unit\n"
+      "globals\n"
+      "    constant real SPEED = 1.5\n"
+      "    hero array heroes\n"
+      "endglobals\n"
+      "function Pick takes integer index, real bonus returns hero\n"
+      "    local hero h = heroes[index]\n"
+      "    local string name = GetUnitName(h)\n"
+      "    call BJDebugMsg(name)\n"
+      "    return h\n"
+      "endfunction\n"
+      "function Later takes nothing returns nothing\n"
+      "    local integer count\n"
+      "    call Pick(count, SPEED)\n"
+      "endfunction\n";
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  const std::string uri = dir.Uri("map.j");
+  t.Open(uri, text);
+  const TJson document = {{"uri", uri}};
+  auto definition = [&](const TJson& position) {
+    t.Request(1, "textDocument/definition", {{"textDocument", document}, {"position", position}});
+    return t.Response(1)["result"];
+  };
+  auto hover = [&](const TJson& position) {
+    t.Request(2, "textDocument/hover", {{"textDocument", document}, {"position", position}});
+    TJson result = t.Response(2)["result"];
+    return result.is_null() ? std::string() : result["contents"]["value"].get<std::string>();
+  };
+  const struct {
+    std::string Needle;
+    int Skip;
+    std::string Uri;
+    TJson Line;
+    std::string Hover;
+  } cases[] = {
+      {"heroes[", 0, uri, 3, "hero array heroes"},
+      {"index]", 0, uri, 5, "integer index"},
+      {"h)", 0, uri, 6, "local hero h"},
+      {"GetUnitName", 0, dir.Uri("common.j"), 2, "native GetUnitName takes unit whichUnit returns string"},
+      {"BJDebugMsg", 0, dir.Uri("Blizzard.j"), 3, "function BJDebugMsg takes string msg returns nothing"},
+      {"SPEED)", 0, uri, 2, "constant real SPEED"},
+      {"Pick(", 0, uri, 5, "function Pick takes integer index, real bonus returns hero"},
+      {"count,", 0, uri, 12, "local integer count"},
+      {"hero h", 0, uri, 0, "type hero extends unit extends widget extends handle"},
+      {"unit\n", 0, dir.Uri("common.j"), 1, "type unit extends widget extends handle"},
+  };
+  for (const auto& c : cases) {
+    TJson position = At(text, c.Needle, c.Skip);
+    TJson found = definition(position);
+    ASSERT_FALSE(found.is_null()) << c.Needle;
+    EXPECT_EQ(found["uri"], c.Uri) << c.Needle;
+    EXPECT_EQ(found["range"]["start"]["line"], c.Line) << c.Needle;
+    EXPECT_EQ(hover(position), "```jass\n" + c.Hover + "\n```") << c.Needle;
+  }
+  // A built-in type has a description but no place; blank space has neither.
+  EXPECT_TRUE(definition(At(text, "integer index")).is_null());
+  EXPECT_EQ(hover(At(text, "integer index")), "```jass\ntype integer\n```");
+  EXPECT_EQ(hover({{"line", 1}, {"character", 7}}), "");
+
+  t.Request(3, "textDocument/documentSymbol", {{"textDocument", document}});
+  TJson outline = t.Response(3)["result"];
+  std::vector<std::string> names;
+  for (const TJson& symbol : outline) {
+    std::string entry = symbol["name"];
+    for (const TJson& child : symbol.value("children", TJson::array())) {
+      entry += ' ';
+      entry += child["name"].get<std::string>();
+    }
+    names.push_back(entry);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"hero", "SPEED", "heroes", "Pick index bonus h name", "Later count"}));
+  EXPECT_EQ(outline[3]["range"]["start"]["line"], 5);
+  EXPECT_EQ(outline[3]["range"]["end"]["line"], 10);
+}
+
+}  // namespace
