@@ -4,7 +4,9 @@
 // hostile names and texts (quotes, backslashes, control bytes, invalid UTF-8,
 // very long lines).
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -481,6 +483,9 @@ TEST_F(FormatsTest, ColumnsInTheMillions) {
 // A file that blocks (a FIFO nobody writes to) must not hold back the
 // reports of the files before it: each is written out once complete.
 TEST_F(FormatsTest, FinishedReportsAreOutBeforeABlockingFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
   Write("a.j", "globals\ninteger a = 019\nendglobals\n");
   ASSERT_EQ(mkfifo((Dir / "fifo.j").c_str(), 0600), 0);
   for (const char* format : {"text", "gcc", "json"}) {
@@ -492,6 +497,7 @@ TEST_F(FormatsTest, FinishedReportsAreOutBeforeABlockingFile) {
     else
       EXPECT_NE(run.Stdout.find("a.j failed with 1 error\n"), std::string::npos) << run.Stdout;
   }
+#endif
 }
 
 }  // namespace
