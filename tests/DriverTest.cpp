@@ -3,7 +3,9 @@
 // line without a line break, zero and high bytes, directories and unreadable
 // files, standard output that cannot be written, and a very large file.
 #include <string.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "RunVorlane.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +26,7 @@ namespace {
 
 class DriverTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorlane-driver-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = fs::canonical(pattern);
-  }
+  void SetUp() override { Dir = MakeTempDir("vorlane-driver-"); }
   void TearDown() override {
     std::error_code error;
     fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, error);
@@ -126,7 +125,7 @@ TEST_F(DriverTest, DirectoryArgumentIsAnOpenFailure) {
   Write("clean.j", "// one\n// two\n");
   TRunResult run = Run({"sub", "clean.j"});
   EXPECT_EQ(run.Status, 255);
-  const std::string prefix = "sub:1: EFOpenError: Cannot open file \"" + (Dir / "sub").string() + "\". ";
+  const std::string prefix = "sub:1: EFOpenError: Cannot open file \"" + Utf8(Dir / "sub") + "\". ";
   ASSERT_EQ(run.Stdout.compare(0, prefix.size(), prefix), 0) << run.Stdout;
   std::size_t lineEnd = run.Stdout.find('\n');
   ASSERT_NE(lineEnd, std::string::npos);
@@ -137,6 +136,9 @@ TEST_F(DriverTest, DirectoryArgumentIsAnOpenFailure) {
 
 // A file that exists but may not be read fails like a missing one.
 TEST_F(DriverTest, UnreadableFileIsAnOpenFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no POSIX permission bits on Windows; WindowsTest.LockedFileIsAnOpenFailure is the counterpart";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root can read every file";
   Write("secret.j", "// hidden\n");
   fs::permissions(Dir / "secret.j", fs::perms::none);
@@ -144,6 +146,7 @@ TEST_F(DriverTest, UnreadableFileIsAnOpenFailure) {
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Stdout, "secret.j:1: EFOpenError: Cannot open file \"" + (Dir / "secret.j").string() + "\". " +
                             strerror(EACCES) + "\nsecret.j failed with 1 error\nParse failed: 1 error total\n");
+#endif
 }
 
 // Standard output that cannot be written ends the run with status 255 and a
@@ -156,7 +159,12 @@ TEST_F(DriverTest, UnwritableOutputEndsTheRunWithAFailure) {
   many += "endglobals\n";
   Write("many.j", many);  // far more diagnostic text than any output buffer
 
-  for (TStdout mode : {TStdout::DevFull, TStdout::ClosedPipe}) {
+#ifdef _WIN32
+  const TStdout modes[] = {TStdout::ClosedPipe};  // Windows has no /dev/full
+#else
+  const TStdout modes[] = {TStdout::DevFull, TStdout::ClosedPipe};
+#endif
+  for (TStdout mode : modes) {
     for (const char* file : {"clean.j", "many.j"}) {
       SCOPED_TRACE(std::string(mode == TStdout::DevFull ? "/dev/full, " : "closed pipe, ") + file);
       TRunResult run = Run({file, "clean.j"}, mode);

@@ -4,7 +4,9 @@
 // hostile names and texts (quotes, backslashes, control bytes, invalid UTF-8,
 // very long lines).
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunVorlane.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -40,11 +43,7 @@ std::string ReadText(const fs::path& path) {
 
 class FormatsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorlane-formats-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = fs::canonical(pattern);
-  }
+  void SetUp() override { Dir = MakeTempDir("vorlane-formats-"); }
   void TearDown() override {
     std::error_code error;
     fs::remove_all(Dir, error);
@@ -191,7 +190,10 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
   for (const TCase& golden : cases) {
     if (NamesFormat(golden.Args)) continue;
     SCOPED_TRACE(golden.Path.string());
-    fs::remove_all(Dir);
+    // Windows may refuse to remove the folder a program has just run in;
+    // the files of the case are written afresh either way.
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
     fs::create_directories(Dir);
     for (const auto& [name, content] : golden.Files) Write(name, content);
 
@@ -414,6 +416,9 @@ TEST_F(EditorPatternsTest, NeovimDefaultErrorformat) {
 // --- hostile names and texts ----------------------------------------------------
 
 TEST_F(FormatsTest, HostileNamesAndTextsGiveValidOutput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows allows none of these names: quotes, control characters, line breaks, colons";
+#endif
   // Invalid characters are quoted in messages: control bytes, bytes >= 128
   // (valid and invalid UTF-8), quotes and backslashes in names and strings.
   const std::string text = std::string("globals\n") + "integer a = 1 \x7f\x80\xff \xc3\xa9\n" +
@@ -478,6 +483,9 @@ TEST_F(FormatsTest, ColumnsInTheMillions) {
 // A file that blocks (a FIFO nobody writes to) must not hold back the
 // reports of the files before it: each is written out once complete.
 TEST_F(FormatsTest, FinishedReportsAreOutBeforeABlockingFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
   Write("a.j", "globals\ninteger a = 019\nendglobals\n");
   ASSERT_EQ(mkfifo((Dir / "fifo.j").c_str(), 0600), 0);
   for (const char* format : {"text", "gcc", "json"}) {
@@ -489,6 +497,7 @@ TEST_F(FormatsTest, FinishedReportsAreOutBeforeABlockingFile) {
     else
       EXPECT_NE(run.Stdout.find("a.j failed with 1 error\n"), std::string::npos) << run.Stdout;
   }
+#endif
 }
 
 }  // namespace

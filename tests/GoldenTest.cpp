@@ -11,13 +11,18 @@
 //   === args A B ...     optional; the arguments, separated by blanks; without
 //                        it the arguments are the files in order of appearance
 //   === status N         the expected exit status (0 to 255)
+//   === only SYSTEM      optional; the case runs only on "windows" or only on
+//                        "posix" systems, and is skipped elsewhere
+//   === stdout windows   optional; the expected standard output on Windows,
+//                        up to the next section, instead of the one below
 //   === stdout           the exact expected standard output, to the end
 //
 // In the expected standard output and in the arguments, "{dir}" stands for the
 // absolute path of the temporary directory (the working directory of the run),
-// for messages that quote a file's full path.
-#include <string.h>
-
+// for messages that quote a file's full path. In the expected standard output
+// "{error N}" stands for the system's own text for its error number N (on
+// Windows, error 2 is the text of ERROR_FILE_NOT_FOUND in the system's
+// language).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +39,8 @@
 #include <vector>
 
 #include "RunVorlane.h"
+#include "TempDir.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +59,17 @@ struct TGoldenCase {
   std::optional<std::vector<std::string>> Args;
   int Status = -1;
   std::string Stdout;
+  std::optional<std::string> WindowsStdout;
+  std::string OnlySystem;  // "windows", "posix", or empty for every system
 };
+
+#ifdef _WIN32
+const char* const ThisSystem = "windows";
+#else
+const char* const ThisSystem = "posix";
+#endif
+
+bool OnWindows() { return std::string(ThisSystem) == "windows"; }
 
 class TMalformed : public std::runtime_error {
  public:
@@ -138,6 +155,15 @@ TGoldenCase ParseCase(const std::string& text) {
           std::stoi(number) > 255)
         throw TMalformed(headerLine, "status must be a number from 0 to 255: \"" + number + "\"");
       result.Status = std::stoi(number);
+    } else if (header.rfind("=== only ", 0) == 0) {
+      if (!result.OnlySystem.empty()) throw TMalformed(headerLine, "second only section");
+      result.OnlySystem = header.substr(9);
+      if (result.OnlySystem != "windows" && result.OnlySystem != "posix")
+        throw TMalformed(headerLine, "only takes \"windows\" or \"posix\": \"" + result.OnlySystem + "\"");
+    } else if (header == "=== stdout windows") {
+      if (result.WindowsStdout) throw TMalformed(headerLine, "second stdout windows section");
+      result.WindowsStdout.emplace();
+      for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.WindowsStdout += lines[i] + "\n";
     } else if (header == "=== stdout") {
       sawStdout = true;
       for (; i < lines.size(); ++i) result.Stdout += lines[i] + "\n";
@@ -198,14 +224,24 @@ std::string Indented(const std::string& text) {
 // ---------------------------------------------------------------------------
 // The test body.
 
-struct TTempDir {
-  TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorlane-golden-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    // The program sees its working directory through getcwd, which resolves
-    // symbolic links; so must the expected paths.
-    Path = fs::canonical(pattern);
+// "{error N}" replaced with the system's text for error number N.
+std::string WithErrorTexts(std::string text) {
+  const std::string opening = "{error ";
+  for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+    std::size_t close = text.find('}', at);
+    if (close == std::string::npos) break;
+    std::string number = text.substr(at + opening.size(), close - at - opening.size());
+    std::string replacement = SystemErrorText(std::atoi(number.c_str()));
+    text.replace(at, close + 1 - at, replacement);
+    at += replacement.size();
   }
+  return text;
+}
+
+struct TTempDir {
+  // The program sees its working directory with symbolic links resolved;
+  // so must the expected paths.
+  TTempDir() : Path(MakeTempDir("vorlane-golden-")) {}
   ~TTempDir() {
     std::error_code error;
     fs::remove_all(Path, error);
@@ -227,10 +263,13 @@ void RunGoldenCase(const fs::path& caseFile) {
     FAIL() << "malformed case file " << caseFile.string() << ", " << error.what();
   }
 
+  if (!golden.OnlySystem.empty() && golden.OnlySystem != ThisSystem)
+    GTEST_SKIP() << "a case for " << golden.OnlySystem << " only";
+
   TTempDir dir;
-  const std::string dirText = dir.Path.string();
+  const std::string dirText = Utf8(dir.Path);
   for (const auto& file : golden.Files) {
-    fs::path path = dir.Path / file.Name;
+    fs::path path = dir.Path / PathFromUtf8(file.Name);
     fs::create_directories(path.parent_path());
     std::ofstream outFile(path, std::ios::binary);
     outFile << file.Content;
@@ -242,13 +281,13 @@ void RunGoldenCase(const fs::path& caseFile) {
   } else {
     for (const auto& file : golden.Files) args.push_back(file.Name);
   }
-  const std::string expected = Replace(golden.Stdout, "{dir}", dirText);
+  const std::string& expectedHere = golden.WindowsStdout && OnWindows() ? *golden.WindowsStdout : golden.Stdout;
+  const std::string expected = WithErrorTexts(Replace(expectedHere, "{dir}", dirText));
 
   TRunResult run = RunVorlane(args, dirText);
 
   ASSERT_FALSE(run.TimedOut) << "vorlane did not finish; stdout so far:\n" << Indented(run.Stdout);
-  ASSERT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal << " (" << strsignal(run.Signal)
-                           << "); stderr:\n"
+  ASSERT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal << "; stderr:\n"
                            << Indented(run.Stderr);
   if (run.Stdout != expected || run.Status != golden.Status) {
     std::string args_line;
@@ -286,6 +325,19 @@ TEST(GoldenFormat, ReadsEverySection) {
   ASSERT_TRUE(noArgs.Args.has_value());
   EXPECT_TRUE(noArgs.Args->empty());
   EXPECT_FALSE(ParseCase("=== file a.j\n=== status 0\n=== stdout").Args.has_value());
+  EXPECT_FALSE(noArgs.WindowsStdout.has_value());
+  EXPECT_EQ(noArgs.OnlySystem, "");
+
+  TGoldenCase windows = ParseCase("=== only windows\n=== status 0\n=== stdout windows\nw\n\n=== stdout\np\n");
+  EXPECT_EQ(windows.OnlySystem, "windows");
+  ASSERT_TRUE(windows.WindowsStdout.has_value());
+  EXPECT_EQ(*windows.WindowsStdout, "w\n\n");
+  EXPECT_EQ(windows.Stdout, "p\n");
+}
+
+TEST(GoldenFormat, ReplacesErrorNumbersWithTheSystemsText) {
+  EXPECT_EQ(WithErrorTexts("a {error 2}. b {error 2}"), "a " + SystemErrorText(2) + ". b " + SystemErrorText(2));
+  EXPECT_EQ(WithErrorTexts("{error 2"), "{error 2");
 }
 
 TEST(GoldenFormat, RejectsMalformedCases) {
@@ -305,6 +357,9 @@ TEST(GoldenFormat, RejectsMalformedCases) {
       "=== file \n=== status 0\n=== stdout\n",
       "=== status 0\r\n=== stdout\n",
       "=== status 0\nstray\n=== stdout\n",
+      "=== only linux\n=== status 0\n=== stdout\n",
+      "=== only posix\n=== only posix\n=== status 0\n=== stdout\n",
+      "=== stdout windows\n=== stdout windows\n=== status 0\n=== stdout\n",
   };
   for (const char* text : cases) EXPECT_THROW(ParseCase(text), TMalformed) << text;
 }

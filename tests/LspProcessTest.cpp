@@ -1,9 +1,14 @@
 // `vorlane --lsp` as a process: raw transcripts on its standard input, its
 // standard output read back as framed messages, and its exit status, also
 // when the client goes away in the middle of a message.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+// These runs go through a POSIX shell (redirections, timeout) and its wait
+// statuses; the language server's protocol is tested in process as well.
+TEST(LspProcess, NeedsAPosixShell) { GTEST_SKIP() << "the process runs use a POSIX shell"; }
+#else
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -124,3 +129,5 @@ TEST(LspProcess, LspIsAnOptionOnlyBeforeTheEndOfOptions) {
 }
 
 }  // namespace
+
+#endif

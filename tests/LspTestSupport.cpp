@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "TempDir.h"
 #include "lsp/Uri.h"
 
 namespace fs = std::filesystem;
@@ -74,11 +75,7 @@ std::vector<TJson> TServerTranscript::Published() {
 
 std::vector<TJson> TServerTranscript::Shown() { return TakeNotifications(Sent_, "window/showMessage"); }
 
-TLspTempDir::TLspTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "vorlane-lsp-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  Path = fs::path(pattern);
-}
+TLspTempDir::TLspTempDir() : Path(MakeTempDir("vorlane-lsp-")) {}
 
 TLspTempDir::~TLspTempDir() {
   std::error_code error;

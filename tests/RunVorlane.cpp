@@ -1,3 +1,5 @@
+#ifndef _WIN32
+
 #include "RunVorlane.h"
 
 #include <fcntl.h>
@@ -111,8 +113,10 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  if (WIFEXITED(status)) result.RawStatus = result.Status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
   if (pollFailed) throw std::runtime_error("poll failed while reading the output of vorlane");
   return result;
 }
+
+#endif

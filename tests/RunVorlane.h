@@ -3,6 +3,7 @@
 // how it behaves when its standard output cannot be written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,14 +11,15 @@
 // Where the child's standard output goes.
 enum class TStdout {
   Capture,     // a pipe read into TRunResult::Stdout
-  DevFull,     // /dev/full: every write fails with ENOSPC
-  ClosedPipe,  // a pipe whose reading end is already closed: writes fail with EPIPE
+  DevFull,     // /dev/full: every write fails with ENOSPC (not on Windows)
+  ClosedPipe,  // a pipe whose reading end is already closed: every write fails
 };
 
 struct TRunResult {
   std::string Stdout;
   std::string Stderr;
-  int Status = -1;  // exit status, or -1 when the process did not exit normally
+  int Status = -1;  // exit status as a POSIX shell sees it (0 to 255), or -1 when the process did not exit normally
+  std::int64_t RawStatus = -1;  // as the system gives it: on Windows the whole 32-bit exit code
   int Signal = 0;   // the signal that ended it, if any
   bool TimedOut = false;
 };

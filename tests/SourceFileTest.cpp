@@ -3,9 +3,11 @@
 // largest allowed fails the file with "EReadError" instead of growing
 // without end.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -14,8 +16,10 @@
 #include <string>
 
 #include "RunVorlane.h"
+#include "TempDir.h"
 #include "documents/Failure.h"
 #include "main/SourceFile.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -23,10 +27,7 @@ namespace {
 
 class SourceFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() / ("vorlane-source-" + std::to_string(getpid()));
-    fs::create_directories(Dir);
-  }
+  void SetUp() override { Dir = MakeTempDir("vorlane-source-"); }
   void TearDown() override { fs::remove_all(Dir); }
 
   std::string Write(const std::string& bytes) {
@@ -59,8 +60,10 @@ TEST_F(SourceFileTest, TextEndsAtTheFirstZeroByte) {
   EXPECT_EQ(read, "abc");
   EXPECT_EQ(ReadFailure(Write("\0"s + std::string(100000, 'x')), MaxSourceSize, &read), "");
   EXPECT_EQ(read, "");
+#ifndef _WIN32  // Windows has no endless devices by name
   EXPECT_EQ(ReadFailure("/dev/zero", MaxSourceSize, &read), "");
   EXPECT_EQ(read, "");
+#endif
 }
 
 // The size limit counts the text up to its first zero byte: a longer file is
@@ -68,7 +71,7 @@ TEST_F(SourceFileTest, TextEndsAtTheFirstZeroByte) {
 // fails once the limit is passed.
 TEST_F(SourceFileTest, TextLongerThanTheLimitFails) {
   using namespace std::string_literals;
-  const std::string tooLarge = "EReadError: " + std::string(strerror(EFBIG));
+  const std::string tooLarge = "EReadError: " + SystemErrorText(FileTooLargeError());
   std::string read;
   EXPECT_EQ(ReadFailure(Write("0123456789"), 10, &read), "");
   EXPECT_EQ(read, "0123456789");
@@ -77,6 +80,7 @@ TEST_F(SourceFileTest, TextLongerThanTheLimitFails) {
   EXPECT_EQ(read, "0123456789");
   EXPECT_EQ(ReadFailure(Write(""), 10, &read), "");
   EXPECT_EQ(read, "");
+#ifndef _WIN32  // Windows has no /dev/urandom, and no fifo by name
   // A device: read in growing steps until the limit.
   EXPECT_EQ(ReadFailure("/dev/urandom", 1 << 20), "");  // a zero byte comes well before 1 MiB
   std::string fifo = (Dir / "fifo").string();
@@ -92,11 +96,15 @@ TEST_F(SourceFileTest, TextLongerThanTheLimitFails) {
   EXPECT_EQ(ReadFailure(fifo, 1 << 20), tooLarge);
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
+#endif
 }
 
 // Endless devices on the command line end at once, and the next file is
 // checked as usual.
 TEST_F(SourceFileTest, EndlessDevicesCheckAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/zero or /dev/urandom";
+#endif
   Write("globals\ninteger x = 1\nendglobals\n");
   TRunResult run = RunVorlane({"/dev/zero", "/dev/urandom", "f.j"}, Dir, TStdout::Capture, 30);
   ASSERT_FALSE(run.TimedOut);

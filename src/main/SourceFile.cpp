@@ -1,10 +1,9 @@
 #include "main/SourceFile.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "documents/Failure.h"
@@ -17,7 +16,7 @@ namespace {
 }
 
 [[noreturn]] void CannotRead(const char* name, int error) {
-  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error ? error : EIO));
+  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error));
 }
 
 struct TFileCloser {
@@ -30,20 +29,19 @@ namespace {
 
 // The size to start with: a regular file's size (its text can be no longer),
 // anything else (a pipe, a device) is read in growing steps.
-std::size_t FirstCapacity(const char* name, std::size_t maxSize) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(name, error);
-  if (error || !std::filesystem::is_regular_file(name, error) || size == 0) return std::min<std::size_t>(1 << 16, maxSize);
-  return static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxSize));
+std::size_t FirstCapacity(std::FILE* file, std::size_t maxSize) {
+  std::uint64_t size = 0;
+  if (!RegularFileSize(file, size) || size == 0) return std::min<std::size_t>(1 << 16, maxSize);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(size, maxSize));
 }
 
 // Reads into text up to its capacity; answers whether the text ended (the
 // end of the file or a zero byte).
 bool ReadSome(const char* name, std::FILE* file, TSourceText& text, std::size_t capacity) {
   char* start = text.Bytes.get() + text.Size;
-  errno = 0;
+  ClearSystemError();
   std::size_t got = std::fread(start, 1, capacity - text.Size, file);
-  if (std::ferror(file)) CannotRead(name, errno);
+  if (std::ferror(file)) CannotRead(name, LastReadError());
   if (const void* zero = std::memchr(start, 0, got)) {
     text.Size += static_cast<const char*>(zero) - start;
     return true;
@@ -60,16 +58,16 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
   if (!file) CannotOpen(name, openError);
 
   TSourceText text;
-  std::size_t capacity = FirstCapacity(name, maxSize);
+  std::size_t capacity = FirstCapacity(file.get(), maxSize);
   text.Bytes.reset(new char[capacity + 1]);
   while (!ReadSome(name, file.get(), text, capacity)) {
     // Full: look for one more byte (a pipe, or a file that grew) before
     // doubling the buffer.
-    errno = 0;
+    ClearSystemError();
     int c = std::fgetc(file.get());
-    if (c == EOF && std::ferror(file.get())) CannotRead(name, errno);
+    if (c == EOF && std::ferror(file.get())) CannotRead(name, LastReadError());
     if (c == EOF || c == 0) break;
-    if (capacity == maxSize) CannotRead(name, EFBIG);
+    if (capacity == maxSize) CannotRead(name, FileTooLargeError());
     std::size_t bigger = capacity <= maxSize / 2 ? capacity * 2 : maxSize;
     std::unique_ptr<char[]> bytes(new char[bigger + 1]);
     std::memcpy(bytes.get(), text.Bytes.get(), text.Size);

@@ -1,4 +1,14 @@
 // vorlane: checks JASS source files named on the command line.
-#include "main/Driver.h"
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) { return RunChecker(argc, argv); }
+#include "main/Driver.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const auto& argument : arguments) pointers.push_back(argument.c_str());
+  return RunChecker(static_cast<int>(pointers.size()), pointers.data());
+}

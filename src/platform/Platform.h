@@ -1,32 +1,64 @@
-// What differs by operating system: opening a file by its name as typed,
-// the text of a system error, a file's full path, and the last-resort
-// report of a failure that ends the run.
+// What differs by operating system: the command-line arguments, opening a
+// file by its name as typed, the text of a system error, a file's full path,
+// and the last-resort report of a failure that ends the run.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+// The command-line arguments, the program's name first, as typed: the bytes
+// given on POSIX systems, UTF-8 on Windows (read through the wide-character
+// API, so that any name the system can hold arrives intact).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes standard input, output and error carry bytes as they are (no
+// line-end translation on Windows), so the output is the same everywhere and
+// the language server reads its messages exactly.
+void UseBinaryStandardStreams();
 
 // Opens a file for reading in binary mode. The name is the command-line
 // argument as typed (UTF-8 on Windows). Answers null and sets `error` to the
 // system's error number when it cannot be opened (a directory included).
 std::FILE* OpenFileForReading(const char* name, int& error);
 
-// The operating system's text for an error number of OpenFileForReading or
-// of reading.
+// The size of an open file when it is a regular file; false for anything
+// else (a pipe, a device) or when the size cannot be taken.
+bool RegularFileSize(std::FILE* file, std::uint64_t& size);
+
+// Forgets the last system error, before a read.
+void ClearSystemError();
+
+// The system's error number after a failed read; a generic read error when
+// the system gave none.
+int LastReadError();
+
+// The system's error number for a file too large to read.
+int FileTooLargeError();
+
+// The operating system's text for an error number of OpenFileForReading,
+// LastReadError or FileTooLargeError.
 std::string SystemErrorText(int error);
 
 // The file's full path, for failure messages; the name unchanged when it
 // cannot be made absolute.
 std::string FullPath(const char* name);
 
-// The last-resort report of a failure: a message box captioned "Vorlane" on
-// Windows, standard error elsewhere.
+// Shows a failure to the user in a box with a caption and one OK button, and
+// returns when the box is closed.
+using TFailureBox = void (*)(const char* caption, const char* text);
+
+// Replaces the box ShowFailure uses; answers the one it replaced. Null shows
+// no box. By default: a message box on Windows, none elsewhere.
+TFailureBox SetFailureBox(TFailureBox box);
+
+// The last-resort report of a failure: "Vorlane: <kind>: <message>" on
+// standard error, and the box captioned "Vorlane" with "<kind>: <message>".
 void ShowFailure(const char* kind, const char* message);
 
-// Standard input and output for the language server: both in binary mode
-// (no line-ending translation); reading what is there, at least one byte,
-// waiting for it (answers 0 at the end of input, -1 on an error); and
-// whether input is waiting to be read, without waiting.
-void UseBinaryStandardStreams();
+// Standard input for the language server: reading what is there, at least
+// one byte, waiting for it (answers 0 at the end of input, -1 on an error);
+// and whether input is waiting to be read, without waiting.
 long ReadStandardInput(char* buffer, unsigned long size);
 bool StandardInputPending();

@@ -1,5 +1,7 @@
 #ifndef _WIN32
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +10,10 @@
 #include <unistd.h>
 
 #include "platform/Platform.h"
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void UseBinaryStandardStreams() {}
 
 std::FILE* OpenFileForReading(const char* name, int& error) {
   std::error_code ec;
@@ -21,6 +27,19 @@ std::FILE* OpenFileForReading(const char* name, int& error) {
   return file;
 }
 
+bool RegularFileSize(std::FILE* file, std::uint64_t& size) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+void ClearSystemError() { errno = 0; }
+
+int LastReadError() { return errno ? errno : EIO; }
+
+int FileTooLargeError() { return EFBIG; }
+
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 std::string FullPath(const char* name) {
@@ -29,11 +48,8 @@ std::string FullPath(const char* name) {
   return error ? std::string(name) : path.lexically_normal().string();
 }
 
-void ShowFailure(const char* kind, const char* message) {
-  std::fprintf(stderr, "Vorlane: %s: %s\n", kind, message);
-}
-
-void UseBinaryStandardStreams() {}
+// Standard error is the report; there is no box.
+TFailureBox DefaultFailureBox() { return nullptr; }
 
 long ReadStandardInput(char* buffer, unsigned long size) {
   for (;;) {

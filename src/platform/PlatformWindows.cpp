@@ -3,42 +3,147 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 
 #include "platform/Platform.h"
 
-std::FILE* OpenFileForReading(const char* name, int& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    error = EISDIR;
-    return nullptr;
-  }
-  errno = 0;
-  std::FILE* file = std::fopen(name, "rb");
-  if (!file) error = errno ? errno : ENOENT;
-  return file;
+namespace {
+
+std::wstring Widen(const char* text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(size) - 1);
+  return wide;
 }
 
-std::string SystemErrorText(int error) { return std::strerror(error); }
-
-std::string FullPath(const char* name) {
-  std::error_code error;
-  auto path = std::filesystem::absolute(name, error);
-  return error ? std::string(name) : path.lexically_normal().string();
+std::string Narrow(const wchar_t* text, int length) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
+  return narrow;
 }
 
-void ShowFailure(const char* kind, const char* message) {
-  std::string text = std::string(kind) + ": " + message;
-  MessageBoxA(nullptr, text.c_str(), "Vorlane", MB_OK);
+std::string Narrow(const std::wstring& text) { return Narrow(text.data(), static_cast<int>(text.size())); }
+
+// The full path of a wide name; empty when the system cannot make one.
+std::wstring FullWidePath(const std::wstring& name) {
+  DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return std::wstring();
+  full.resize(length);
+  return full;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The name to open: as typed, unless its full path is too long for the
+// classic limit of 260 characters; then the full path in the "\\?\" form,
+// which has no such limit.
+std::wstring NameToOpen(const std::wstring& name) {
+  if (StartsWith(name, L"\\\\?\\")) return name;
+  std::wstring full = FullWidePath(name);
+  if (full.size() < MAX_PATH) return name;
+  if (StartsWith(full, L"\\\\.\\")) return name;  // a device
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+void ShowMessageBox(const char* caption, const char* text) {
+  MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(std::wstring(wide[i])));
+  LocalFree(wide);
+  return arguments;
 }
 
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
+
+std::FILE* OpenFileForReading(const char* name, int& error) {
+  // Others may read, write or delete the file meanwhile; a file that another
+  // process holds without sharing fails to open with the system's reason. A
+  // directory fails too ("Access is denied").
+  HANDLE handle = CreateFileW(NameToOpen(Widen(name)).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    error = ERROR_TOO_MANY_OPEN_FILES;
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, "rb");
+  if (!file) {
+    _close(descriptor);
+    error = ERROR_TOO_MANY_OPEN_FILES;
+  }
+  return file;
+}
+
+bool RegularFileSize(std::FILE* file, std::uint64_t& size) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER bytes;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &bytes))
+    return false;
+  size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+void ClearSystemError() {
+  errno = 0;
+  _doserrno = 0;
+  SetLastError(0);
+}
+
+int LastReadError() {
+  // The C library keeps the system's own error number of a failed read.
+  return _doserrno ? static_cast<int>(_doserrno) : ERROR_READ_FAULT;
+}
+
+int FileTooLargeError() { return ERROR_FILE_TOO_LARGE; }
+
+std::string SystemErrorText(int error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string result;
+  if (length > 0 && text) result = Narrow(text, static_cast<int>(length));
+  if (text) LocalFree(text);
+  while (!result.empty() && (result.back() == ' ' || result.back() == '\r' || result.back() == '\n'))
+    result.pop_back();
+  return result.empty() ? "Error " + std::to_string(error) : result;
+}
+
+std::string FullPath(const char* name) {
+  std::wstring full = FullWidePath(Widen(name));
+  return full.empty() ? std::string(name) : Narrow(full);
+}
+
+TFailureBox DefaultFailureBox() { return ShowMessageBox; }
 
 long ReadStandardInput(char* buffer, unsigned long size) {
   return _read(0, buffer, size > 0x7fffffff ? 0x7fffffff : static_cast<unsigned>(size));

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs what building and testing Vorlane needs on Debian or Ubuntu:
+# a C++20 compiler, make, CMake (3.25 or later), GoogleTest and the JSON
+# library. Does nothing when all of it is there; uses sudo when not root.
+set -eu
+
+packages="cmake make g++ libgtest-dev nlohmann-json3-dev"
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+done
+
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "setup.sh: needs root or sudo to install:$missing" >&2
+    exit 1
+  fi
+  echo "setup.sh: installing$missing"
+  $as_root apt-get update -qq
+  # shellcheck disable=SC2086
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# The CMake presets need CMake 3.25 (Debian 12, Ubuntu 24.04 and later).
+version=$(cmake --version | sed -n 's/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+# shellcheck disable=SC2086
+set -- $version
+if [ "${1:-0}" -lt 3 ] || { [ "${1:-0}" -eq 3 ] && [ "${2:-0}" -lt 25 ]; }; then
+  echo "setup.sh: CMake $1.$2 is too old; 3.25 or later is needed (for example: pip install cmake)" >&2
+  exit 1
+fi

@@ -1,0 +1,118 @@
+// The platform layer: the last-resort failure report, and on Windows what
+// only Windows has (exit codes beyond a byte, files locked by another
+// process, names with trailing blanks), through the real executable.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RunVorlane.h"
+#include "TempDir.h"
+#include "platform/Platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> BoxCalls;
+
+void RecordBox(const char* caption, const char* text) { BoxCalls.push_back(std::string(caption) + "|" + text); }
+
+// The failure goes to standard error as one line and into exactly one box
+// captioned "Vorlane" with the same kind and message.
+TEST(FailureReport, WritesTheLineAndShowsTheBox) {
+  BoxCalls.clear();
+  TFailureBox previous = SetFailureBox(RecordBox);
+  testing::internal::CaptureStderr();
+  ShowFailure("EOutputError", "Cannot write to standard output. Broken pipe");
+  std::string stderrText = testing::internal::GetCapturedStderr();
+  SetFailureBox(previous);
+  EXPECT_EQ(stderrText, "Vorlane: EOutputError: Cannot write to standard output. Broken pipe\n");
+  EXPECT_EQ(BoxCalls, std::vector<std::string>{"Vorlane|EOutputError: Cannot write to standard output. Broken pipe"});
+}
+
+// The box of the program itself: a message box on Windows only.
+TEST(FailureReport, DefaultBoxIsAMessageBoxOnWindowsOnly) {
+  TFailureBox box = SetFailureBox(nullptr);
+  SetFailureBox(box);
+#ifdef _WIN32
+  EXPECT_NE(box, nullptr);
+#else
+  EXPECT_EQ(box, nullptr);
+#endif
+}
+
+#ifdef _WIN32
+
+class WindowsTest : public testing::Test {
+ protected:
+  void SetUp() override { Dir = MakeTempDir("vorlane-windows-"); }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(Dir, error);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream file(Dir / PathFromUtf8(name), std::ios::binary);
+    file << bytes;
+    ASSERT_TRUE(file.good());
+  }
+  TRunResult Run(const std::vector<std::string>& args) {
+    TRunResult run = RunVorlane(args, Dir);
+    EXPECT_FALSE(run.TimedOut) << "vorlane did not finish";
+    return run;
+  }
+  fs::path Dir;
+};
+
+// Windows sees the whole exit code: -1 is 0xFFFFFFFF (-1 in %ERRORLEVEL%), not
+// 255; 1 and 0 are themselves.
+TEST_F(WindowsTest, ExitCodesAreTheWholeValues) {
+  Write("bad.j", "globals\ninteger a = 019\nendglobals\n");
+  Write("clean.j", "// clean\n");
+  EXPECT_EQ(Run({"nope.j"}).RawStatus, 0xFFFFFFFFll);
+  EXPECT_EQ(Run({"nope.j", "bad.j"}).RawStatus, 1);
+  EXPECT_EQ(Run({"bad.j", "nope.j"}).RawStatus, 0xFFFFFFFFll);
+  EXPECT_EQ(Run({"clean.j"}).RawStatus, 0);
+}
+
+// A file another process holds open without sharing it is a failure of that
+// file with the system's reason; the run goes on and does not wait.
+TEST_F(WindowsTest, LockedFileIsAnOpenFailure) {
+  Write("locked.j", "// locked\n");
+  Write("clean.j", "// clean\n");
+  HANDLE lock = CreateFileW((Dir / "locked.j").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  TRunResult run = Run({"locked.j", "clean.j"});
+  CloseHandle(lock);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Stdout, "locked.j:1: EFOpenError: Cannot open file \"" + Utf8(Dir / "locked.j") + "\". " +
+                            SystemErrorText(ERROR_SHARING_VIOLATION) +
+                            "\nlocked.j failed with 1 error\n"
+                            "Parse successful:        1 lines: clean.j\n"
+                            "Parse failed: 1 error total\n");
+}
+
+// Windows drops trailing blanks and dots from names: the file opens, and is
+// printed as typed. Arguments with blanks inside and non-ASCII letters arrive
+// whole.
+TEST_F(WindowsTest, NamesWithTrailingBlanksAndInnerBlanksOpen) {
+  Write("a.j", "// a\n");
+  Write("地图 文件.j", "// b\n// b\n");
+  TRunResult run = Run({"a.j ", "a.j. .", "地图 文件.j"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Stdout,
+            "Parse successful:        1 lines: a.j \n"
+            "Parse successful:        1 lines: a.j. .\n"
+            "Parse successful:        2 lines: 地图 文件.j\n"
+            "Parse successful:        4 lines: <total>\n");
+}
+
+#endif
+
+}  // namespace

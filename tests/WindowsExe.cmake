@@ -1,0 +1,26 @@
+# vorlane.exe stands alone: it imports only DLLs that every Windows has, and
+# reserves the stack the build sets. Run with -DOBJDUMP= -DEXE= -DSTACK= -P.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "no imported DLL found in the headers of ${EXE}")
+endif()
+set(system KERNEL32.dll USER32.dll SHELL32.dll msvcrt.dll ADVAPI32.dll)
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  if(NOT dll IN_LIST system)
+    message(FATAL_ERROR "${EXE} needs ${dll}, which Windows does not provide")
+  endif()
+endforeach()
+
+string(REGEX MATCH "SizeOfStackReserve[ \t]+([0-9a-fA-F]+)" found "${headers}")
+math(EXPR reserve "0x${CMAKE_MATCH_1}")
+if(NOT reserve EQUAL STACK)
+  message(FATAL_ERROR "stack reserve is ${reserve} bytes, the build sets ${STACK}")
+endif()
+message(STATUS "${imports}; stack reserve ${reserve} bytes")
