@@ -5,7 +5,7 @@
 
 namespace {
 
-struct TOptionSpec {
+struct TOptionRule {
   std::string_view Name;       // with its leading "--"
   std::string_view ValueName;  // empty for an option without a value
   std::string_view Help;
@@ -21,7 +21,7 @@ void ApplyFormat(TOptions& options, std::string_view value) {
 }
 
 // The options, in the order --help lists them.
-constexpr TOptionSpec OptionSpecs[] = {
+constexpr TOptionRule OptionRules[] = {
     {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
@@ -31,9 +31,9 @@ constexpr TOptionSpec OptionSpecs[] = {
      [](TOptions& options, std::string_view) { options.Version = true; }},
 };
 
-const TOptionSpec* FindOption(std::string_view name) {
-  for (const TOptionSpec& spec : OptionSpecs)
-    if (spec.Name == name) return &spec;
+const TOptionRule* FindOption(std::string_view name) {
+  for (const TOptionRule& rule : OptionRules)
+    if (rule.Name == name) return &rule;
   return nullptr;
 }
 
@@ -53,23 +53,23 @@ TOptions ParseOptions(int argc, const char* const* argv) {
       continue;
     }
     std::size_t equals = arg.find('=');
-    const TOptionSpec* spec = FindOption(arg.substr(0, equals));
+    const TOptionRule* rule = FindOption(arg.substr(0, equals));
     // An unknown option, or a value given to one that takes none: a file.
-    if (!spec || (spec->ValueName.empty() && equals != std::string_view::npos)) {
+    if (!rule || (rule->ValueName.empty() && equals != std::string_view::npos)) {
       options.Files.emplace_back(arg);
       continue;
     }
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
-    } else if (!spec->ValueName.empty()) {
+    } else if (!rule->ValueName.empty()) {
       if (i + 1 == argc) {
-        options.Error = "option '" + std::string(spec->Name) + "' needs a value";
+        options.Error = "option '" + std::string(rule->Name) + "' needs a value";
         return options;
       }
       value = argv[++i];
     }
-    spec->Apply(options, value);
+    rule->Apply(options, value);
     if (!options.Error.empty()) return options;
   }
   return options;
@@ -83,16 +83,16 @@ std::string HelpText() {
       "\n"
       "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
       "it is a file; any other argument is a file, even one beginning with \"--\"):\n";
-  for (const TOptionSpec& spec : OptionSpecs) {
+  for (const TOptionRule& rule : OptionRules) {
     std::string left = "  ";
-    left += spec.Name;
-    if (!spec.ValueName.empty()) {
+    left += rule.Name;
+    if (!rule.ValueName.empty()) {
       left += '=';
-      left += spec.ValueName;
+      left += rule.ValueName;
     }
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     text += left;
-    text += spec.Help;
+    text += rule.Help;
     text += '\n';
   }
   text +=
