@@ -256,6 +256,11 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
 // --- SARIF validation ----------------------------------------------------------
 
 TEST_F(FormatsTest, SarifPassesTheValidator) {
+#ifdef _WIN32
+  // The validator is installed for the build machine and run through a POSIX
+  // shell; the Windows program writes the same SARIF bytes.
+  GTEST_SKIP() << "the SARIF validator runs on the POSIX build";
+#endif
   const fs::path tool = VORLANE_SARIF_MULTITOOL;
   if (!fs::exists(tool)) GTEST_SKIP() << "the SARIF validator is not installed at " << tool << " (see README, Tests)";
   Write("natives.j", "type unit extends handle\nnative KillUnit takes unit u returns nothing\n");
