@@ -103,9 +103,18 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   startup.hStdOutput = outWrite.Value;
   startup.hStdError = errWrite.Value;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      workDir.wstring().c_str(), &startup, &process))
-    throw std::runtime_error("cannot start " + Utf8(program) + ": error " + std::to_string(GetLastError()));
+  // Under a heavily loaded Wine, starting a process now and then fails with
+  // an internal error; a few tries tell that apart from a program that
+  // cannot be started at all.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       workDir.wstring().c_str(), &startup, &process))
+      break;
+    DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+      throw std::runtime_error("cannot start " + Utf8(program) + ": error " + std::to_string(error));
+    Sleep(200);
+  }
   THandle processHandle, threadHandle;
   processHandle.Value = process.hProcess;
   threadHandle.Value = process.hThread;
