@@ -560,24 +560,3 @@ TEST_F(ScopesTest, ParameterListKeepsEveryEntryWhileGrowing) {
 }
 
 }  // namespace
-
-// The name filter's size for counts of names up to and past 2^25, where a
-// 32-bit bit count wrapped to 0 and the rebuild never ended: always a power
-// of two, large enough for the names or at its ceiling, and never smaller
-// for more names.
-TEST(NameFilter, SizeNeverWrapsForAnyNumberOfNames) {
-  const std::uint64_t counts[] = {0,           1,           256,         4096,        (1u << 25) - 1, 1u << 25,
-                                  (1u << 25) + 1, 1u << 26, (1u << 26) + 1, 1u << 28, UINT32_MAX};
-  std::uint64_t previous = 0;
-  for (std::uint64_t names : counts) {
-    SCOPED_TRACE(names);
-    std::uint64_t bits = FilterBitsFor(names);
-    EXPECT_GE(bits, 1024u);
-    EXPECT_EQ(bits & (bits - 1), 0u);
-    EXPECT_LE(bits, MaxFilterBits);
-    EXPECT_TRUE(bits >= names * FilterBitsPerName || bits == MaxFilterBits);
-    EXPECT_GE(bits, previous);
-    previous = bits;
-  }
-  EXPECT_EQ(FilterBitsFor(UINT32_MAX), MaxFilterBits);
-}

@@ -73,6 +73,8 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     TopScopes.push_back(scope);
     return report.Diagnostics;
   } catch (...) {
+    // The scope never joins TopScopes: its names must not lead to it.
+    ForgetScopeNames(*scope);
     scope->Document = nullptr;
     FreeDocument(document);
     throw;

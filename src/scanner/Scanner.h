@@ -13,6 +13,7 @@
 #include "scanner/Tokens.h"
 
 struct TDocumentInfo;
+struct TName;
 
 struct TToken {
   TTokenKind Kind;
@@ -23,7 +24,7 @@ struct TToken {
   std::uint32_t Line;        // zero-based line the scanner is on
   const char* LineStart;     // first character of that line
   bool ErrorLatch;           // a diagnostic was already recorded for this token
-  std::uint32_t FullHash;    // 32-bit hash of the last identifier, for long bucket chains
+  TName* Name;               // name-table entry of the last identifier or keyword
 };
 
 // A stretch of source text that a diagnostic can be placed on.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "scanner/Names.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -41,14 +42,12 @@ inline bool SameBytes(const char* text, const char (&keyword)[N]) {
 }
 
 template <std::size_t N>
-inline bool Match(const char* start, std::uint32_t length, const char (&keyword)[N], TTokenKind kind) {
-  if (length != N - 1 || !SameBytes(start, keyword)) return false;
-  CurrentToken.Kind = kind;
-  return true;
+inline bool Match(const char* start, std::uint32_t length, const char (&keyword)[N]) {
+  return length == N - 1 && SameBytes(start, keyword);
 }
 
 #define KEYWORD_CHECK(name, text, kind) \
-  void name(const char* start, std::uint32_t length) { Match(start, length, text, kind); }
+  TTokenKind name(const char* start, std::uint32_t length) { return Match(start, length, text) ? kind : ttIdentifier; }
 
 KEYWORD_CHECK(CheckEndIf, "endif", ttEndIf)
 KEYWORD_CHECK(CheckDebug, "debug", ttDebug)
@@ -83,8 +82,9 @@ KEYWORD_CHECK(CheckExtends, "extends", ttExtends)
 #undef KEYWORD_CHECK
 
 // "false" and "local" share hash 11; they are checked in the order of their kinds.
-void CheckFalseLocal(const char* start, std::uint32_t length) {
-  if (!Match(start, length, "false", ttFalse)) Match(start, length, "local", ttLocal);
+TTokenKind CheckFalseLocal(const char* start, std::uint32_t length) {
+  if (Match(start, length, "false")) return ttFalse;
+  return Match(start, length, "local") ? ttLocal : ttIdentifier;
 }
 
 constexpr std::array<TKeywordCheck, 256> BuildKeywordTable() {
@@ -126,16 +126,23 @@ constexpr std::array<TKeywordCheck, 256> BuildKeywordTable() {
 
 constinit const std::array<TKeywordCheck, 256> KeywordTable = BuildKeywordTable();
 
+TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t hash) {
+  if (length < MinKeywordLength || length > MaxKeywordLength) return ttIdentifier;
+  TKeywordCheck check = KeywordTable[hash];
+  return check ? check(start, length) : ttIdentifier;
+}
+
+// The identifier's bytes are read once; its entry in the name table says
+// whether it is a keyword and holds its hash, both settled (by KeywordKind)
+// the first time the text was read.
 void HandleIdentifier() {
-  const char* p = Cursor;
-  unsigned hash = static_cast<unsigned char>(*p++);
-  for (unsigned char c; IdentifierChars.Table[c = static_cast<unsigned char>(*p)]; ++p) hash += c;
+  const char* p = Cursor + 1;
+  while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
   Cursor = p;
-  CurrentToken.Kind = ttIdentifier;
-  CurrentToken.Hash = static_cast<std::uint8_t>(hash);
   CurrentToken.End = p;
   auto length = static_cast<std::uint32_t>(p - CurrentToken.Start);
-  CurrentToken.FullHash = FullHashOf(CurrentToken.Start, length);
-  if (length < MinKeywordLength || length > MaxKeywordLength) return;
-  if (TKeywordCheck check = KeywordTable[hash & 0xFF]) check(CurrentToken.Start, length);
+  TName* name = InternName(CurrentToken.Start, length, FullHashOf(CurrentToken.Start, length));
+  CurrentToken.Name = name;
+  CurrentToken.Kind = name->Kind;
+  CurrentToken.Hash = name->ByteSum;
 }

@@ -1,17 +1,26 @@
-// The identifier handler and keyword recognition. An identifier's bytes are
-// summed into an 8-bit hash while it is read; the hash indexes KeywordTable,
-// whose few occupied entries compare the identifier with their keyword. The
-// hash stays in CurrentToken.Hash for the symbol tables.
+// The identifier handler and keyword recognition. A name's bytes are summed
+// into an 8-bit hash; the hash indexes KeywordTable, whose few occupied
+// entries compare the name with their keyword. Both are worked out once per
+// distinct name, when the name table first meets it (scanner/Names.h); every
+// identifier token then takes its kind and hash (CurrentToken.Hash, for the
+// symbol tables) from its entry.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-using TKeywordCheck = void (*)(const char* start, std::uint32_t length);
+#include "scanner/Tokens.h"
+
+// Answers the keyword's kind when the name is that keyword, else ttIdentifier.
+using TKeywordCheck = TTokenKind (*)(const char* start, std::uint32_t length);
 
 extern const std::array<TKeywordCheck, 256> KeywordTable;
 
 inline constexpr std::uint32_t MinKeywordLength = 2;
 inline constexpr std::uint32_t MaxKeywordLength = 11;
+
+// The kind of a name: the keyword it is, or ttIdentifier. `hash` is the
+// 8-bit sum of its bytes.
+TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t hash);
 
 void HandleIdentifier();

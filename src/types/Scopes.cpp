@@ -7,6 +7,7 @@
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
+#include "scanner/Names.h"
 #include "types/Arena.h"
 
 const char* const IdentifierKindNames[5] = {"unknown", "undeclared", "type", "variable", "function"};
@@ -16,61 +17,7 @@ const char* IdentifierKindName(unsigned kind) { return IdentifierKindNames[kind 
 std::vector<TScope*> TopScopes;
 TScope BuiltinScope;
 
-// An open-addressing table of a long chain's symbols by their full hash. The
-// slots keep the hashes, so probing past other names touches no symbol.
-struct TIndexSlot {
-  std::uint32_t FullHash;
-  TSymbol* Symbol;
-};
-
-struct TBucketIndex {
-  std::uint32_t Mask;
-  std::uint32_t Used;
-  TIndexSlot* Slots;
-};
-
-std::uint64_t FilterBitsFor(std::uint64_t names) {
-  std::uint64_t bits = 1024;
-  while (bits < names * FilterBitsPerName * 4 && bits < MaxFilterBits) bits *= 2;
-  return bits;
-}
-
 namespace {
-
-// A scope gets a name filter at this many names, with at least this many
-// bits per name.
-constexpr std::uint32_t FilterFrom = 256;
-
-inline void FilterAdd(TScope& scope, std::uint32_t fullHash) {
-  std::uint32_t bit = fullHash & scope.FilterMask;
-  scope.Filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-}
-
-inline bool MayContain(const TScope& scope, std::uint32_t fullHash) {
-  if (!scope.Filter) return true;
-  std::uint32_t bit = fullHash & scope.FilterMask;
-  return (scope.Filter[bit >> 6] >> (bit & 63)) & 1;
-}
-
-// Makes the filter four times as large as the names need now and fills it.
-void RebuildFilter(TScope& scope) {
-  std::uint64_t bits = FilterBitsFor(scope.NameCount);
-  scope.FilterMask = static_cast<std::uint32_t>(bits - 1);
-  scope.Filter = static_cast<std::uint64_t*>(ArenaAllocate(bits / 8, alignof(std::uint64_t)));
-  std::memset(scope.Filter, 0, bits / 8);
-  for (int i = 0; i < BucketCount; ++i)
-    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) FilterAdd(scope, symbol->FullHash);
-}
-
-// Whether the filter has fewer bits per name than it should and can still
-// grow (it is never larger than one bit per full hash).
-inline bool FilterTooSmall(const TScope& scope) {
-  std::uint64_t bits = std::uint64_t{scope.FilterMask} + 1;
-  return std::uint64_t{scope.NameCount} * FilterBitsPerName > bits && bits < MaxFilterBits;
-}
-
-// Chains longer than this get an index.
-constexpr std::uint32_t IndexThreshold = 4;
 
 TSymbol* BuiltinBuckets[BucketCount];
 TBucketAux BuiltinAux[BucketCount];
@@ -84,9 +31,9 @@ int LocalTouchedCount = 0;
 
 TSymbol* const EmptyBuckets[BucketCount] = {};
 
-// Bucket tables of document scopes already taken into the common table,
-// kept for the next document scopes: a run of many small files then uses a
-// few tables in turn instead of one per file.
+// Bucket tables of document scopes already finished, kept for the next
+// document scopes: a run of many small files then uses a few tables in turn
+// instead of one per file.
 struct TScopeTables {
   TSymbol** Buckets;
   TBucketAux* Aux;
@@ -95,74 +42,55 @@ constexpr int MaxSpareTables = 4;
 TScopeTables SpareTables[MaxSpareTables];
 int SpareTableCount = 0;
 
-inline bool NameEquals(const TSymbol& symbol, const char* start, std::uint32_t length) {
-  return symbol.NameLength == length && std::memcmp(symbol.Name, start, length) == 0;
-}
+// How many scopes of TopScopes (after the first) have had their names moved
+// to the finished files' bindings.
+std::size_t MergedTopScopes = 1;
 
-TSymbol* FindInBucket(const TScope& scope, std::uint8_t hash, std::uint32_t fullHash, const char* start,
-                      std::uint32_t length) {
-  if (!MayContain(scope, fullHash)) return nullptr;
-  if (scope.Aux) {
-    if (const TBucketIndex* index = scope.Aux[hash].Index) {
-      for (std::uint32_t i = fullHash & index->Mask;; i = (i + 1) & index->Mask) {
-        const TIndexSlot& slot = index->Slots[i];
-        if (!slot.Symbol) return nullptr;
-        if (slot.FullHash == fullHash && NameEquals(*slot.Symbol, start, length)) return slot.Symbol;
-      }
-    }
-  }
-  for (TSymbol* symbol = scope.Buckets[hash]; symbol; symbol = symbol->Next)
-    if (symbol->FullHash == fullHash && NameEquals(*symbol, start, length)) return symbol;
+// The name's symbol in this open scope. Only the scopes still open hold
+// bindings, so the list is as short as the scopes are few.
+inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
+  for (TSymbol* symbol = name.Bound; symbol; symbol = symbol->Shadowed)
+    if (symbol->Owner == &scope) return symbol;
   return nullptr;
 }
 
-inline TSymbol* FindTokenInBucket(const TScope& scope) {
-  return FindInBucket(scope, CurrentToken.Hash, CurrentToken.FullHash, CurrentToken.Start,
-                      TokenLength(CurrentToken));
+inline TSymbol* FindTokenInScope(const TScope& scope) { return BoundIn(scope, *CurrentToken.Name); }
+
+// Makes the symbol the newest binding of its name, in the scope.
+inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
+  symbol->Entry = &name;
+  symbol->Owner = &scope;
+  symbol->Shadowed = name.Bound;
+  name.Bound = symbol;
 }
 
-void IndexInsert(TBucketIndex& index, TSymbol* symbol) {
-  std::uint32_t i = symbol->FullHash & index.Mask;
-  while (index.Slots[i].Symbol) i = (i + 1) & index.Mask;
-  index.Slots[i] = {symbol->FullHash, symbol};
-  ++index.Used;
+// Takes the symbol out of its name's bindings, when it is bound.
+void Unbind(TSymbol* symbol) {
+  if (!symbol->Owner) return;
+  TSymbol** link = &symbol->Entry->Bound;
+  while (*link != symbol) link = &(*link)->Shadowed;
+  *link = symbol->Shadowed;
+  symbol->Owner = nullptr;
+  symbol->Shadowed = nullptr;
 }
 
-// Rebuilds the bucket's index from its chain, at least twice as large as the chain.
-void BuildIndex(TArena& arena, TBucketAux& aux, TSymbol* head) {
-  std::uint32_t capacity = 32;
-  while (capacity < std::uint64_t{aux.Count} * 2) capacity *= 2;
-  auto* index = arena.New<TBucketIndex>();
-  index->Mask = capacity - 1;
-  index->Used = 0;
-  index->Slots = static_cast<TIndexSlot*>(arena.Allocate(sizeof(TIndexSlot) * capacity, alignof(TIndexSlot)));
-  std::memset(index->Slots, 0, sizeof(TIndexSlot) * capacity);
-  for (TSymbol* symbol = head; symbol; symbol = symbol->Next) IndexInsert(*index, symbol);
-  aux.Index = index;
+void UnbindChains(TSymbol* const* buckets) {
+  for (int i = 0; i < BucketCount; ++i)
+    for (TSymbol* symbol = buckets[i]; symbol; symbol = symbol->Next) Unbind(symbol);
 }
 
-// Appends a named symbol at the tail of its bucket's chain.
-void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol) {
+// Appends a named symbol at the tail of its bucket's chain and binds its name.
+void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& name) {
   symbol->Next = nullptr;
   TBucketAux& aux = scope.Aux[hash];
-  if (aux.Tail)
+  if (aux.Tail) {
     aux.Tail->Next = symbol;
-  else
+  } else {
     scope.Buckets[hash] = symbol;
-  aux.Tail = symbol;
-  ++aux.Count;
-  if (scope.Buckets == LocalBuckets && aux.Count == 1) LocalTouched[LocalTouchedCount++] = hash;
-  if (aux.Index && (aux.Index->Used + 1) * 2 <= aux.Index->Mask + 1)
-    IndexInsert(*aux.Index, symbol);
-  else if (aux.Count > IndexThreshold)
-    BuildIndex(scope.Buckets == LocalBuckets ? LocalArena : SymbolArena, aux, scope.Buckets[hash]);
-  if (scope.Filtered) {
-    ++scope.NameCount;
-    if (scope.NameCount >= FilterFrom && FilterTooSmall(scope))
-      RebuildFilter(scope);
-    else if (scope.Filter)
-      FilterAdd(scope, symbol->FullHash);
+    if (scope.Buckets == LocalBuckets) LocalTouched[LocalTouchedCount++] = hash;
   }
+  aux.Tail = symbol;
+  Bind(scope, symbol, name);
 }
 
 void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
@@ -201,16 +129,19 @@ std::uint8_t NameHash(const char* name) {
 }
 
 bool TokenNameEquals(const TSymbol& symbol) {
-  return symbol.Name && NameEquals(symbol, CurrentToken.Start, TokenLength(CurrentToken));
+  return symbol.Name && symbol.NameLength == TokenLength(CurrentToken) &&
+         std::memcmp(symbol.Name, CurrentToken.Start, symbol.NameLength) == 0;
 }
 
 void ClearScope(TScope& scope) {
+  UnbindChains(scope.Buckets);
   std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
   for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
-  scope.NameCount = 0;
-  scope.FilterMask = 0;
-  scope.Filter = nullptr;
   scope.SetAside = nullptr;
+}
+
+void ForgetScopeNames(TScope& scope) {
+  if (scope.Buckets) UnbindChains(scope.Buckets);
 }
 
 TScope* NewDocumentScope() {
@@ -222,8 +153,8 @@ TScope* NewDocumentScope() {
   } else {
     scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
     scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+    std::memset(scope->Buckets, 0, sizeof(TSymbol*) * BucketCount);
   }
-  scope->Filtered = true;
   ClearScope(*scope);
   return scope;
 }
@@ -238,8 +169,10 @@ TScope* NewLocalScope(TScope* parent) {
 
 void ResetLocalBuckets() {
   for (int i = 0; i < LocalTouchedCount; ++i) {
-    LocalBuckets[LocalTouched[i]] = nullptr;
-    LocalAux[LocalTouched[i]] = TBucketAux{};
+    std::uint8_t hash = LocalTouched[i];
+    for (TSymbol* symbol = LocalBuckets[hash]; symbol; symbol = symbol->Next) Unbind(symbol);
+    LocalBuckets[hash] = nullptr;
+    LocalAux[hash] = TBucketAux{};
   }
   LocalTouchedCount = 0;
 }
@@ -259,12 +192,12 @@ void DeclareSymbol(TScope& scope, TSymbol* symbol) {
   std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
   symbol->FullHash = FullHashOf(symbol->Name, symbol->NameLength);
-  if (FindInBucket(scope, hash, symbol->FullHash, symbol->Name, symbol->NameLength))
-    Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
-  AppendToBucket(scope, hash, symbol);
+  TName& name = *InternName(symbol->Name, symbol->NameLength, symbol->FullHash);
+  if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
+  AppendToBucket(scope, hash, symbol, name);
 }
 
-void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
+void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
     SetAsideSymbol(scope, symbol);
@@ -275,47 +208,32 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
     if (outer->Kind != ikVariable || static_cast<TVariableSymbol*>(outer)->Has(vfArray))
       ReportAlreadyDeclared(outer);
   }
-  if (TSymbol* existing = FindTokenInBucket(scope)) {
+  if (TSymbol* existing = FindTokenInScope(scope)) {
     ReportAlreadyDeclared(existing);
     SetAsideSymbol(scope, symbol);
     NextToken();
     return;
   }
-  symbol->NameLength = TokenLength(CurrentToken);
-  symbol->FullHash = CurrentToken.FullHash;
-  if (nameRoom) {
-    std::memcpy(nameRoom, CurrentToken.Start, symbol->NameLength);
-    nameRoom[symbol->NameLength] = '\0';
-    symbol->Name = nameRoom;
-  } else {
-    symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
-  }
-  AppendToBucket(scope, CurrentToken.Hash, symbol);
+  // The name's text is kept once, in its entry.
+  TName& name = *CurrentToken.Name;
+  symbol->Name = name.Text();
+  symbol->NameLength = name.Length;
+  symbol->FullHash = name.FullHash;
+  AppendToBucket(scope, CurrentToken.Hash, symbol, name);
   if (SymbolDeclaredHook) SymbolDeclaredHook(*symbol);
   NextToken();
 }
 
 namespace {
 
-// A new symbol record with room for the current identifier's name right
-// behind it, so that checking a found name touches the symbol's own memory.
-template <typename T>
-T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
-  std::size_t room = CurrentToken.Kind == ttIdentifier ? TokenLength(CurrentToken) + 1 : 0;
-  auto* memory = static_cast<char*>(arena.Allocate(sizeof(T) + room, alignof(T)));
-  nameRoom = room ? memory + sizeof(T) : nullptr;
-  return new (memory) T();
-}
-
 template <typename T>
 T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
-  char* nameRoom;
-  T* symbol = NewSymbolRecord<T>(arena, nameRoom);
+  T* symbol = arena.New<T>();
   if constexpr (std::is_same_v<T, TFunction>) {
     // The local scope's parent is the scope the function is declared in.
     symbol->Locals = NewLocalScope(&scope);
   }
-  DeclareIdentifier(scope, symbol, nameRoom);
+  DeclareIdentifier(scope, symbol);
   return symbol;
 }
 
@@ -335,7 +253,7 @@ void (*SymbolDeclaredHook)(TSymbol& symbol) = nullptr;
 void (*SymbolResolvedHook)(TSymbol& symbol) = nullptr;
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
-  TSymbol* symbol = FindTokenInBucket(scope);
+  TSymbol* symbol = FindTokenInScope(scope);
   if (!symbol && searchOuter) symbol = FindInOuterScopes(scope);
   if (symbol && SymbolResolvedHook) SymbolResolvedHook(*symbol);
   return symbol;
@@ -343,108 +261,48 @@ TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
 
 namespace {
 
-// One table over the names of the top scopes after the first (the finished
-// files, in command-line order), keeping the first symbol of each name, so
-// that a lookup costs the same whatever the number of files. It takes in
-// the scopes added to TopScopes since the last lookup, on the next lookup.
-struct TEarlierFiles {
-  std::unique_ptr<TIndexSlot[]> Slots;
-  std::size_t Mask = 0;        // capacity - 1, or 0 before the first table
-  std::size_t Used = 0;
-  std::size_t Merged = 1;      // top scopes taken in (the first is searched on its own)
-};
-
-TEarlierFiles EarlierFiles;
-
-// Forgets the common table and the spare tables (whose memory goes with the
-// arena).
-void ResetEarlierFiles() {
-  EarlierFiles = TEarlierFiles{};
-  SpareTableCount = 0;
-}
-
-TIndexSlot* FindEarlierSlot(std::uint32_t fullHash, const char* start, std::uint32_t length) {
-  TEarlierFiles& files = EarlierFiles;
-  for (std::size_t i = fullHash & files.Mask;; i = (i + 1) & files.Mask) {
-    TIndexSlot& slot = files.Slots[i];
-    if (!slot.Symbol || (slot.FullHash == fullHash && NameEquals(*slot.Symbol, start, length))) return &slot;
-  }
-}
-
-// Makes room for `count` more names; the table is untouched when that fails.
-void ReserveEarlierFiles(std::size_t count) {
-  TEarlierFiles& files = EarlierFiles;
-  std::size_t capacity = files.Slots ? files.Mask + 1 : 0;
-  if ((files.Used + count) * 2 <= capacity) return;
-  std::size_t grown = capacity ? capacity : 64;
-  while (grown < (files.Used + count) * 2) grown *= 2;
-  std::unique_ptr<TIndexSlot[]> slots(new TIndexSlot[grown]());
-  std::size_t mask = grown - 1;
-  for (std::size_t i = 0; i < capacity; ++i) {
-    const TIndexSlot& slot = files.Slots[i];
-    if (!slot.Symbol) continue;
-    std::size_t j = slot.FullHash & mask;
-    while (slots[j].Symbol) j = (j + 1) & mask;
-    slots[j] = slot;
-  }
-  files.Slots = std::move(slots);
-  files.Mask = mask;
-}
-
-// Takes in one finished file's names; a name already there stays with the
-// earlier file.
-void MergeEarlierFile(const TScope& scope) {
-  std::size_t count = 0;
-  for (int i = 0; i < BucketCount; ++i)
-    for (const TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) ++count;
-  ReserveEarlierFiles(count);
-  for (int i = 0; i < BucketCount; ++i)
-    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) {
-      TIndexSlot* slot = FindEarlierSlot(symbol->FullHash, symbol->Name, symbol->NameLength);
-      if (slot->Symbol) continue;
-      *slot = {symbol->FullHash, symbol};
-      ++EarlierFiles.Used;
-    }
-}
-
-
-// A finished file's scope is found through the common table from now on;
-// its own tables go to the spares.
+// A finished file's tables go to the spares once its names are bound as
+// the finished files'.
 void RetireScopeTables(TScope& scope) {
-  if (!scope.Filtered || !scope.Aux || SpareTableCount == MaxSpareTables) return;
+  if (!scope.Aux || scope.Buckets == LocalBuckets || &scope == &BuiltinScope || SpareTableCount == MaxSpareTables)
+    return;
   SpareTables[SpareTableCount++] = {scope.Buckets, scope.Aux};
   scope.Buckets = const_cast<TSymbol**>(EmptyBuckets);
   scope.Aux = nullptr;
-  scope.Filter = nullptr;
-  scope.FilterMask = 0;
 }
 
-// TopScopes only grows between InitScopes and ReleaseScopes, which empty
-// the common table.
-void UpdateEarlierFiles() {
-  TEarlierFiles& files = EarlierFiles;
-  for (; files.Merged < TopScopes.size(); ++files.Merged) {
-    MergeEarlierFile(*TopScopes[files.Merged]);
-    RetireScopeTables(*TopScopes[files.Merged]);
-  }
+// Moves a finished file's names from the open scopes' bindings to the
+// finished files': a name already declared by an earlier file keeps that
+// file's symbol.
+void MergeFinishedScope(TScope& scope) {
+  for (int i = 0; i < BucketCount; ++i)
+    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) {
+      if (symbol->Owner != &scope) continue;
+      Unbind(symbol);
+      if (!symbol->Entry->Earlier) symbol->Entry->Earlier = symbol;
+    }
+  RetireScopeTables(scope);
 }
 
-TSymbol* FindInEarlierFiles() {
-  UpdateEarlierFiles();
-  if (!EarlierFiles.Used) return nullptr;
-  return FindEarlierSlot(CurrentToken.FullHash, CurrentToken.Start, TokenLength(CurrentToken))->Symbol;
+// TopScopes only grows between InitScopes and ReleaseScopes; the scopes
+// added since the last lookup are taken in on the next one.
+inline void UpdateFinishedScopes() {
+  while (MergedTopScopes < TopScopes.size()) MergeFinishedScope(*TopScopes[MergedTopScopes++]);
 }
 
 }  // namespace
 
 TSymbol* FindInOuterScopes(const TScope& scope) {
   // The parent chain, then the top scopes: the first (the built-in types)
-  // on its own, then the finished files through their common table.
+  // on its own, then the finished files, whose first declaration of each
+  // name is the name's Earlier.
+  const TName& name = *CurrentToken.Name;
   for (const TScope* outer = scope.Parent; outer; outer = outer->Parent)
-    if (TSymbol* symbol = FindTokenInBucket(*outer)) return symbol;
+    if (TSymbol* symbol = BoundIn(*outer, name)) return symbol;
   if (TopScopes.empty()) return nullptr;
-  if (TSymbol* symbol = FindTokenInBucket(*TopScopes.front())) return symbol;
-  return FindInEarlierFiles();
+  if (TSymbol* symbol = BoundIn(*TopScopes.front(), name)) return symbol;
+  UpdateFinishedScopes();
+  return name.Earlier;
 }
 
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
@@ -556,13 +414,27 @@ void FreeScopeSymbols(TScope& scope) {
   scope.SetAside = nullptr;
 }
 
+namespace {
+
+// Forgets the finished files and the spare tables (whose memory goes with
+// the arena), and every name with its bindings.
+void ResetFinishedScopes() {
+  MergedTopScopes = 1;
+  SpareTableCount = 0;
+  ResetNames();
+}
+
+}  // namespace
+
 void InitScopes() {
   TopScopes.clear();
-  ResetEarlierFiles();
+  ResetFinishedScopes();
   BuiltinScope = TScope{};
   BuiltinScope.Buckets = BuiltinBuckets;
   BuiltinScope.Aux = BuiltinAux;
-  ClearScope(BuiltinScope);
+  // Whatever the tables held belongs to an earlier run: emptied, not unbound.
+  for (TSymbol*& head : BuiltinBuckets) head = nullptr;
+  for (TBucketAux& aux : BuiltinAux) aux = TBucketAux{};
   for (TSymbol*& head : LocalBuckets) head = nullptr;
   for (TBucketAux& aux : LocalAux) aux = TBucketAux{};
   LocalTouchedCount = 0;
@@ -572,7 +444,7 @@ void ReleaseScopes() {
   FreeScopeSymbols(BuiltinScope);
   TopScopes.clear();
   TopScopes.shrink_to_fit();
-  ResetEarlierFiles();
   ResetLocalBuckets();
+  ResetFinishedScopes();
   ReleaseArena();
 }

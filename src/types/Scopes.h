@@ -1,8 +1,13 @@
 // Scopes and symbols. A scope is a table of 256 buckets indexed by the 8-bit
-// byte sum of a name, which the scanner computed while reading the
-// identifier, so looking a name up never hashes it again.
+// byte sum of a name, which keeps the scope's symbols in declaration order.
+// Lookups do not walk the buckets: every name has one entry in the run's name
+// table (scanner/Names.h), which the scanner found while reading the
+// identifier, and the entry knows the symbols of that name in the scopes
+// still open (a short list, newest first: the open function's local, the
+// open file's global, the built-in type) and in the finished files (the
+// first one's). A lookup is therefore a pointer chase from the token.
 //
-// Symbols, names, scopes and parameter lists live in the run's arena and are
+// Symbols, scopes and parameter lists live in the run's arena and are
 // released together at the end of the run.
 #pragma once
 
@@ -10,6 +15,7 @@
 #include <vector>
 
 struct TDocumentInfo;
+struct TName;
 struct TScope;
 struct TTypeSymbol;
 
@@ -24,6 +30,9 @@ struct TSymbol {
   TIdentifierKind Kind;
   std::uint32_t NameLength = 0;
   std::uint32_t FullHash = 0;      // the name's 32-bit hash (FullHashOf)
+  TName* Entry = nullptr;          // the name's entry in the name table, once declared
+  TScope* Owner = nullptr;         // the open scope the name is bound in; none once unbound
+  TSymbol* Shadowed = nullptr;     // the next older binding of the same name
 
   explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
 };
@@ -100,15 +109,9 @@ struct TFunction : TSymbol {
 
 inline constexpr int BucketCount = 256;
 
-// What a bucket keeps besides its chain: the tail (for appending), the
-// length, and for a long chain an index by the names' 32-bit hash, so that
-// names whose byte sums collide (Unit001, Unit010, Unit100, ...) are still
-// found at once.
-struct TBucketIndex;
+// What a bucket keeps besides its chain: the tail, for appending.
 struct TBucketAux {
   TSymbol* Tail = nullptr;
-  std::uint32_t Count = 0;
-  TBucketIndex* Index = nullptr;
 };
 
 struct TScope {
@@ -117,27 +120,13 @@ struct TScope {
   TScope* Parent = nullptr;
   TDocumentInfo* Document = nullptr;
   TBucketAux* Aux = nullptr;       // BucketCount entries beside the chain heads
-  // Document scopes keep a bit filter of their names' full hashes, so that
-  // most lookups of names they do not hold touch no chain. It is made once
-  // the scope holds many names and grows with it.
-  bool Filtered = false;
-  std::uint32_t NameCount = 0;
-  std::uint32_t FilterMask = 0;
-  std::uint64_t* Filter = nullptr;
 };
-
-// The size in bits of a document scope's name filter for a number of names:
-// a power of two from 1024 up to one bit per 32-bit full hash, with room for
-// four times the names it is made for. Sizes are 64-bit, so no count of
-// names can make it wrap.
-inline constexpr std::uint32_t FilterBitsPerName = 16;
-inline constexpr std::uint64_t MaxFilterBits = std::uint64_t{1} << 32;
-std::uint64_t FilterBitsFor(std::uint64_t names);
 
 // The scopes searched last: BuiltinScope first, then the scope of every
 // finished file in command-line order. A file's scope goes in once nothing
-// more is declared in it: lookups then find its names through one table
-// over all finished files, and its own bucket tables are reused.
+// more is declared in it: its names are then unbound from the open scopes'
+// lists, each becomes its name's Earlier unless an earlier file has one, and
+// its own bucket tables are reused.
 extern std::vector<TScope*> TopScopes;
 extern TScope BuiltinScope;
 
@@ -146,7 +135,11 @@ bool TokenNameEquals(const TSymbol& symbol);
 
 // A new document scope with its own bucket table, cleared.
 TScope* NewDocumentScope();
+// Empties the scope; its symbols are no longer found by name.
 void ClearScope(TScope& scope);
+// Unbinds the names of a scope given up before it was finished (a file
+// whose check failed); its symbols are no longer found by name.
+void ForgetScopeNames(TScope& scope);
 
 // Function scopes share one bucket table while their function is parsed;
 // closing the scope moves its symbols out of the shared table, so a function
@@ -157,9 +150,8 @@ void CloseLocalScope(TScope& scope);
 void ResetLocalBuckets();
 
 void DeclareSymbol(TScope& scope, TSymbol* symbol);
-// Names the symbol after CurrentToken and inserts it; the name is copied to
-// nameRoom when given (room the caller reserved behind the record).
-void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom = nullptr);
+// Names the symbol after CurrentToken and inserts it.
+void DeclareIdentifier(TScope& scope, TSymbol* symbol);
 TTypeSymbol* NewTypeSymbol(TScope& scope);
 TVariableSymbol* NewVariableSymbol(TScope& scope);
 // A local variable of the function being parsed: allocated in LocalArena.
