@@ -256,4 +256,24 @@ TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
   ReleaseCheckState();
 }
 
+// The names a failed file declared lead nowhere afterwards: later files
+// declare and use them afresh, and see nothing of the failed file's.
+TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
+  const std::string failed = "type unit extends handle\nglobals\ninteger a = 019\nunit u\nendglobals\n";
+  const std::string redeclares = "globals\nreal a = 1.0\nreal b = a\nendglobals\nfunction f takes nothing returns nothing\n"
+                                 "local real a = b\nendfunction\n";
+  const std::string uses = "globals\nreal c = a + b\nunit v\nendglobals\n";
+  std::vector<TCheckInput> inputs = {{"failed.j", &failed}, {"redeclares.j", &redeclares}, {"uses.j", &uses}};
+  TRecordingSink sink;
+  sink.FailFirstReport = true;
+  CheckInputs(inputs, sink);
+  ASSERT_EQ(sink.Files.size(), 3u);
+  EXPECT_EQ(sink.Files[0].Failure, "ETest: writer failed @6");
+  EXPECT_TRUE(sink.Files[1].Diagnostics.empty());
+  ASSERT_EQ(sink.Files[2].Diagnostics.size(), 1u);  // unit is the failed file's type
+  EXPECT_NE(sink.Files[2].Diagnostics[0].Message.find("unit"), std::string::npos)
+      << sink.Files[2].Diagnostics[0].Message;
+  ReleaseCheckState();
+}
+
 }  // namespace
