@@ -32,21 +32,34 @@ class NamesTest : public testing::Test {
 TEST_F(NamesTest, SameTextSameEntryOtherTextOtherEntry) {
   // Prefixes, case variants, permutations with equal byte sums and lengths
   // around the word sizes the comparison reads in.
+  // Long names (kept outside the entry) that differ only past the bytes the
+  // entry holds of them, or only in those bytes.
+  const std::string longName(TName::InlineLength + 10, 'q');
+  std::string longLate = longName, longEarly = longName;
+  longLate.back() = 'r';
+  longEarly[2] = 'r';
   const std::vector<std::string> texts = {
       "a", "ab", "abc", "abcd", "abcde", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnop",
       "abcdefghijklmnopq", "abcXXP", "Foo", "foo", "fOo", "FOO", "ba", "bacd", "abcdefhg", "_", "x1",
-      "abcdefghijklmnoq", "abcdefghijklmnopr"};
-  std::vector<TName*> entries;
-  for (const std::string& text : texts) entries.push_back(Intern(text));
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(texts[i]);
-    EXPECT_EQ(Intern(texts[i]), entries[i]);
-    EXPECT_EQ(std::string(entries[i]->Text(), entries[i]->Length), texts[i]);
-    EXPECT_EQ(entries[i]->Text()[entries[i]->Length], '\0');
-    EXPECT_EQ(entries[i]->ByteSum, ByteSum(texts[i]));
-    EXPECT_EQ(entries[i]->Kind, ttIdentifier);
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(entries[i], entries[j]) << texts[j];
+      "abcdefghijklmnoq", "abcdefghijklmnopr", std::string(TName::InlineLength, 'q'),
+      std::string(TName::InlineLength + 1, 'q'), longName, longLate, longEarly};
+  for (const std::string& text : texts) Intern(text);
+  // Entries move as the table grows: they are compared by content, and
+  // each text must have its own.
+  std::vector<std::pair<std::uint32_t, std::string>> seen;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TName* entry = Intern(text);
+    EXPECT_EQ(entry->Length, text.size());
+    EXPECT_EQ(std::string(entry->Text(), entry->Length), text);
+    EXPECT_EQ(entry->ByteSum, ByteSum(text));
+    EXPECT_EQ(entry->Kind, ttIdentifier);
+    EXPECT_EQ(FindName(text.data(), entry->Length, entry->FullHash), entry);
   }
+  EXPECT_EQ(FindName("absent", 6, FullHashOf("absent", 6)), nullptr);
+  const std::size_t count = NameCount();
+  for (const std::string& text : texts) Intern(text);
+  EXPECT_EQ(NameCount(), count);
 }
 
 TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {
@@ -61,28 +74,33 @@ TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {
   TTestDocument doc("if fi if integer");
   for (TTokenKind kind : {ttIf, ttIdentifier, ttIf, ttIdentifier}) {
     EXPECT_EQ(CurrentToken.Kind, kind);
-    EXPECT_EQ(CurrentToken.Name, Intern(std::string(CurrentToken.Start, CurrentToken.End)));
+    EXPECT_EQ(std::string(CurrentToken.Name->Text(), CurrentToken.Name->Length),
+              std::string(CurrentToken.Start, CurrentToken.End));
     EXPECT_EQ(CurrentToken.Hash, CurrentToken.Name->ByteSum);
     NextToken();
   }
 }
 
-// Every entry is found again after the table has doubled many times, and
-// nothing else is found.
+// Every entry is found again, with what was kept on it, after the table has
+// doubled many times, and nothing else is found.
 TEST_F(NamesTest, EntriesSurviveGrowth) {
   constexpr int Count = 200000;
   const std::size_t base = NameCount();
-  std::vector<TName*> entries;
-  for (int i = 0; i < Count; ++i) entries.push_back(Intern("Unit" + std::to_string(i)));
+  auto text = [](int i) { return (i % 2 ? "Unit" : std::string(TName::InlineLength, 'L')) + std::to_string(i); };
+  for (int i = 0; i < Count; ++i) Intern(text(i))->Bound = reinterpret_cast<TSymbol*>(static_cast<std::uintptr_t>(i + 1));
   EXPECT_EQ(NameCount(), base + Count);
   int wrong = 0;
-  for (int i = 0; i < Count; ++i)
-    if (Intern("Unit" + std::to_string(i)) != entries[i]) ++wrong;
+  for (int i = 0; i < Count; ++i) {
+    TName* entry = Intern(text(i));
+    if (entry->Bound != reinterpret_cast<TSymbol*>(static_cast<std::uintptr_t>(i + 1)) ||
+        std::string(entry->Text(), entry->Length) != text(i))
+      ++wrong;
+    entry->Bound = nullptr;
+  }
   EXPECT_EQ(wrong, 0);
-  std::size_t before = NameCount();
-  TName* fresh = Intern("Unit" + std::to_string(Count));
-  EXPECT_EQ(NameCount(), before + 1);
-  for (TName* entry : entries) ASSERT_NE(entry, fresh);
+  EXPECT_EQ(NameCount(), base + Count);
+  EXPECT_EQ(Intern(text(Count))->Bound, nullptr);
+  EXPECT_EQ(NameCount(), base + Count + 1);
 }
 
 // The end of a run empties the table; the next run starts afresh.

@@ -8,15 +8,15 @@
 
 namespace {
 
-// The table before its first name: one empty slot, so a probe needs no test
-// for a missing table.
-TNameSlot NoSlots[1] = {};
+// The table before its first name: one empty entry, so a probe needs no
+// test for a missing table.
+TName NoSlots[1] = {};
 
-std::unique_ptr<TNameSlot[]> Slots;
+std::unique_ptr<TName[]> Slots;
 std::size_t Used = 0;
 
-// The entries and their texts, released together by ResetNames.
-TArena NameArena;
+// The kept copies of long names, released together by ResetNames.
+TArena LongNameArena(std::size_t{1} << 16);
 
 constexpr std::size_t FirstCapacity = 1024;
 
@@ -26,14 +26,14 @@ void ReserveOneMore() {
   std::size_t capacity = Slots ? NameMask + 1 : 0;
   if ((Used + 1) * 2 <= capacity) return;
   std::size_t grown = capacity ? capacity * 2 : FirstCapacity;
-  std::unique_ptr<TNameSlot[]> slots(new TNameSlot[grown]());
+  std::unique_ptr<TName[]> slots(new TName[grown]());
   std::size_t mask = grown - 1;
   for (std::size_t i = 0; i < capacity; ++i) {
-    const TNameSlot& slot = Slots[i];
-    if (!slot.Name) continue;
-    std::size_t j = slot.FullHash & mask;
-    while (slots[j].Name) j = (j + 1) & mask;
-    slots[j] = slot;
+    const TName& entry = Slots[i];
+    if (!entry.Length) continue;
+    std::size_t j = entry.FullHash & mask;
+    while (slots[j].Length) j = (j + 1) & mask;
+    slots[j] = entry;
   }
   Slots = std::move(slots);
   NameSlots = Slots.get();
@@ -48,24 +48,27 @@ std::uint8_t ByteSumOf(const char* text, std::uint32_t length) {
 
 }  // namespace
 
-TNameSlot* NameSlots = NoSlots;
+TName* NameSlots = NoSlots;
 std::size_t NameMask = 0;
 
 TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
   ReserveOneMore();
-  auto* memory = static_cast<char*>(NameArena.Allocate(sizeof(TName) + std::size_t{length} + 1, alignof(TName)));
-  auto* name = new (memory) TName();
-  name->FullHash = fullHash;
-  name->Length = length;
-  name->ByteSum = ByteSumOf(start, length);
-  name->Kind = KeywordKind(start, length, name->ByteSum);
-  std::memcpy(name->Text(), start, length);
-  name->Text()[length] = '\0';
-  std::size_t i = fullHash & NameMask;
-  while (NameSlots[i].Name) i = (i + 1) & NameMask;
-  NameSlots[i] = {fullHash, name};
+  TName entry{};
+  if (length <= TName::InlineLength) {
+    std::memcpy(entry.Bytes, start, length);
+  } else {
+    char* kept = LongNameArena.Copy({start, length});
+    std::memcpy(entry.Bytes, &kept, sizeof kept);
+    std::memcpy(entry.Bytes + sizeof kept, start, TName::PrefixLength);
+  }
+  entry.FullHash = fullHash;
+  entry.Length = length;
+  entry.ByteSum = ByteSumOf(start, length);
+  entry.Kind = KeywordKind(start, length, entry.ByteSum);
+  TName* slot = ProbeName(start, length, fullHash);
+  *slot = entry;
   ++Used;
-  return name;
+  return slot;
 }
 
 void ResetNames() {
@@ -73,7 +76,7 @@ void ResetNames() {
   NameSlots = NoSlots;
   NameMask = 0;
   Used = 0;
-  NameArena.Release();
+  LongNameArena.Release();
 }
 
 std::size_t NameCount() { return Used; }

@@ -4,11 +4,16 @@
 // keyword is settled the first time it is read and kept on the entry.
 //
 // The symbol tables keep on each entry the symbols the name stands for, so
-// that looking a name up is a pointer chase from the token, whatever the
-// number of names, scopes or files.
+// that looking a name up from a token touches one entry, whatever the number
+// of names, scopes or files.
 //
 // The table is open-addressed by the name's keyed 32-bit hash (NameHash.h),
-// so crafted names cannot make probes long.
+// so crafted names cannot make probes long. The entries are the table's
+// slots, one cache line each, with the text (or, for a long name, its start)
+// inside: finding a name costs one memory access. Entries therefore move
+// when the table grows: an entry pointer is good until the next name is
+// entered (a token's until the next token); symbols find their entry again
+// by their name (FindName).
 #pragma once
 
 #include <cstddef>
@@ -19,26 +24,33 @@
 
 struct TSymbol;
 
-struct TName {
-  TSymbol* Bound = nullptr;    // newest symbol of this name in a scope still open (types/Scopes)
-  TSymbol* Earlier = nullptr;  // symbol of this name in the first finished file that declares it
+struct alignas(64) TName {
+  TSymbol* Bound;              // newest symbol of this name in a scope still open (types/Scopes)
+  TSymbol* Earlier;            // symbol of this name in the first finished file that declares it
   std::uint32_t FullHash;      // FullHashOf the text
-  std::uint32_t Length;
+  std::uint32_t Length;        // bytes of the text; 0 in an empty slot
   std::uint8_t ByteSum;        // 8-bit sum of the text's bytes
   TTokenKind Kind;             // ttIdentifier, or the keyword the text is
+  // A text of up to InlineLength bytes, zero-padded; for a longer one, a
+  // pointer to a kept copy followed by the text's first bytes.
+  char Bytes[38];
 
-  // The text, zero-terminated, right behind the record.
-  char* Text() { return reinterpret_cast<char*>(this + 1); }
-  const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
+  static constexpr std::uint32_t InlineLength = sizeof Bytes;
+  static constexpr std::uint32_t PrefixLength = sizeof Bytes - sizeof(const char*);
+
+  bool IsInline() const { return Length <= InlineLength; }
+  // The whole text (not zero-terminated when inline and InlineLength long).
+  const char* Text() const {
+    if (IsInline()) return Bytes;
+    const char* kept;
+    std::memcpy(&kept, Bytes, sizeof kept);
+    return kept;
+  }
 };
+static_assert(sizeof(TName) == 64);
 
-struct TNameSlot {
-  std::uint32_t FullHash;
-  TName* Name;  // none in an empty slot
-};
-
-// The table's slots (a power of two of them, at most half used).
-extern TNameSlot* NameSlots;
+// The table's entries (a power of two of them, at most half used).
+extern TName* NameSlots;
 extern std::size_t NameMask;
 
 // Whether the `length` bytes at a and b are equal. Reads whole words where
@@ -55,8 +67,9 @@ inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
     return word;
   };
   if (length >= 8) {
-    if (length > 16) return std::memcmp(a, b, length) == 0;
-    return load64(a) == load64(b) && load64(a + length - 8) == load64(b + length - 8);
+    for (std::uint32_t i = 0; i + 8 < length; i += 8)
+      if (load64(a + i) != load64(b + i)) return false;
+    return load64(a + length - 8) == load64(b + length - 8);
   }
   if (length >= 4) return load32(a) == load32(b) && load32(a + length - 4) == load32(b + length - 4);
   for (std::uint32_t i = 0; i < length; ++i)
@@ -64,23 +77,43 @@ inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
   return true;
 }
 
+// Whether the entry holds this text (its hash and length already equal):
+// an inline text is compared where it is; a long one by its first bytes,
+// then by the kept copy.
+inline bool EntryHolds(const TName& entry, const char* start, std::uint32_t length) {
+  if (entry.IsInline()) return SameNameBytes(entry.Bytes, start, length);
+  return SameNameBytes(entry.Bytes + sizeof(const char*), start, TName::PrefixLength) &&
+         SameNameBytes(entry.Text(), start, length);
+}
+
+// The entry of the text, or the empty slot where it would go.
+inline TName* ProbeName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
+    TName& entry = NameSlots[i];
+    if (!entry.Length) return &entry;
+    if (entry.FullHash == fullHash && entry.Length == length && EntryHolds(entry, start, length)) return &entry;
+  }
+}
+
 // Enters a text that is not in the table yet; see InternName.
 TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash);
 
-// The entry for the text, entered when it is new. Entering it can run out of
-// memory (std::bad_alloc), which leaves the table as it was.
+// The entry for the text (of at least one byte), entered when it is new.
+// Entering it can run out of memory (std::bad_alloc), which leaves the table
+// as it was.
 inline TName* InternName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
-    const TNameSlot& slot = NameSlots[i];
-    if (!slot.Name) break;
-    if (slot.FullHash == fullHash && slot.Name->Length == length && SameNameBytes(slot.Name->Text(), start, length))
-      return slot.Name;
-  }
-  return AddName(start, length, fullHash);
+  TName* entry = ProbeName(start, length, fullHash);
+  return entry->Length ? entry : AddName(start, length, fullHash);
 }
 
-// Empties the table and gives back the entries' memory (at the start and
-// the end of a run). Afterwards the table is empty but usable.
+// The entry for a text already entered; none when it is not in the table.
+inline TName* FindName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+  TName* entry = ProbeName(start, length, fullHash);
+  return entry->Length ? entry : nullptr;
+}
+
+// Empties the table and gives back the kept texts (at the start and the end
+// of a run). Afterwards the table is empty but usable.
 void ResetNames();
 
 // Distinct names in the table.

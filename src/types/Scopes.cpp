@@ -56,9 +56,13 @@ inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
 
 inline TSymbol* FindTokenInScope(const TScope& scope) { return BoundIn(scope, *CurrentToken.Name); }
 
+// The name-table entry of a declared symbol's name.
+inline TName& EntryOf(const TSymbol& symbol) {
+  return *FindName(symbol.Name, symbol.NameLength, symbol.FullHash);
+}
+
 // Makes the symbol the newest binding of its name, in the scope.
 inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
-  symbol->Entry = &name;
   symbol->Owner = &scope;
   symbol->Shadowed = name.Bound;
   name.Bound = symbol;
@@ -67,7 +71,7 @@ inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
 // Takes the symbol out of its name's bindings, when it is bound.
 void Unbind(TSymbol* symbol) {
   if (!symbol->Owner) return;
-  TSymbol** link = &symbol->Entry->Bound;
+  TSymbol** link = &EntryOf(*symbol).Bound;
   while (*link != symbol) link = &(*link)->Shadowed;
   *link = symbol->Shadowed;
   symbol->Owner = nullptr;
@@ -192,12 +196,18 @@ void DeclareSymbol(TScope& scope, TSymbol* symbol) {
   std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
   symbol->FullHash = FullHashOf(symbol->Name, symbol->NameLength);
+  const TName* slots = NameSlots;
   TName& name = *InternName(symbol->Name, symbol->NameLength, symbol->FullHash);
+  // Entering the name may have moved the current token's entry.
+  if (NameSlots != slots && (CurrentToken.Kind == ttIdentifier || CurrentToken.Kind >= ttGlobals)) {
+    std::uint32_t length = TokenLength(CurrentToken);
+    CurrentToken.Name = FindName(CurrentToken.Start, length, FullHashOf(CurrentToken.Start, length));
+  }
   if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
   AppendToBucket(scope, hash, symbol, name);
 }
 
-void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
+void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
     SetAsideSymbol(scope, symbol);
@@ -214,11 +224,16 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
     NextToken();
     return;
   }
-  // The name's text is kept once, in its entry.
   TName& name = *CurrentToken.Name;
-  symbol->Name = name.Text();
   symbol->NameLength = name.Length;
   symbol->FullHash = name.FullHash;
+  if (nameRoom) {
+    std::memcpy(nameRoom, CurrentToken.Start, symbol->NameLength);
+    nameRoom[symbol->NameLength] = '\0';
+    symbol->Name = nameRoom;
+  } else {
+    symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
+  }
   AppendToBucket(scope, CurrentToken.Hash, symbol, name);
   if (SymbolDeclaredHook) SymbolDeclaredHook(*symbol);
   NextToken();
@@ -226,14 +241,25 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol) {
 
 namespace {
 
+// A new symbol record with room for the current identifier's name right
+// behind it, so that the name and the record share their memory.
+template <typename T>
+T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
+  std::size_t room = CurrentToken.Kind == ttIdentifier ? TokenLength(CurrentToken) + 1 : 0;
+  auto* memory = static_cast<char*>(arena.Allocate(sizeof(T) + room, alignof(T)));
+  nameRoom = room ? memory + sizeof(T) : nullptr;
+  return new (memory) T();
+}
+
 template <typename T>
 T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
-  T* symbol = arena.New<T>();
+  char* nameRoom;
+  T* symbol = NewSymbolRecord<T>(arena, nameRoom);
   if constexpr (std::is_same_v<T, TFunction>) {
     // The local scope's parent is the scope the function is declared in.
     symbol->Locals = NewLocalScope(&scope);
   }
-  DeclareIdentifier(scope, symbol);
+  DeclareIdentifier(scope, symbol, nameRoom);
   return symbol;
 }
 
@@ -278,8 +304,9 @@ void MergeFinishedScope(TScope& scope) {
   for (int i = 0; i < BucketCount; ++i)
     for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) {
       if (symbol->Owner != &scope) continue;
+      TName& name = EntryOf(*symbol);
       Unbind(symbol);
-      if (!symbol->Entry->Earlier) symbol->Entry->Earlier = symbol;
+      if (!name.Earlier) name.Earlier = symbol;
     }
   RetireScopeTables(scope);
 }

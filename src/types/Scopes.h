@@ -30,7 +30,6 @@ struct TSymbol {
   TIdentifierKind Kind;
   std::uint32_t NameLength = 0;
   std::uint32_t FullHash = 0;      // the name's 32-bit hash (FullHashOf)
-  TName* Entry = nullptr;          // the name's entry in the name table, once declared
   TScope* Owner = nullptr;         // the open scope the name is bound in; none once unbound
   TSymbol* Shadowed = nullptr;     // the next older binding of the same name
 
@@ -150,8 +149,9 @@ void CloseLocalScope(TScope& scope);
 void ResetLocalBuckets();
 
 void DeclareSymbol(TScope& scope, TSymbol* symbol);
-// Names the symbol after CurrentToken and inserts it.
-void DeclareIdentifier(TScope& scope, TSymbol* symbol);
+// Names the symbol after CurrentToken and inserts it; the name is copied to
+// nameRoom when given (room the caller reserved behind the record).
+void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom = nullptr);
 TTypeSymbol* NewTypeSymbol(TScope& scope);
 TVariableSymbol* NewVariableSymbol(TScope& scope);
 // A local variable of the function being parsed: allocated in LocalArena.
