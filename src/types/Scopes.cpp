@@ -78,9 +78,19 @@ void Unbind(TSymbol* symbol) {
   symbol->Shadowed = nullptr;
 }
 
-void UnbindChains(TSymbol* const* buckets) {
+// Unbinds the names bound in the scope, if any are.
+void UnbindScope(TScope& scope) {
+  if (!scope.HasBindings) return;
   for (int i = 0; i < BucketCount; ++i)
-    for (TSymbol* symbol = buckets[i]; symbol; symbol = symbol->Next) Unbind(symbol);
+    for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) Unbind(symbol);
+  scope.HasBindings = false;
+}
+
+// Empties the scope's tables, leaving any bindings of its names alone.
+void EmptyTables(TScope& scope) {
+  std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
+  for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
+  scope.SetAside = nullptr;
 }
 
 // Appends a named symbol at the tail of its bucket's chain and binds its name.
@@ -94,6 +104,7 @@ void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& na
     if (scope.Buckets == LocalBuckets) LocalTouched[LocalTouchedCount++] = hash;
   }
   aux.Tail = symbol;
+  scope.HasBindings = true;
   Bind(scope, symbol, name);
 }
 
@@ -138,15 +149,11 @@ bool TokenNameEquals(const TSymbol& symbol) {
 }
 
 void ClearScope(TScope& scope) {
-  UnbindChains(scope.Buckets);
-  std::memset(scope.Buckets, 0, sizeof(TSymbol*) * BucketCount);
-  for (int i = 0; i < BucketCount; ++i) scope.Aux[i] = TBucketAux{};
-  scope.SetAside = nullptr;
+  UnbindScope(scope);
+  EmptyTables(scope);
 }
 
-void ForgetScopeNames(TScope& scope) {
-  if (scope.Buckets) UnbindChains(scope.Buckets);
-}
+void ForgetScopeNames(TScope& scope) { UnbindScope(scope); }
 
 TScope* NewDocumentScope() {
   auto* scope = ArenaNew<TScope>();
@@ -308,6 +315,7 @@ void MergeFinishedScope(TScope& scope) {
       Unbind(symbol);
       if (!name.Earlier) name.Earlier = symbol;
     }
+  scope.HasBindings = false;
   RetireScopeTables(scope);
 }
 
@@ -437,7 +445,8 @@ bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
 }
 
 void FreeScopeSymbols(TScope& scope) {
-  if (scope.Buckets && scope.Aux && scope.Buckets != LocalBuckets) ClearScope(scope);
+  if (scope.Buckets && scope.Aux && scope.Buckets != LocalBuckets) EmptyTables(scope);
+  scope.HasBindings = false;
   scope.SetAside = nullptr;
 }
 

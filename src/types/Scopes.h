@@ -119,6 +119,7 @@ struct TScope {
   TScope* Parent = nullptr;
   TDocumentInfo* Document = nullptr;
   TBucketAux* Aux = nullptr;       // BucketCount entries beside the chain heads
+  bool HasBindings = false;        // names may be bound in this scope
 };
 
 // The scopes searched last: BuiltinScope first, then the scope of every
@@ -181,7 +182,8 @@ bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type);
 // answers whether it was set. The parent chain therefore always ends.
 bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent);
 
-// Empties the scope; the symbols' memory goes with the arena.
+// Empties the scope at the end of a run; the symbols' memory goes with the
+// arena and their names' bindings with the name table (ReleaseScopes).
 void FreeScopeSymbols(TScope& scope);
 
 // Start-up and shutdown of the symbol tables.
