@@ -147,7 +147,7 @@ std::string FullPath(const char* name) {
 // Committed pages of their own; large pages would need a privilege that
 // ordinary accounts lack, so the pages are the usual ones.
 void* AllocatePages(std::size_t size) {
-  void* pages = size ? VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) : nullptr;
+  void* pages = VirtualAlloc(nullptr, size ? size : 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!pages) throw std::bad_alloc();
   return pages;
 }
