@@ -1,9 +1,11 @@
-// The platform layer: the last-resort failure report, and on Windows what
+// The platform layer: pages for big buffers, the last-resort failure report, and on Windows what
 // only Windows has (exit codes beyond a byte, files locked by another
 // process, names with trailing blanks), through the real executable.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,52 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Pages hold every byte asked for, each buffer its own; on POSIX systems
+// they start on a 2 MiB boundary, where huge pages can back them, and are
+// unmapped when given back. A size no system can hold is std::bad_alloc.
+TEST(Pages, HoldTheSizeAskedForAndGoBack) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  const std::vector<std::size_t> sizes{0, 1, 4096, 2 * MiB - 1, 2 * MiB, 2 * MiB + 1, 9 * MiB + 7};
+  std::vector<unsigned char*> buffers;
+  for (std::size_t size : sizes) {
+    auto* pages = static_cast<unsigned char*>(AllocatePages(size));
+    buffers.push_back(pages);
+#ifndef _WIN32
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pages) % (2 * MiB), 0u) << size;
+#endif
+    for (std::size_t i = 0; i < size; i += 4096) pages[i] = static_cast<unsigned char>(size + i / 4096);
+    if (size) pages[size - 1] = static_cast<unsigned char>(size);
+  }
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const std::size_t size = sizes[k];
+    for (std::size_t i = 0; i + 1 < size; i += 4096)
+      ASSERT_EQ(buffers[k][i], static_cast<unsigned char>(size + i / 4096)) << size << " at " << i;
+    if (size) {
+      EXPECT_EQ(buffers[k][size - 1], static_cast<unsigned char>(size));
+    }
+    FreePages(buffers[k], size);
+#ifdef __linux__
+    // Nothing of the 2 MiB pages that held the buffer stays mapped.
+    unsigned char resident = 0;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t mapped = size ? (size + 2 * MiB - 1) / (2 * MiB) * (2 * MiB) : 2 * MiB;
+    std::size_t stillMapped = 0;
+    for (std::size_t at = 0; at < mapped; at += page) stillMapped += mincore(buffers[k] + at, page, &resident) == 0;
+    EXPECT_EQ(stillMapped, 0u) << size;
+#endif
+  }
+  EXPECT_THROW(AllocatePages(SIZE_MAX), std::bad_alloc);
+  EXPECT_THROW(AllocatePages(SIZE_MAX / 4), std::bad_alloc);
+}
 
 std::vector<std::string> BoxCalls;
 

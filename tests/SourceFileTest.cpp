@@ -39,13 +39,13 @@ class SourceFileTest : public testing::Test {
   fs::path Dir;
 };
 
-std::string TextOf(const TSourceText& text) { return std::string(text.Bytes.get(), text.Size); }
+std::string TextOf(const TSourceText& text) { return std::string(text.Bytes(), text.Size); }
 
 // The failure kind of reading, or "" when the file was read.
 std::string ReadFailure(const std::string& name, std::size_t maxSize, std::string* read = nullptr) {
   try {
     TSourceText text = ReadSourceFile(name.c_str(), maxSize);
-    EXPECT_EQ(text.Bytes[text.Size], '\0');
+    EXPECT_EQ(text.Bytes()[text.Size], '\0');
     if (read) *read = TextOf(text);
     return "";
   } catch (const TFailure& failure) {
@@ -98,6 +98,48 @@ TEST_F(SourceFileTest, TextLongerThanTheLimitFails) {
   waitpid(writer, nullptr, 0);
 #endif
 }
+
+// A bytes pattern in which every offset shows: a shifted or cut read shows.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  return bytes;
+}
+
+// Long texts are read into whole pages, short ones into the heap: the same
+// bytes either way, on both sides of the switch and well beyond it.
+TEST_F(SourceFileTest, LongTextsReadWhole) {
+  for (std::size_t size : {PagedTextSize - 2, PagedTextSize - 1, PagedTextSize, 5 * PagedTextSize + 3}) {
+    const std::string bytes = Pattern(size);
+    std::string read;
+    EXPECT_EQ(ReadFailure(Write(bytes), MaxSourceSize, &read), "") << size;
+    EXPECT_TRUE(read == bytes) << size << ": read " << read.size() << " bytes";
+  }
+  std::string bytes = Pattern(3 * PagedTextSize);
+  bytes[2 * PagedTextSize + 5] = '\0';
+  std::string read;
+  EXPECT_EQ(ReadFailure(Write(bytes), MaxSourceSize, &read), "");
+  EXPECT_TRUE(read == bytes.substr(0, 2 * PagedTextSize + 5)) << "read " << read.size() << " bytes";
+}
+
+#ifndef _WIN32  // no fifo by name on Windows
+// Text of unknown length grows from the heap into pages and keeps every byte.
+TEST_F(SourceFileTest, PipedTextGrowsIntoPages) {
+  const std::string bytes = Pattern(3 * PagedTextSize + 11);
+  std::string fifo = (Dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::ofstream(fifo, std::ios::binary) << bytes;
+    _exit(0);
+  }
+  std::string read;
+  EXPECT_EQ(ReadFailure(fifo, MaxSourceSize, &read), "");
+  EXPECT_TRUE(read == bytes) << "read " << read.size() << " bytes";
+  waitpid(writer, nullptr, 0);
+}
+#endif
 
 // Endless devices on the command line end at once, and the next file is
 // checked as usual.

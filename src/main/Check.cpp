@@ -41,7 +41,7 @@ const char* InputText(const TCheckInput& input, TSourceText& read) {
     return input.Text->c_str();
   }
   read = ReadSourceFile(input.Name.c_str());
-  return read.Bytes.get();
+  return read.Bytes();
 }
 
 // Checks one input and reports it; answers its number of diagnostics. A

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "documents/Failure.h"
@@ -23,7 +24,28 @@ struct TFileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The buffer for a text of `capacity` bytes and its zero byte: whole pages
+// for a long one, the heap for a short one; the size alone tells which.
+char* TakeTextRoom(std::size_t capacity) {
+  std::size_t size = capacity + 1;
+  return size >= PagedTextSize ? static_cast<char*>(AllocatePages(size)) : new char[size];
+}
+
+void GiveTextRoom(char* bytes, std::size_t capacity) {
+  std::size_t size = capacity + 1;
+  if (size >= PagedTextSize)
+    FreePages(bytes, size);
+  else
+    delete[] bytes;
+}
+
 }  // namespace
+
+TSourceText::TSourceText(std::size_t capacity) : Bytes_(TakeTextRoom(capacity)), Capacity_(capacity) {}
+
+TSourceText::~TSourceText() {
+  if (Bytes_) GiveTextRoom(Bytes_, Capacity_);
+}
 
 namespace {
 
@@ -37,8 +59,9 @@ std::size_t FirstCapacity(std::FILE* file, std::size_t maxSize) {
 
 // Reads into text up to its capacity; answers whether the text ended (the
 // end of the file or a zero byte).
-bool ReadSome(const char* name, std::FILE* file, TSourceText& text, std::size_t capacity) {
-  char* start = text.Bytes.get() + text.Size;
+bool ReadSome(const char* name, std::FILE* file, TSourceText& text) {
+  const std::size_t capacity = text.Capacity();
+  char* start = text.Bytes() + text.Size;
   ClearSystemError();
   std::size_t got = std::fread(start, 1, capacity - text.Size, file);
   if (std::ferror(file)) CannotRead(name, LastReadError());
@@ -57,24 +80,22 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
   std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(name, openError));
   if (!file) CannotOpen(name, openError);
 
-  TSourceText text;
-  std::size_t capacity = FirstCapacity(file.get(), maxSize);
-  text.Bytes.reset(new char[capacity + 1]);
-  while (!ReadSome(name, file.get(), text, capacity)) {
+  TSourceText text(FirstCapacity(file.get(), maxSize));
+  while (!ReadSome(name, file.get(), text)) {
     // Full: look for one more byte (a pipe, or a file that grew) before
     // doubling the buffer.
     ClearSystemError();
     int c = std::fgetc(file.get());
     if (c == EOF && std::ferror(file.get())) CannotRead(name, LastReadError());
     if (c == EOF || c == 0) break;
+    const std::size_t capacity = text.Capacity();
     if (capacity == maxSize) CannotRead(name, FileTooLargeError());
-    std::size_t bigger = capacity <= maxSize / 2 ? capacity * 2 : maxSize;
-    std::unique_ptr<char[]> bytes(new char[bigger + 1]);
-    std::memcpy(bytes.get(), text.Bytes.get(), text.Size);
-    bytes[text.Size++] = static_cast<char>(c);
-    text.Bytes = std::move(bytes);
-    capacity = bigger;
+    TSourceText bigger(capacity <= maxSize / 2 ? capacity * 2 : maxSize);
+    std::memcpy(bigger.Bytes(), text.Bytes(), text.Size);
+    bigger.Size = text.Size;
+    bigger.Bytes()[bigger.Size++] = static_cast<char>(c);
+    text = std::move(bigger);
   }
-  text.Bytes[text.Size] = '\0';
+  text.Bytes()[text.Size] = '\0';
   return text;
 }

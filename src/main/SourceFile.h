@@ -4,13 +4,47 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
-// The text's bytes followed by one zero byte.
-struct TSourceText {
-  std::unique_ptr<char[]> Bytes;
+// The text's bytes followed by one zero byte, in a buffer that the text owns
+// and gives back when it goes. A long text's buffer is whole pages taken from
+// the system (AllocatePages), on huge pages where it has them: a text of tens
+// of megabytes then fills in a few hundred page faults instead of tens of
+// thousands. A short one comes from the heap.
+class TSourceText {
+ public:
+  TSourceText() = default;
+  // Room for `capacity` bytes and the zero byte after them; no text yet.
+  explicit TSourceText(std::size_t capacity);
+  ~TSourceText();
+  TSourceText(TSourceText&& other) noexcept { Swap(other); }
+  TSourceText& operator=(TSourceText&& other) noexcept {
+    TSourceText(std::move(other)).Swap(*this);
+    return *this;
+  }
+  TSourceText(const TSourceText&) = delete;
+  TSourceText& operator=(const TSourceText&) = delete;
+
+  char* Bytes() { return Bytes_; }
+  const char* Bytes() const { return Bytes_; }
+  std::size_t Capacity() const { return Capacity_; }
+
+  // Bytes of text, before the zero byte.
   std::size_t Size = 0;
+
+ private:
+  void Swap(TSourceText& other) noexcept {
+    std::swap(Bytes_, other.Bytes_);
+    std::swap(Capacity_, other.Capacity_);
+    std::swap(Size, other.Size);
+  }
+
+  char* Bytes_ = nullptr;
+  std::size_t Capacity_ = 0;
 };
+
+// Texts whose buffer is at least this long are read into whole pages.
+inline constexpr std::size_t PagedTextSize = std::size_t{1} << 20;
 
 // The largest text. Positions, lengths and line numbers inside a document
 // are 32-bit, and so is the count of a document's diagnostics (at most one

@@ -4,9 +4,12 @@
 
 #include "main/Driver.h"
 #include "platform/Platform.h"
+#include "types/Arena.h"
 
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
+  // The symbol tables' big blocks on whole pages from the system.
+  SetBlockSource({AllocatePages, FreePages});
   std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::vector<const char*> pointers;
   for (const auto& argument : arguments) pointers.push_back(argument.c_str());

@@ -1,8 +1,10 @@
 // What differs by operating system: the command-line arguments, opening a
 // file by its name as typed, the text of a system error, a file's full path,
-// and the last-resort report of a failure that ends the run.
+// memory for big buffers, and the last-resort report of a failure that ends
+// the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,6 +46,17 @@ std::string SystemErrorText(int error);
 // The file's full path, for failure messages; the name unchanged when it
 // cannot be made absolute.
 std::string FullPath(const char* name);
+
+// Memory for big buffers (long texts, the symbol tables' blocks), taken
+// straight from the system as whole pages: on POSIX systems an anonymous
+// mapping rounded up to 2 MiB and starting on a 2 MiB boundary, marked for
+// huge pages where the system has them, so that filling it costs one page
+// fault per 2 MiB instead of one per 4 KiB. Throws std::bad_alloc when the
+// system has no room.
+void* AllocatePages(std::size_t size);
+
+// Gives back what AllocatePages answered for the same size.
+void FreePages(void* pages, std::size_t size);
 
 // Shows a failure to the user in a box with a caption and one OK button, and
 // returns when the box is closed.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "platform/Platform.h"
 
@@ -141,6 +142,18 @@ std::string SystemErrorText(int error) {
 std::string FullPath(const char* name) {
   std::wstring full = FullWidePath(Widen(name));
   return full.empty() ? std::string(name) : Narrow(full);
+}
+
+// Committed pages of their own; large pages would need a privilege that
+// ordinary accounts lack, so the pages are the usual ones.
+void* AllocatePages(std::size_t size) {
+  void* pages = VirtualAlloc(nullptr, size ? size : 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!pages) throw std::bad_alloc();
+  return pages;
+}
+
+void FreePages(void* pages, std::size_t) {
+  if (pages) VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 TFailureBox DefaultFailureBox() { return ShowMessageBox; }

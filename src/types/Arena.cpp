@@ -16,7 +16,24 @@ char* AlignUp(char* p, std::size_t alignment) {
   return reinterpret_cast<char*>((value + alignment - 1) & ~(alignment - 1));
 }
 
+void* TakeFromHeap(std::size_t size) { return ::operator new(size); }
+void GiveToHeap(void* block, std::size_t) { ::operator delete(block); }
+
+constexpr TBlockSource Heap{TakeFromHeap, GiveToHeap};
+TBlockSource BigBlocks = Heap;
+
 }  // namespace
+
+TBlockSource SetBlockSource(TBlockSource source) {
+  TBlockSource previous = BigBlocks;
+  BigBlocks = source;
+  return previous;
+}
+
+TArena::TBlock TArena::TakeBlock(std::size_t size) {
+  const TBlockSource& source = size >= LargestBlockSize ? BigBlocks : Heap;
+  return {static_cast<char*>(source.Take(size)), size, source.Give};
+}
 
 void* TArena::Allocate(std::size_t size, std::size_t alignment) {
   char* start = Position_ ? AlignUp(Position_, alignment) : nullptr;
@@ -33,10 +50,9 @@ void* TArena::Allocate(std::size_t size, std::size_t alignment) {
 void* TArena::AllocateLarge(std::size_t size, std::size_t alignment) {
   if (size > SIZE_MAX - alignment) throw std::bad_alloc();
   Large_.reserve(Large_.size() + 1);
-  char* block = new char[size + alignment];
-  Large_.push_back({block, size + alignment});
+  Large_.push_back(TakeBlock(size + alignment));
   Reserved_ += size + alignment;
-  return AlignUp(block, alignment);
+  return AlignUp(Large_.back().Start, alignment);
 }
 
 // Moves on to the next kept block that can hold the request, or adds a new
@@ -48,7 +64,7 @@ void* TArena::AllocateInNextBlock(std::size_t size, std::size_t alignment) {
     std::size_t blockSize = NextBlockSize_;
     while (blockSize < size + alignment) blockSize *= 2;
     Blocks_.reserve(Blocks_.size() + 1);
-    Blocks_.push_back({new char[blockSize], blockSize});
+    Blocks_.push_back(TakeBlock(blockSize));
     Reserved_ += blockSize;
     NextBlockSize_ = blockSize < LargestBlockSize ? blockSize * 2 : LargestBlockSize;
   }
@@ -68,7 +84,7 @@ char* TArena::Copy(std::string_view text) {
 
 void TArena::RewindTo(const TMark& mark) {
   while (Large_.size() > mark.LargeCount) {
-    delete[] Large_.back().Start;
+    GiveBlock(Large_.back());
     Reserved_ -= Large_.back().Size;
     Large_.pop_back();
   }
@@ -78,8 +94,8 @@ void TArena::RewindTo(const TMark& mark) {
 }
 
 void TArena::Release() {
-  for (TBlock& block : Blocks_) delete[] block.Start;
-  for (TBlock& block : Large_) delete[] block.Start;
+  for (const TBlock& block : Blocks_) GiveBlock(block);
+  for (const TBlock& block : Large_) GiveBlock(block);
   Blocks_.clear();
   Large_.clear();
   Current_ = 0;

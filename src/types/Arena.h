@@ -7,6 +7,10 @@
 //
 // Every operation that can run out of memory leaves the arena as it was when
 // it throws, so the arena stays usable (and rewindable) after the failure.
+//
+// Blocks of the largest size and beyond come from the block source, which a
+// program may set at its start (the command-line program takes them from the
+// system as huge pages); smaller blocks come from the heap.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +19,29 @@
 #include <utility>
 #include <vector>
 
+// Where the big blocks come from: by default the heap (operator new and
+// delete). Take throws std::bad_alloc when it has no room; Give is handed
+// back the size that Take was asked for.
+struct TBlockSource {
+  void* (*Take)(std::size_t size);
+  void (*Give)(void* block, std::size_t size);
+};
+
+// Sets the source of the big blocks taken from now on; answers the one it
+// replaces. A block already taken goes back to the source it came from.
+TBlockSource SetBlockSource(TBlockSource source);
+
 class TArena {
  public:
   // Blocks start at firstBlockSize bytes and double up to the largest block
-  // size (1 MiB); small arenas therefore stay small.
+  // size (4 MiB); small arenas therefore stay small.
   explicit TArena(std::size_t firstBlockSize = LargestBlockSize)
       : FirstBlockSize_(firstBlockSize), NextBlockSize_(firstBlockSize) {}
   ~TArena() { Release(); }
   TArena(const TArena&) = delete;
   TArena& operator=(const TArena&) = delete;
 
-  static constexpr std::size_t LargestBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t LargestBlockSize = std::size_t{4} << 20;
 
   void* Allocate(std::size_t size, std::size_t alignment);
   // A zero-terminated copy of the text.
@@ -56,7 +72,10 @@ class TArena {
   struct TBlock {
     char* Start;
     std::size_t Size;
+    void (*Give)(void* block, std::size_t size);  // where it goes back
   };
+  static TBlock TakeBlock(std::size_t size);
+  static void GiveBlock(const TBlock& block) { block.Give(block.Start, block.Size); }
   void* AllocateLarge(std::size_t size, std::size_t alignment);
   void* AllocateInNextBlock(std::size_t size, std::size_t alignment);
 
