@@ -117,4 +117,33 @@ TEST_F(ArenaTest, SourceWithoutRoomLeavesTheArenaAsItWas) {
   EXPECT_EQ(Sorted(Given), Sorted(Taken));
 }
 
+// Big tables of zero bytes: from the source when big, zeroed here unless
+// the source says its blocks come zeroed, and given back to their source.
+TEST_F(ArenaTest, ZeroedBlocksAreZeroAndGoBackToTheirSource) {
+  auto filledTake = [](std::size_t size) {
+    void* block = CountingTake(size);
+    std::fill_n(static_cast<unsigned char*>(block), size, 0xAB);
+    return block;
+  };
+  auto allZero = [](const TZeroedBlock& block) {
+    const auto* bytes = static_cast<const unsigned char*>(block.Start);
+    return std::all_of(bytes, bytes + block.Size, [](unsigned char c) { return c == 0; });
+  };
+  SetBlockSource({filledTake, CountingGive});
+  const TZeroedBlock big = TakeZeroedBlock(TArena::LargestBlockSize + 64);
+  const TZeroedBlock small = TakeZeroedBlock(4096);
+  ASSERT_EQ(Taken.size(), 1u);  // the small one came from the heap
+  EXPECT_TRUE(allZero(big));
+  EXPECT_TRUE(allZero(small));
+  big.Give(big.Start, big.Size);
+  small.Give(small.Start, small.Size);
+  EXPECT_EQ(Given, Taken);
+
+  // A source of zeroed blocks is trusted: nothing is written.
+  SetBlockSource({filledTake, CountingGive, true});
+  const TZeroedBlock trusted = TakeZeroedBlock(TArena::LargestBlockSize);
+  EXPECT_EQ(static_cast<const unsigned char*>(trusted.Start)[0], 0xAB);
+  trusted.Give(trusted.Start, trusted.Size);
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
   // The symbol tables' big blocks on whole pages from the system.
-  SetBlockSource({AllocatePages, FreePages});
+  SetBlockSource({AllocatePages, FreePages, true});
   std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::vector<const char*> pointers;
   for (const auto& argument : arguments) pointers.push_back(argument.c_str());

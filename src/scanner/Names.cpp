@@ -1,6 +1,5 @@
 #include "scanner/Names.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -13,18 +12,20 @@ namespace {
 // test for a missing table.
 TName NoSlots[1] = {};
 
-// The slots come zeroed from calloc, which costs nothing more for fresh
-// memory, with room to start them on a cache line.
-struct TFreeMemory {
-  void operator()(void* memory) const { std::free(memory); }
-};
-using TSlotMemory = std::unique_ptr<void, TFreeMemory>;
-TSlotMemory SlotMemory;
+// The slots' memory, zeroed, with room to start them on a cache line; big
+// tables come from the arenas' block source (huge pages in the program).
+TZeroedBlock SlotBlock{};
+
+void GiveSlots() {
+  if (SlotBlock.Start) SlotBlock.Give(SlotBlock.Start, SlotBlock.Size);
+  SlotBlock = TZeroedBlock{};
+}
 
 TName* AlignedSlots(void* memory) {
   auto address = reinterpret_cast<std::uintptr_t>(memory);
   return reinterpret_cast<TName*>((address + alignof(TName) - 1) & ~std::uintptr_t{alignof(TName) - 1});
 }
+
 std::size_t Used = 0;
 
 // The kept copies of long names, released together by ResetNames.
@@ -35,12 +36,11 @@ constexpr std::size_t FirstCapacity = 1024;
 // Makes room for one more name: a table twice as large once it would be
 // more than half full. Nothing changes when that runs out of memory.
 void ReserveOneMore() {
-  std::size_t capacity = SlotMemory ? NameMask + 1 : 0;
+  std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
   if ((Used + 1) * 2 <= capacity) return;
   std::size_t grown = capacity ? capacity * 2 : FirstCapacity;
-  TSlotMemory memory(std::calloc(grown + 1, sizeof(TName)));
-  if (!memory) throw std::bad_alloc();
-  TName* slots = AlignedSlots(memory.get());
+  const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
+  TName* slots = AlignedSlots(block.Start);
   std::size_t mask = grown - 1;
   for (std::size_t i = 0; i < capacity; ++i) {
     const TName& entry = NameSlots[i];
@@ -49,7 +49,8 @@ void ReserveOneMore() {
     while (slots[j].Length) j = (j + 1) & mask;
     slots[j] = entry;
   }
-  SlotMemory = std::move(memory);
+  GiveSlots();
+  SlotBlock = block;
   NameSlots = slots;
   NameMask = mask;
 }
@@ -86,7 +87,7 @@ TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash) 
 }
 
 void ResetNames() {
-  SlotMemory.reset();
+  GiveSlots();
   NameSlots = NoSlots;
   NameMask = 0;
   Used = 0;

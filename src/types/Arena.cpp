@@ -30,6 +30,13 @@ TBlockSource SetBlockSource(TBlockSource source) {
   return previous;
 }
 
+TZeroedBlock TakeZeroedBlock(std::size_t size) {
+  const TBlockSource& source = size >= TArena::LargestBlockSize ? BigBlocks : Heap;
+  void* block = source.Take(size);
+  if (!source.Zeroed) std::memset(block, 0, size);
+  return {block, size, source.Give};
+}
+
 TArena::TBlock TArena::TakeBlock(std::size_t size) {
   const TBlockSource& source = size >= LargestBlockSize ? BigBlocks : Heap;
   return {static_cast<char*>(source.Take(size)), size, source.Give};

@@ -25,7 +25,17 @@
 struct TBlockSource {
   void* (*Take)(std::size_t size);
   void (*Give)(void* block, std::size_t size);
+  bool Zeroed = false;  // what Take answers is all zero bytes
 };
+
+// A block of zero bytes for a big table, given back with its Give: from the
+// block source when it is at least a big block's size, else from the heap.
+struct TZeroedBlock {
+  void* Start;
+  std::size_t Size;
+  void (*Give)(void* block, std::size_t size);
+};
+TZeroedBlock TakeZeroedBlock(std::size_t size);
 
 // Sets the source of the big blocks taken from now on; answers the one it
 // replaces. A block already taken goes back to the source it came from.
