@@ -203,13 +203,9 @@ void DeclareSymbol(TScope& scope, TSymbol* symbol) {
   std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
   symbol->FullHash = FullHashOf(symbol->Name, symbol->NameLength);
-  const TName* slots = NameSlots;
+  // Entering the name may move the entries: meant for start-up, before any
+  // token refers to one.
   TName& name = *InternName(symbol->Name, symbol->NameLength, symbol->FullHash);
-  // Entering the name may have moved the current token's entry.
-  if (NameSlots != slots && (CurrentToken.Kind == ttIdentifier || CurrentToken.Kind >= ttGlobals)) {
-    std::uint32_t length = TokenLength(CurrentToken);
-    CurrentToken.Name = FindName(CurrentToken.Start, length, FullHashOf(CurrentToken.Start, length));
-  }
   if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
   AppendToBucket(scope, hash, symbol, name);
 }
