@@ -11,6 +11,9 @@
 #include "types/Scopes.h"
 
 TTypeSymbol* ParseExpression(TSourceSpan& span);
+// ParseExpression on a span just taken at the expression's first token (the
+// current token), which serves as the chain's span itself.
+TTypeSymbol* ParseExpressionAt(TSourceSpan& span);
 void ParseExpressionOfType(TTypeSymbol* expected);
 TTypeSymbol* ParseComparison(TSourceSpan& span);
 TTypeSymbol* ParseArithmetic(TSourceSpan& span);
