@@ -16,12 +16,6 @@ inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymb
 inline bool IsOrdering(TTokenKind kind) { return kind >= ttLess && kind <= ttGreaterEqual; }
 inline bool IsLogicOperator(TTokenKind kind) { return kind == ttAnd || kind == ttOr; }
 
-// The operators of all three chain levels: after an operand, any other token
-// ends the expression.
-constexpr std::uint64_t BinaryOperators =
-    ((Bit(ttMultiply) << 1) - Bit(ttAssign)) | Bit(ttAnd) | Bit(ttOr);
-inline bool IsBinaryOperator(TTokenKind kind) { return InSet(BinaryOperators, kind); }
-
 // The outcome of one operand of `and`, `or` or `not`.
 TTypeSymbol* CheckLogicOperand(TTypeSymbol* type, const TSourceSpan& span) {
   if (!type || IsBooleanRoot(RootType(type))) return type;
@@ -214,14 +208,11 @@ TTypeSymbol* ParseOnOwnSpan(TSourceSpan& span) {
 
 }  // namespace
 
-// Most operands are a single literal, name or call followed by "," ")" or a
-// line break: the primary is read once, on the chain's span, and the levels
-// above it are entered only when one of their operators follows. Each level's
-// first operand span starts where the chain starts, so the spans and the
-// order of the checks are those of reading the levels one inside the other.
-TTypeSymbol* ParseExpressionAt(TSourceSpan& chain) {
-  TTypeSymbol* type = ParsePrimary(chain);
-  if (!IsBinaryOperator(CurrentToken.Kind)) return type;
+// Each level's first operand span starts where the chain starts, so reading
+// the first operand once on the chain's span and then continuing into the
+// levels whose operators follow gives the spans, checks and order of reading
+// the levels one inside the other.
+TTypeSymbol* ContinueExpression(TSourceSpan& chain, TTypeSymbol* type) {
   if (IsArithmeticOperator(CurrentToken.Kind)) type = ContinueArithmetic(chain, type);
   if (IsComparisonOperator(CurrentToken.Kind)) type = ContinueComparison(chain, type);
   return IsLogicOperator(CurrentToken.Kind) ? ContinueLogic(chain, type) : type;

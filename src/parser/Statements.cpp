@@ -25,12 +25,10 @@ std::uint32_t TNestingGuard::Depth = 0;
 
 using namespace parse;
 
-TNestingGuard::TNestingGuard() {
-  if (++Depth > MaxNestingDepth) {
-    --Depth;
-    Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
-                                " levels deep");
-  }
+void TNestingGuard::FailTooDeep() {
+  --Depth;
+  Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
+                              " levels deep");
 }
 
 namespace {
