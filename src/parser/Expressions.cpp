@@ -138,66 +138,11 @@ TTypeSymbol* ParsePrefixed(TSourceSpan& span) {
   return type;
 }
 
-}  // namespace
-
-// expression := comparison { ('and' | 'or') comparison }
-TTypeSymbol* ParseExpression(TSourceSpan& span) {
-  TSourceSpan chain = CurrentSpan();
-  TTypeSymbol* type = ParseComparison(chain);
-  if (!IsLogicOperator(CurrentToken.Kind)) {
-    span.End = chain.End;
-    return type;
-  }
-  TTypeSymbol* result = CheckLogicOperand(type, chain);
-  do {
-    chain.End = CurrentToken.End;
-    NextToken();
-    type = ParseComparison(chain);
-    result = CheckLogicOperand(type, chain);
-  } while (IsLogicOperator(CurrentToken.Kind));
-  span.End = chain.End;
-  return result;
-}
-
-void ParseExpressionOfType(TTypeSymbol* expected) {
-  TSourceSpan span = CurrentSpan();
-  TTypeSymbol* type = ParseExpression(span);
-  if (!CanConvert(type, expected)) ReportMismatch(span, type, expected);
-}
-
-// comparison := arithmetic { comparison-operator arithmetic }
-TTypeSymbol* ParseComparison(TSourceSpan& span) {
-  TComparisonState s{CurrentSpan(), nullptr, false};
-  TTypeSymbol* type = ParseArithmetic(s.Operand);
-  if (!IsComparisonOperator(CurrentToken.Kind)) {
-    span.End = s.Operand.End;
-    return type;
-  }
-  s.Ordering = IsOrdering(CurrentToken.Kind);
-  s.First = type;
-  CheckComparisonOperand(s, type);
-  do {
-    // "=" between operands is a mistake for "==", and read as such.
-    if (Is(ttAssign)) AddError(NewError(ekSingleEquals));
-    NextToken();
-    s.Operand = CurrentSpan();
-    CheckComparisonOperand(s, ParseArithmetic(s.Operand));
-    if (IsComparisonOperator(CurrentToken.Kind)) s.Ordering = IsOrdering(CurrentToken.Kind);
-  } while (IsComparisonOperator(CurrentToken.Kind));
-  span.End = s.Operand.End;
-  return TypeBoolean;
-}
-
-// arithmetic := primary { ('+' | '-' | '*' | '/') primary }
-TTypeSymbol* ParseArithmetic(TSourceSpan& span) {
-  TArithmeticState s{CurrentSpan(), nullptr, false};
-  s.Running = ParsePrimary(s.Operand);
-  if (!IsArithmeticOperator(CurrentToken.Kind)) {
-    span.End = s.Operand.End;
-    return s.Running;
-  }
-  s.Plus = Is(ttAdd);
-  CheckArithmeticOperand(s, s.Running);
+// { ('+' | '-' | '*' | '/') primary }, after the chain's first operand, which
+// has been read onto `operand`; `operand`'s end then moves to the chain's end.
+TTypeSymbol* ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
+  TArithmeticState s{operand, first, Is(ttAdd)};
+  CheckArithmeticOperand(s, first);
   do {
     // Only "+" applies to strings: a string chain met by another operator is dropped.
     if (!s.Plus && RootType(s.Running) == TypeString) s.Running = nullptr;
@@ -206,9 +151,87 @@ TTypeSymbol* ParseArithmetic(TSourceSpan& span) {
     CheckArithmeticOperand(s, ParsePrimary(s.Operand));
     if (IsArithmeticOperator(CurrentToken.Kind)) s.Plus = Is(ttAdd);
   } while (IsArithmeticOperator(CurrentToken.Kind));
-  span.End = s.Operand.End;
+  operand.End = s.Operand.End;
   return s.Running;
 }
+
+// The arithmetic level read onto a span taken at the current token.
+TTypeSymbol* ParseArithmeticAt(TSourceSpan& operand) {
+  TTypeSymbol* type = ParsePrimary(operand);
+  return IsArithmeticOperator(CurrentToken.Kind) ? ContinueArithmetic(operand, type) : type;
+}
+
+// { comparison-operator arithmetic }, after the chain's first operand, which
+// has been read onto `operand`; `operand`'s end then moves to the chain's end.
+TTypeSymbol* ContinueComparison(TSourceSpan& operand, TTypeSymbol* first) {
+  TComparisonState s{operand, first, IsOrdering(CurrentToken.Kind)};
+  CheckComparisonOperand(s, first);
+  do {
+    // "=" between operands is a mistake for "==", and read as such.
+    if (Is(ttAssign)) AddError(NewError(ekSingleEquals));
+    NextToken();
+    s.Operand = CurrentSpan();
+    CheckComparisonOperand(s, ParseArithmeticAt(s.Operand));
+    if (IsComparisonOperator(CurrentToken.Kind)) s.Ordering = IsOrdering(CurrentToken.Kind);
+  } while (IsComparisonOperator(CurrentToken.Kind));
+  operand.End = s.Operand.End;
+  return TypeBoolean;
+}
+
+// The comparison level read onto a span taken at the current token.
+TTypeSymbol* ParseComparisonAt(TSourceSpan& operand) {
+  TTypeSymbol* type = ParseArithmeticAt(operand);
+  return IsComparisonOperator(CurrentToken.Kind) ? ContinueComparison(operand, type) : type;
+}
+
+// { ('and' | 'or') comparison }, after the chain's first operand, which has
+// been read onto `chain`. The chain keeps its start for every operand.
+TTypeSymbol* ContinueLogic(TSourceSpan& chain, TTypeSymbol* first) {
+  TTypeSymbol* result = CheckLogicOperand(first, chain);
+  do {
+    chain.End = CurrentToken.End;
+    NextToken();
+    result = CheckLogicOperand(ParseComparison(chain), chain);
+  } while (IsLogicOperator(CurrentToken.Kind));
+  return result;
+}
+
+// Reads one level on a span of its own, taken at the current token, and
+// moves the end of the caller's span over what was read.
+template <TTypeSymbol* (*ParseLevelAt)(TSourceSpan&)>
+TTypeSymbol* ParseOnOwnSpan(TSourceSpan& span) {
+  TSourceSpan own = CurrentSpan();
+  TTypeSymbol* type = ParseLevelAt(own);
+  span.End = own.End;
+  return type;
+}
+
+}  // namespace
+
+// Each level's first operand span starts where the chain starts, so reading
+// the first operand once on the chain's span and then continuing into the
+// levels whose operators follow gives the spans, checks and order of reading
+// the levels one inside the other.
+TTypeSymbol* ContinueExpression(TSourceSpan& chain, TTypeSymbol* type) {
+  if (IsArithmeticOperator(CurrentToken.Kind)) type = ContinueArithmetic(chain, type);
+  if (IsComparisonOperator(CurrentToken.Kind)) type = ContinueComparison(chain, type);
+  return IsLogicOperator(CurrentToken.Kind) ? ContinueLogic(chain, type) : type;
+}
+
+// expression := comparison { ('and' | 'or') comparison }
+TTypeSymbol* ParseExpression(TSourceSpan& span) { return ParseOnOwnSpan<ParseExpressionAt>(span); }
+
+void ParseExpressionOfType(TTypeSymbol* expected) {
+  TSourceSpan span = CurrentSpan();
+  TTypeSymbol* type = ParseExpressionAt(span);
+  if (!CanConvert(type, expected)) ReportMismatch(span, type, expected);
+}
+
+// comparison := arithmetic { comparison-operator arithmetic }
+TTypeSymbol* ParseComparison(TSourceSpan& span) { return ParseOnOwnSpan<ParseComparisonAt>(span); }
+
+// arithmetic := primary { ('+' | '-' | '*' | '/') primary }
+TTypeSymbol* ParseArithmetic(TSourceSpan& span) { return ParseOnOwnSpan<ParseArithmeticAt>(span); }
 
 // primary := literal | name | 'function' name | '(' expression ')' | ('not' | '+' | '-') primary
 TTypeSymbol* ParsePrimary(TSourceSpan& span) {
@@ -257,7 +280,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
     ExtendSpan(span);
     if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
-    TTypeSymbol* type = ParseExpression(index);
+    TTypeSymbol* type = ParseExpressionAt(index);
     span.End = index.End;
     if (!CanConvert(type, TypeInteger)) ReportMismatch(index, type, TypeInteger);
     if (Is(ttCloseBracket))
@@ -279,7 +302,7 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttCloseParen)) {
     for (;;) {
       TSourceSpan argument = CurrentSpan();
-      TTypeSymbol* type = ParseExpression(argument);
+      TTypeSymbol* type = ParseExpressionAt(argument);
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
         TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];

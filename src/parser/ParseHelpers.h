@@ -2,12 +2,18 @@
 // ways of recording a diagnostic.
 #pragma once
 
+#include <cstdint>
+
 #include "documents/Documents.h"
 #include "scanner/Scanner.h"
 
 namespace parse {
 
 inline bool Is(TTokenKind kind) { return CurrentToken.Kind == kind; }
+
+// Sets of token kinds as bit masks (every kind is below 64).
+constexpr std::uint64_t Bit(TTokenKind kind) { return std::uint64_t{1} << kind; }
+inline bool InSet(std::uint64_t set, TTokenKind kind) { return (set >> kind) & 1; }
 
 // Consumes the token if it is there, else reports it missing and consumes nothing.
 inline void Expect(TTokenKind kind) { ExpectToken(kind, true, false); }

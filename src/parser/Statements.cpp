@@ -25,19 +25,13 @@ std::uint32_t TNestingGuard::Depth = 0;
 
 using namespace parse;
 
-TNestingGuard::TNestingGuard() {
-  if (++Depth > MaxNestingDepth) {
-    --Depth;
-    Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
-                                " levels deep");
-  }
+void TNestingGuard::FailTooDeep() {
+  --Depth;
+  Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
+                              " levels deep");
 }
 
 namespace {
-
-// Sets of token kinds as bit masks (every kind is below 64).
-constexpr std::uint64_t Bit(TTokenKind kind) { return std::uint64_t{1} << kind; }
-inline bool InSet(std::uint64_t set, TTokenKind kind) { return (set >> kind) & 1; }
 
 // A statement beginning with one of these closes the locals section.
 constexpr std::uint64_t LocalsClosingTokens = Bit(ttIdentifier) | Bit(ttReturns) | Bit(ttSet) | Bit(ttCall) |
@@ -387,7 +381,7 @@ void ParseSetStatement(TVariableSymbol* given) {
     variable->Initialized = true;
   } else {
     TSourceSpan span = CurrentSpan();
-    ParseExpression(span);
+    ParseExpressionAt(span);
   }
   ExpectEndOfStatement();
 }
@@ -423,10 +417,10 @@ void ParseReturnStatement() {
   } else if (returnType == TypeNothing) {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
     TSourceSpan span = CurrentSpan();
-    ParseExpression(span);
+    ParseExpressionAt(span);
   } else {
     TSourceSpan span = CurrentSpan();
-    TTypeSymbol* type = ParseExpression(span);
+    TTypeSymbol* type = ParseExpressionAt(span);
     // Returned values are accepted more leniently: any type of the same root.
     if (!CanConvert(type, returnType) && RootType(type) != RootType(returnType)) {
       TParseError* error = NewErrorAtPosition(ekTypeMismatch, span);

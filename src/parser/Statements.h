@@ -39,12 +39,18 @@ inline constexpr std::uint32_t MaxNestingDepth = 1000;
 // passes through one.
 class TNestingGuard {
  public:
-  TNestingGuard();
+  TNestingGuard() {
+    if (++Depth > MaxNestingDepth) FailTooDeep();
+  }
   ~TNestingGuard() { --Depth; }
   TNestingGuard(const TNestingGuard&) = delete;
   TNestingGuard& operator=(const TNestingGuard&) = delete;
 
   static std::uint32_t Depth;
+
+ private:
+  // Takes back the level just counted (no destructor runs for it) and fails.
+  [[noreturn]] static void FailTooDeep();
 };
 
 // Parses one whole document opened for scanning; returns at ttEnd.
