@@ -130,9 +130,9 @@ TEST_F(ArenaTest, ZeroedBlocksAreZeroAndGoBackToTheirSource) {
     return std::all_of(bytes, bytes + block.Size, [](unsigned char c) { return c == 0; });
   };
   SetBlockSource({filledTake, CountingGive});
-  const TZeroedBlock big = TakeZeroedBlock(TArena::LargestBlockSize + 64);
+  const TZeroedBlock big = TakeZeroedBlock((std::size_t{1} << 20) + 64);
   const TZeroedBlock small = TakeZeroedBlock(4096);
-  ASSERT_EQ(Taken.size(), 1u);  // the small one came from the heap
+  ASSERT_EQ(Taken.size(), 1u);  // the small one came from calloc
   EXPECT_TRUE(allZero(big));
   EXPECT_TRUE(allZero(small));
   big.Give(big.Start, big.Size);
@@ -141,7 +141,7 @@ TEST_F(ArenaTest, ZeroedBlocksAreZeroAndGoBackToTheirSource) {
 
   // A source of zeroed blocks is trusted: nothing is written.
   SetBlockSource({filledTake, CountingGive, true});
-  const TZeroedBlock trusted = TakeZeroedBlock(TArena::LargestBlockSize);
+  const TZeroedBlock trusted = TakeZeroedBlock(std::size_t{1} << 20);
   EXPECT_EQ(static_cast<const unsigned char*>(trusted.Start)[0], 0xAB);
   trusted.Give(trusted.Start, trusted.Size);
 }

@@ -1,6 +1,7 @@
 #include "types/Arena.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 TArena SymbolArena;
@@ -30,11 +31,27 @@ TBlockSource SetBlockSource(TBlockSource source) {
   return previous;
 }
 
+namespace {
+
+// Zeroed blocks from this size on come from the block source: a table this
+// big is touched all over, so whole (huge) pages pay.
+constexpr std::size_t BigZeroedBlock = std::size_t{1} << 20;
+
+// Zeroed heap memory from calloc, which need not write fresh pages.
+void* TakeZeroedFromHeap(std::size_t size) {
+  void* block = std::calloc(1, size);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void GiveZeroedToHeap(void* block, std::size_t) { std::free(block); }
+
+}  // namespace
+
 TZeroedBlock TakeZeroedBlock(std::size_t size) {
-  const TBlockSource& source = size >= TArena::LargestBlockSize ? BigBlocks : Heap;
-  void* block = source.Take(size);
-  if (!source.Zeroed) std::memset(block, 0, size);
-  return {block, size, source.Give};
+  if (size < BigZeroedBlock) return {TakeZeroedFromHeap(size), size, GiveZeroedToHeap};
+  void* block = BigBlocks.Take(size);
+  if (!BigBlocks.Zeroed) std::memset(block, 0, size);
+  return {block, size, BigBlocks.Give};
 }
 
 TArena::TBlock TArena::TakeBlock(std::size_t size) {

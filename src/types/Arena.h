@@ -29,7 +29,7 @@ struct TBlockSource {
 };
 
 // A block of zero bytes for a big table, given back with its Give: from the
-// block source when it is at least a big block's size, else from the heap.
+// block source from 1 MiB on, else from the heap.
 struct TZeroedBlock {
   void* Start;
   std::size_t Size;
