@@ -31,7 +31,10 @@ std::size_t Used = 0;
 // The kept copies of long names, released together by ResetNames.
 TArena LongNameArena(std::size_t{1} << 16);
 
-constexpr std::size_t FirstCapacity = 1024;
+// The first table holds 8,192 names in 1 MiB: a natives file and a small
+// map fit without growing, and the table takes one huge page of the block
+// source rather than many small pages of the heap as it grows.
+constexpr std::size_t FirstCapacity = 16384;
 
 // Makes room for one more name: a table twice as large once it would be
 // more than half full. Nothing changes when that runs out of memory.
