@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
@@ -61,6 +62,40 @@ TEST(Pages, HoldTheSizeAskedForAndGoBack) {
   EXPECT_THROW(AllocatePages(SIZE_MAX), std::bad_alloc);
   EXPECT_THROW(AllocatePages(SIZE_MAX / 4), std::bad_alloc);
 }
+
+#ifndef _WIN32
+// A mapped text ends in a zero byte that the file cannot take away, and a
+// file that shrinks under its mapping reads as zero bytes past its new end,
+// never as a fault; a size filling whole pages is not mapped.
+TEST(MappedText, EndsInAZeroByteWhateverTheFileDoes) {
+  const std::filesystem::path dir = MakeTempDir("vorlane-map-");
+  const std::filesystem::path path = dir / "shrinks.j";
+  const std::size_t size = (std::size_t{3} << 20) + 5;
+  std::string bytes(size, 'x');
+  for (std::size_t i = 0; i < size; i += 4096) bytes[i] = static_cast<char>('a' + i / 4096 % 26);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(MapFileText(file, std::size_t{1} << 20), nullptr);  // whole pages: no room for the zero
+  const char* text = MapFileText(file, size);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text, size), bytes);
+  EXPECT_EQ(text[size], '\0');
+
+  // The file grows, then shrinks to 1 MiB + 100 bytes.
+  std::ofstream(path, std::ios::binary | std::ios::app) << "grown";
+  EXPECT_EQ(text[size], '\0');
+  std::filesystem::resize_file(path, (std::size_t{1} << 20) + 100);
+  EXPECT_EQ(std::string(text, 4096), bytes.substr(0, 4096));
+  std::size_t nonzero = 0;
+  for (std::size_t i = std::size_t{2} << 20; i <= size; ++i) nonzero += text[i] != '\0';
+  EXPECT_EQ(nonzero, 0u);
+  UnmapFileText(text, size);
+  std::fclose(file);
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 std::vector<std::string> BoxCalls;
 

@@ -44,10 +44,33 @@ void GiveTextRoom(char* bytes, std::size_t capacity) {
 TSourceText::TSourceText(std::size_t capacity) : Bytes_(TakeTextRoom(capacity)), Capacity_(capacity) {}
 
 TSourceText::~TSourceText() {
-  if (Bytes_) GiveTextRoom(Bytes_, Capacity_);
+  if (Mapped_)
+    UnmapFileText(Bytes_, Capacity_);
+  else if (Bytes_)
+    GiveTextRoom(Bytes_, Capacity_);
+}
+
+TSourceText TSourceText::Mapped(const char* bytes, std::size_t size) {
+  TSourceText text;
+  // Never written through: Bytes() is for reading into a buffer.
+  text.Bytes_ = const_cast<char*>(bytes);
+  text.Capacity_ = size;
+  text.Mapped_ = true;
+  const void* zero = std::memchr(bytes, 0, size);
+  text.Size = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : size;
+  return text;
 }
 
 namespace {
+
+// A long regular file, mapped; an empty text when it cannot be.
+TSourceText MapLongFile(std::FILE* file, std::size_t maxSize) {
+  std::uint64_t size = 0;
+  if (!RegularFileSize(file, size) || size < PagedTextSize || size > maxSize) return {};
+  const auto length = static_cast<std::size_t>(size);
+  const char* bytes = MapFileText(file, length);
+  return bytes ? TSourceText::Mapped(bytes, length) : TSourceText{};
+}
 
 // The size to start with: a regular file's size (its text can be no longer),
 // anything else (a pipe, a device) is read in growing steps.
@@ -80,6 +103,7 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
   std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(name, openError));
   if (!file) CannotOpen(name, openError);
 
+  if (TSourceText mapped = MapLongFile(file.get(), maxSize); mapped.Bytes()) return mapped;
   TSourceText text(FirstCapacity(file.get(), maxSize));
   while (!ReadSome(name, file.get(), text)) {
     // Full: look for one more byte (a pipe, or a file that grew) before

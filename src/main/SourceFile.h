@@ -7,10 +7,12 @@
 #include <utility>
 
 // The text's bytes followed by one zero byte, in a buffer that the text owns
-// and gives back when it goes. A long text's buffer is whole pages taken from
-// the system (AllocatePages), on huge pages where it has them: a text of tens
-// of megabytes then fills in a few hundred page faults instead of tens of
-// thousands. A short one comes from the heap.
+// and gives back when it goes. A long text is the file itself, mapped
+// (MapFileText: no copy, no fresh memory), where the system allows; else a
+// long text's buffer is whole pages taken from the system (AllocatePages), on
+// huge pages where it has them: a text of tens of megabytes then fills in a
+// few hundred page faults instead of tens of thousands. A short one comes
+// from the heap.
 class TSourceText {
  public:
   TSourceText() = default;
@@ -25,6 +27,10 @@ class TSourceText {
   TSourceText(const TSourceText&) = delete;
   TSourceText& operator=(const TSourceText&) = delete;
 
+  // A mapped text of `size` bytes (MapFileText), given back when it goes.
+  static TSourceText Mapped(const char* bytes, std::size_t size);
+
+  // The buffer, to read into; not for a mapped text, which is read-only.
   char* Bytes() { return Bytes_; }
   const char* Bytes() const { return Bytes_; }
   std::size_t Capacity() const { return Capacity_; }
@@ -37,10 +43,12 @@ class TSourceText {
     std::swap(Bytes_, other.Bytes_);
     std::swap(Capacity_, other.Capacity_);
     std::swap(Size, other.Size);
+    std::swap(Mapped_, other.Mapped_);
   }
 
   char* Bytes_ = nullptr;
   std::size_t Capacity_ = 0;
+  bool Mapped_ = false;
 };
 
 // Texts whose buffer is at least this long are read into whole pages.

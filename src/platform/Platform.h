@@ -58,6 +58,19 @@ void* AllocatePages(std::size_t size);
 // Gives back what AllocatePages answered for the same size.
 void FreePages(void* pages, std::size_t size);
 
+// Maps the first `size` bytes of an open regular file for reading, followed
+// by a zero byte that stays whatever later happens to the file; answers null
+// when it cannot (the caller then reads the file instead): on systems
+// without it, when `size` fills its last page (no room for the zero byte),
+// or when the system refuses. The file's pages come straight from the
+// system's cache, with no copy and no fresh memory. Should the file shrink
+// while mapped, what it lost reads as zero bytes (as if the text ended
+// there), never as a fault.
+const char* MapFileText(std::FILE* file, std::size_t size);
+
+// Gives back what MapFileText answered for the same size.
+void UnmapFileText(const char* text, std::size_t size);
+
 // Shows a failure to the user in a box with a caption and one OK button, and
 // returns when the box is closed.
 using TFailureBox = void (*)(const char* caption, const char* text);

@@ -1,6 +1,7 @@
 #ifndef _WIN32
 
 #include <sys/mman.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -86,6 +87,91 @@ void* AllocatePages(std::size_t size) {
 
 void FreePages(void* pages, std::size_t size) {
   if (pages) munmap(pages, PagesFor(size));
+}
+
+namespace {
+
+// The texts mapped now, for the handler of SIGBUS, which the system raises
+// when a mapped page lies past the end of a file that shrank.
+struct TMappedText {
+  char* Start;
+  std::size_t Length;  // whole pages; 0 for a free entry
+};
+constexpr int MaxMappedTexts = 16;
+TMappedText MappedTexts[MaxMappedTexts];
+struct sigaction PreviousBusAction;
+bool BusHandlerSet = false;
+
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+// A page lost by one of our texts is replaced by zero bytes and the access
+// goes on; any other fault goes to the handler there was before.
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  auto* address = static_cast<char*>(info->si_addr);
+  for (const TMappedText& text : MappedTexts) {
+    if (!text.Length || address < text.Start || address >= text.Start + text.Length) continue;
+    auto* page = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(PageSize() - 1));
+    if (mmap(page, static_cast<std::size_t>(text.Start + text.Length - page), PROT_READ | PROT_WRITE,
+             MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
+      return;
+  }
+  if (PreviousBusAction.sa_flags & SA_SIGINFO) {
+    if (PreviousBusAction.sa_sigaction) PreviousBusAction.sa_sigaction(signal, info, context);
+    return;
+  }
+  // The default action (or whatever was set): the access faults again and
+  // ends the process as it would have.
+  sigaction(SIGBUS, &PreviousBusAction, nullptr);
+}
+
+bool SetBusHandler() {
+  if (BusHandlerSet) return true;
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGBUS, &action, &PreviousBusAction) != 0) return false;
+  BusHandlerSet = true;
+  return true;
+}
+
+}  // namespace
+
+const char* MapFileText(std::FILE* file, std::size_t size) {
+  const std::size_t pageSize = PageSize();
+  if (size == 0 || size % pageSize == 0 || size > SIZE_MAX - pageSize) return nullptr;
+  TMappedText* entry = nullptr;
+  for (TMappedText& text : MappedTexts)
+    if (!text.Length) {
+      entry = &text;
+      break;
+    }
+  if (!entry || !SetBusHandler()) return nullptr;
+  const std::size_t length = (size + pageSize - 1) & ~(pageSize - 1);
+  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
+  if (map == MAP_FAILED) return nullptr;
+  auto* start = static_cast<char*>(map);
+  *entry = {start, length};
+  // The zero byte after the text goes into a private copy of the last page,
+  // so that nothing the file does later can take it away.
+  char* lastPage = start + length - pageSize;
+  if (mprotect(lastPage, pageSize, PROT_READ | PROT_WRITE) != 0) {
+    *entry = {};
+    munmap(map, length);
+    return nullptr;
+  }
+  start[size] = '\0';
+  return start;
+}
+
+void UnmapFileText(const char* text, std::size_t) {
+  if (!text) return;
+  for (TMappedText& entry : MappedTexts)
+    if (entry.Start == text && entry.Length) {
+      munmap(entry.Start, entry.Length);
+      entry = {};
+      return;
+    }
 }
 
 // Standard error is the report; there is no box.

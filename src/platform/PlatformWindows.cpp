@@ -156,6 +156,11 @@ void FreePages(void* pages, std::size_t) {
   if (pages) VirtualFree(pages, 0, MEM_RELEASE);
 }
 
+// Windows reads every file.
+const char* MapFileText(std::FILE*, std::size_t) { return nullptr; }
+
+void UnmapFileText(const char*, std::size_t) {}
+
 TFailureBox DefaultFailureBox() { return ShowMessageBox; }
 
 long ReadStandardInput(char* buffer, unsigned long size) {
