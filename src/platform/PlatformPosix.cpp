@@ -148,7 +148,12 @@ const char* MapFileText(std::FILE* file, std::size_t size) {
     }
   if (!entry || !SetBusHandler()) return nullptr;
   const std::size_t length = (size + pageSize - 1) & ~(pageSize - 1);
-  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
+#ifdef MAP_POPULATE
+  constexpr int Populate = MAP_POPULATE;  // all pages at once, not one fault each
+#else
+  constexpr int Populate = 0;
+#endif
+  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | Populate, fileno(file), 0);
   if (map == MAP_FAILED) return nullptr;
   auto* start = static_cast<char*>(map);
   *entry = {start, length};
