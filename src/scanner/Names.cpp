@@ -31,16 +31,18 @@ std::size_t Used = 0;
 // The kept copies of long names, released together by ResetNames.
 TArena LongNameArena(std::size_t{1} << 16);
 
-// The first table holds 8,192 names in 1 MiB: a natives file and a small
+// The first table holds 12,288 names in 1 MiB: a natives file and a small
 // map fit without growing, and the table takes one huge page of the block
 // source rather than many small pages of the heap as it grows.
 constexpr std::size_t FirstCapacity = 16384;
 
 // Makes room for one more name: a table twice as large once it would be
-// more than half full. Nothing changes when that runs out of memory.
+// more than three quarters full (probes stay short, and a fuller table of
+// big entries keeps more of them in the caches). Nothing changes when that
+// runs out of memory.
 void ReserveOneMore() {
   std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
-  if ((Used + 1) * 2 <= capacity) return;
+  if ((Used + 1) * 4 <= capacity * 3) return;
   std::size_t grown = capacity ? capacity * 2 : FirstCapacity;
   const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
   TName* slots = AlignedSlots(block.Start);
