@@ -37,20 +37,24 @@ inline std::uint64_t FoldedMultiply(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
+// The 8 or 4 bytes at p as one word, whatever their alignment.
+inline std::uint64_t LoadWord64(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline std::uint32_t LoadWord32(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
 // Reads the name in words of 8, 4 or 1 bytes, never outside it: a name of
 // 16 bytes or fewer is two (possibly overlapping) words, a longer one a word
 // pair per 16 bytes, the last pair overlapping the one before.
 inline std::uint32_t FullHashOf(const char* name, std::uint32_t length) {
-  auto load64 = [](const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
-  auto load32 = [](const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return static_cast<std::uint64_t>(word);
-  };
+  auto load64 = LoadWord64;
+  auto load32 = [](const char* p) { return static_cast<std::uint64_t>(LoadWord32(p)); };
   const TNameHashKeys& keys = NameHashKeys;
   std::uint64_t hash = keys.Start + length;
   std::uint64_t left, right;

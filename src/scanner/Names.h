@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scanner/NameHash.h"
 #include "scanner/Tokens.h"
 
 struct TSymbol;
@@ -56,16 +57,8 @@ extern std::size_t NameMask;
 // Whether the `length` bytes at a and b are equal. Reads whole words where
 // the length allows, never outside either run of bytes.
 inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
-  auto load64 = [](const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
-  auto load32 = [](const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  };
+  auto load64 = LoadWord64;
+  auto load32 = LoadWord32;
   if (length >= 8) {
     for (std::uint32_t i = 0; i + 8 < length; i += 8)
       if (load64(a + i) != load64(b + i)) return false;
