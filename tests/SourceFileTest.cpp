@@ -106,8 +106,9 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-// Long texts are read into whole pages, short ones into the heap: the same
-// bytes either way, on both sides of the switch and well beyond it.
+// Long texts are mapped (or, when their size fills their last page, read
+// into whole pages), short ones read into the heap: the same bytes every way,
+// on both sides of the switch and well beyond it.
 TEST_F(SourceFileTest, LongTextsReadWhole) {
   for (std::size_t size : {PagedTextSize - 2, PagedTextSize - 1, PagedTextSize, 5 * PagedTextSize + 3}) {
     const std::string bytes = Pattern(size);
@@ -115,11 +116,15 @@ TEST_F(SourceFileTest, LongTextsReadWhole) {
     EXPECT_EQ(ReadFailure(Write(bytes), MaxSourceSize, &read), "") << size;
     EXPECT_TRUE(read == bytes) << size << ": read " << read.size() << " bytes";
   }
-  std::string bytes = Pattern(3 * PagedTextSize);
-  bytes[2 * PagedTextSize + 5] = '\0';
-  std::string read;
-  EXPECT_EQ(ReadFailure(Write(bytes), MaxSourceSize, &read), "");
-  EXPECT_TRUE(read == bytes.substr(0, 2 * PagedTextSize + 5)) << "read " << read.size() << " bytes";
+  // A zero byte ends the text, in a file that is read (its size fills its
+  // last page) and in one that is mapped.
+  for (std::size_t size : {3 * PagedTextSize, 3 * PagedTextSize + 7}) {
+    std::string bytes = Pattern(size);
+    bytes[2 * PagedTextSize + 5] = '\0';
+    std::string read;
+    EXPECT_EQ(ReadFailure(Write(bytes), MaxSourceSize, &read), "") << size;
+    EXPECT_TRUE(read == bytes.substr(0, 2 * PagedTextSize + 5)) << size << ": read " << read.size() << " bytes";
+  }
 }
 
 #ifndef _WIN32  // no fifo by name on Windows
