@@ -91,6 +91,7 @@ TEST(MappedText, EndsInAZeroByteWhateverTheFileDoes) {
   std::size_t nonzero = 0;
   for (std::size_t i = std::size_t{2} << 20; i <= size; ++i) nonzero += text[i] != '\0';
   EXPECT_EQ(nonzero, 0u);
+  EXPECT_FALSE(MappedTextFailed(text));  // lost by a shrink, not by a failure
   UnmapFileText(text, size);
   std::fclose(file);
   std::filesystem::remove_all(dir);

@@ -59,6 +59,7 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
   try {
     document->Name = input.Name;
     ParseDocument(*scope);
+    if (!input.Text) CheckTextWasRead(input.Name.c_str(), read);
     report.Name = input.Name;
     report.Lines = CurrentToken.Line;
     report.Document = document;

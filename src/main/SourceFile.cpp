@@ -1,6 +1,7 @@
 #include "main/SourceFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -122,4 +123,8 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
   }
   text.Bytes()[text.Size] = '\0';
   return text;
+}
+
+void CheckTextWasRead(const char* name, const TSourceText& text) {
+  if (text.IsMapped() && MappedTextFailed(text.Bytes())) CannotRead(name, EIO);
 }

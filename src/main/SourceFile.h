@@ -33,6 +33,7 @@ class TSourceText {
   // The buffer, to read into; not for a mapped text, which is read-only.
   char* Bytes() { return Bytes_; }
   const char* Bytes() const { return Bytes_; }
+  bool IsMapped() const { return Mapped_; }
   std::size_t Capacity() const { return Capacity_; }
 
   // Bytes of text, before the zero byte.
@@ -66,3 +67,8 @@ inline constexpr std::size_t MaxSourceSize = UINT32_MAX - 1;
 // file that cannot be opened fails with "EFOpenError"; one that cannot be
 // read, or whose text would be longer than `maxSize` bytes, with "EReadError".
 TSourceText ReadSourceFile(const char* name, std::size_t maxSize = MaxSourceSize);
+
+// For a text that was mapped: fails with "EReadError", as reading would
+// have, when the system could not give a page of the file while it was
+// checked (its bytes read as zero). Called once the text has been scanned.
+void CheckTextWasRead(const char* name, const TSourceText& text);

@@ -65,11 +65,17 @@ void FreePages(void* pages, std::size_t size);
 // or when the system refuses. The file's pages come straight from the
 // system's cache, with no copy and no fresh memory. Should the file shrink
 // while mapped, what it lost reads as zero bytes (as if the text ended
-// there), never as a fault.
+// there), never as a fault; so does a page the system fails to read, which
+// MappedTextFailed then tells.
 const char* MapFileText(std::FILE* file, std::size_t size);
 
 // Gives back what MapFileText answered for the same size.
 void UnmapFileText(const char* text, std::size_t size);
+
+// Whether a page of the mapped text could not be read although the file
+// still has it (a failure of the disk, not a shrink): its bytes then read as
+// zero too, and the text is not the file's.
+bool MappedTextFailed(const char* text);
 
 // Shows a failure to the user in a box with a caption and one OK button, and
 // returns when the box is closed.

@@ -96,6 +96,8 @@ namespace {
 struct TMappedText {
   char* Start;
   std::size_t Length;  // whole pages; 0 for a free entry
+  int File;            // a descriptor of the file, to tell a shrink from a failure
+  bool Failed;         // a page the file still has could not be read
 };
 constexpr int MaxMappedTexts = 16;
 TMappedText MappedTexts[MaxMappedTexts];
@@ -108,9 +110,14 @@ std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 // goes on; any other fault goes to the handler there was before.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   auto* address = static_cast<char*>(info->si_addr);
-  for (const TMappedText& text : MappedTexts) {
+  for (TMappedText& text : MappedTexts) {
     if (!text.Length || address < text.Start || address >= text.Start + text.Length) continue;
     auto* page = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(PageSize() - 1));
+    // A page past the file's end now is one the file lost; any other is one
+    // the system could not read.
+    struct stat status;
+    if (fstat(text.File, &status) != 0 || static_cast<std::uint64_t>(status.st_size) > static_cast<std::uint64_t>(page - text.Start))
+      text.Failed = true;
     if (mmap(page, static_cast<std::size_t>(text.Start + text.Length - page), PROT_READ | PROT_WRITE,
              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
       return;
@@ -153,16 +160,22 @@ const char* MapFileText(std::FILE* file, std::size_t size) {
 #else
   constexpr int Populate = 0;
 #endif
-  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | Populate, fileno(file), 0);
-  if (map == MAP_FAILED) return nullptr;
+  const int descriptor = dup(fileno(file));
+  if (descriptor < 0) return nullptr;
+  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | Populate, descriptor, 0);
+  if (map == MAP_FAILED) {
+    close(descriptor);
+    return nullptr;
+  }
   auto* start = static_cast<char*>(map);
-  *entry = {start, length};
+  *entry = {start, length, descriptor, false};
   // The zero byte after the text goes into a private copy of the last page,
   // so that nothing the file does later can take it away.
   char* lastPage = start + length - pageSize;
   if (mprotect(lastPage, pageSize, PROT_READ | PROT_WRITE) != 0) {
     *entry = {};
     munmap(map, length);
+    close(descriptor);
     return nullptr;
   }
   start[size] = '\0';
@@ -174,9 +187,16 @@ void UnmapFileText(const char* text, std::size_t) {
   for (TMappedText& entry : MappedTexts)
     if (entry.Start == text && entry.Length) {
       munmap(entry.Start, entry.Length);
+      close(entry.File);
       entry = {};
       return;
     }
+}
+
+bool MappedTextFailed(const char* text) {
+  for (const TMappedText& entry : MappedTexts)
+    if (entry.Start == text && entry.Length) return entry.Failed;
+  return false;
 }
 
 // Standard error is the report; there is no box.

@@ -161,6 +161,8 @@ const char* MapFileText(std::FILE*, std::size_t) { return nullptr; }
 
 void UnmapFileText(const char*, std::size_t) {}
 
+bool MappedTextFailed(const char*) { return false; }
+
 TFailureBox DefaultFailureBox() { return ShowMessageBox; }
 
 long ReadStandardInput(char* buffer, unsigned long size) {
