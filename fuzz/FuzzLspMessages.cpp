@@ -27,18 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses how the rest is cut into pieces.
   std::size_t piece = input.empty() ? 1 : static_cast<unsigned char>(input[0]) % 61 + 1;
   if (!input.empty()) input.remove_prefix(1);
-  std::string body, problem;
   for (std::size_t at = 0; at < input.size() && !server.Exited(); at += piece) {
     reader.Feed(input.substr(at, piece));
-    for (;;) {
-      TReadStatus status = reader.Next(body, problem);
-      if (status == TReadStatus::NeedMore) break;
-      if (status == TReadStatus::BadHeader)
-        server.HandleBadHeader(problem);
-      else
-        server.Handle(body);
-      if (server.Exited()) break;
-    }
+    server.HandleReady(reader);
     server.CheckChanged();
   }
   return 0;

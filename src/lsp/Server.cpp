@@ -148,6 +148,18 @@ void TServer::HandleBadHeader(const std::string& problem) {
   ReplyError(nullptr, ecParseError, problem);
 }
 
+void TServer::HandleReady(TMessageReader& reader) {
+  std::string body, problem;
+  while (!Exited_) {
+    TReadStatus status = reader.Next(body, problem);
+    if (status == TReadStatus::NeedMore) return;
+    if (status == TReadStatus::BadHeader)
+      HandleBadHeader(problem);
+    else
+      Handle(body);
+  }
+}
+
 void TServer::Handle(const std::string& body) {
   TJson message = TJson::parse(body, nullptr, false);
   if (message.is_discarded()) {
@@ -483,21 +495,13 @@ int RunLanguageServer() {
     FlushOut();
   });
   TMessageReader reader;
-  std::string body, problem;
   static char buffer[1 << 16];
   // A change waits for the input to go quiet, but never longer than this.
   constexpr auto MaxDelay = std::chrono::milliseconds(200);
   try {
     for (;;) {
-      for (;;) {
-        TReadStatus status = reader.Next(body, problem);
-        if (status == TReadStatus::NeedMore) break;
-        if (status == TReadStatus::BadHeader)
-          server.HandleBadHeader(problem);
-        else
-          server.Handle(body);
-        if (server.Exited()) return server.ExitStatus();
-      }
+      server.HandleReady(reader);
+      if (server.Exited()) return server.ExitStatus();
       if (server.HasChanged() &&
           (!StandardInputPending() || std::chrono::steady_clock::now() - server.ChangedSince() > MaxDelay))
         server.CheckChanged();

@@ -34,6 +34,9 @@ class TServer {
   void Handle(const std::string& body);
   // Answers a header block the reader had to drop.
   void HandleBadHeader(const std::string& problem);
+  // Handles every whole message the reader holds, in order, until none is
+  // left or the server has exited.
+  void HandleReady(TMessageReader& reader);
   // Checks every changed document and publishes its diagnostics.
   void CheckChanged();
   bool HasChanged() const { return !Changed_.empty(); }

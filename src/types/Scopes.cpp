@@ -164,7 +164,6 @@ TScope* NewDocumentScope() {
   } else {
     scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
     scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
-    std::memset(scope->Buckets, 0, sizeof(TSymbol*) * BucketCount);
   }
   ClearScope(*scope);
   return scope;
