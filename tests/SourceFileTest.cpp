@@ -39,13 +39,13 @@ class SourceFileTest : public testing::Test {
   fs::path Dir;
 };
 
-std::string TextOf(const TSourceText& text) { return std::string(text.Bytes(), text.Size); }
+std::string TextOf(const TSourceText& text) { return std::string(text.Bytes(), text.Size()); }
 
 // The failure kind of reading, or "" when the file was read.
 std::string ReadFailure(const std::string& name, std::size_t maxSize, std::string* read = nullptr) {
   try {
     TSourceText text = ReadSourceFile(name.c_str(), maxSize);
-    EXPECT_EQ(text.Bytes()[text.Size], '\0');
+    EXPECT_EQ(text.Bytes()[text.Size()], '\0');
     if (read) *read = TextOf(text);
     return "";
   } catch (const TFailure& failure) {

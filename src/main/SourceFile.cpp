@@ -57,9 +57,16 @@ TSourceText TSourceText::Mapped(const char* bytes, std::size_t size) {
   text.Bytes_ = const_cast<char*>(bytes);
   text.Capacity_ = size;
   text.Mapped_ = true;
-  const void* zero = std::memchr(bytes, 0, size);
-  text.Size = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : size;
+  text.Size_ = Unmeasured;
   return text;
+}
+
+std::size_t TSourceText::Size() const {
+  if (Size_ == Unmeasured) {
+    const void* zero = std::memchr(Bytes_, 0, Capacity_);
+    Size_ = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - Bytes_) : Capacity_;
+  }
+  return Size_;
 }
 
 namespace {
@@ -85,16 +92,16 @@ std::size_t FirstCapacity(std::FILE* file, std::size_t maxSize) {
 // end of the file or a zero byte).
 bool ReadSome(const char* name, std::FILE* file, TSourceText& text) {
   const std::size_t capacity = text.Capacity();
-  char* start = text.Bytes() + text.Size;
+  char* start = text.Bytes() + text.Size();
   ClearSystemError();
-  std::size_t got = std::fread(start, 1, capacity - text.Size, file);
+  std::size_t got = std::fread(start, 1, capacity - text.Size(), file);
   if (std::ferror(file)) CannotRead(name, LastReadError());
   if (const void* zero = std::memchr(start, 0, got)) {
-    text.Size += static_cast<const char*>(zero) - start;
+    text.SetSize(text.Size() + static_cast<std::size_t>(static_cast<const char*>(zero) - start));
     return true;
   }
-  text.Size += got;
-  return text.Size < capacity;  // short only at the end of the file
+  text.SetSize(text.Size() + got);
+  return text.Size() < capacity;  // short only at the end of the file
 }
 
 }  // namespace
@@ -116,12 +123,12 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
     const std::size_t capacity = text.Capacity();
     if (capacity == maxSize) CannotRead(name, FileTooLargeError());
     TSourceText bigger(capacity <= maxSize / 2 ? capacity * 2 : maxSize);
-    std::memcpy(bigger.Bytes(), text.Bytes(), text.Size);
-    bigger.Size = text.Size;
-    bigger.Bytes()[bigger.Size++] = static_cast<char>(c);
+    std::memcpy(bigger.Bytes(), text.Bytes(), text.Size());
+    bigger.Bytes()[text.Size()] = static_cast<char>(c);
+    bigger.SetSize(text.Size() + 1);
     text = std::move(bigger);
   }
-  text.Bytes()[text.Size] = '\0';
+  text.Bytes()[text.Size()] = '\0';
   return text;
 }
 

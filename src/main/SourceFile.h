@@ -36,20 +36,25 @@ class TSourceText {
   bool IsMapped() const { return Mapped_; }
   std::size_t Capacity() const { return Capacity_; }
 
-  // Bytes of text, before the zero byte.
-  std::size_t Size = 0;
+  // Bytes of text, before the zero byte. A mapped text is measured the
+  // first time it is asked (the checker never asks: it stops at the zero).
+  std::size_t Size() const;
+  void SetSize(std::size_t size) { Size_ = size; }
 
  private:
   void Swap(TSourceText& other) noexcept {
     std::swap(Bytes_, other.Bytes_);
     std::swap(Capacity_, other.Capacity_);
-    std::swap(Size, other.Size);
+    std::swap(Size_, other.Size_);
     std::swap(Mapped_, other.Mapped_);
   }
 
   char* Bytes_ = nullptr;
   std::size_t Capacity_ = 0;
+  mutable std::size_t Size_ = 0;  // Unmeasured in a mapped text not measured yet
   bool Mapped_ = false;
+
+  static constexpr std::size_t Unmeasured = SIZE_MAX;
 };
 
 // Texts whose buffer is at least this long are read into whole pages.
