@@ -63,7 +63,9 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     report.Name = input.Name;
     report.Lines = CurrentToken.Line;
     report.Document = document;
-    report.Text = text;
+    // The parser stops only at the end of the text: the last token starts
+    // on its zero byte, so the length is known without reading it again.
+    report.Text = std::string_view(text, static_cast<std::size_t>(CurrentToken.Start - text));
     report.Diagnostics = CountDiagnostics(*document);
     report.Written = &written;
     if (report.Diagnostics) ExitCode = 1;
