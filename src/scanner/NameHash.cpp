@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#if !defined(VORLANE_FIXED_NAME_KEYS)
+
 namespace {
 
 // A key word from the system's random source; should that be missing, from
@@ -30,3 +32,12 @@ TNameHashKeys DrawKeys() {
 }  // namespace
 
 const TNameHashKeys NameHashKeys = DrawKeys();
+
+#else
+
+// Only in the instrumented build that takes the optimisation profile: the
+// same scripts then give the same profile, and the same optimised build.
+const TNameHashKeys NameHashKeys = {0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL, 0xa4093822299f31d0ULL,
+                                    0x082efa98ec4e6c89ULL | 1};
+
+#endif
