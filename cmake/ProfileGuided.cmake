@@ -24,12 +24,11 @@ if(VORLANE_PROFILE_GENERATE)
   return()
 endif()
 
-if(NOT VORLANE_PGO)
+if(NOT VORLANE_PGO OR NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR VORLANE_SANITIZE)
   return()
 endif()
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR VORLANE_SANITIZE
-   OR CMAKE_CROSSCOMPILING)
-  message(STATUS "Profile-guided optimisation needs a native GCC Release build without sanitizers: not used")
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING)
+  message(STATUS "Profile-guided optimisation needs a native GCC build: not used")
   return()
 endif()
 
@@ -51,6 +50,11 @@ ExternalProject_Add(vorlane_training_build
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    # The same flags as here (a packager's, say), so that the profile fits
+    # the code compiled here.
+    -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
+    -DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}
+    -DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}
     -DVORLANE_TESTS=OFF
     -DVORLANE_BENCH=OFF
     -DVORLANE_PGO=OFF
@@ -76,8 +80,11 @@ add_dependencies(vorlane_profile vorlane_training_build)
 
 foreach(target IN LISTS vorlane_profiled_targets)
   add_dependencies(${target} vorlane_profile)
+  # A function whose profile does not fit is compiled without one (a
+  # warning, not an error).
   target_compile_options(${target} PRIVATE -fprofile-use=${vorlane_profile_dir}/data -fprofile-partial-training
-                         -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
+                         -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile
+                         -Wno-error=coverage-mismatch)
   # A new profile recompiles what it guides.
   get_target_property(sources ${target} SOURCES)
   set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${vorlane_profile_stamp})
