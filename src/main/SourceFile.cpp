@@ -92,16 +92,17 @@ std::size_t FirstCapacity(std::FILE* file, std::size_t maxSize) {
 // end of the file or a zero byte).
 bool ReadSome(const char* name, std::FILE* file, TSourceText& text) {
   const std::size_t capacity = text.Capacity();
-  char* start = text.Bytes() + text.Size();
+  const std::size_t size = text.Size();
+  char* start = text.Bytes() + size;
   ClearSystemError();
-  std::size_t got = std::fread(start, 1, capacity - text.Size(), file);
+  std::size_t got = std::fread(start, 1, capacity - size, file);
   if (std::ferror(file)) CannotRead(name, LastReadError());
   if (const void* zero = std::memchr(start, 0, got)) {
-    text.SetSize(text.Size() + static_cast<std::size_t>(static_cast<const char*>(zero) - start));
+    text.SetSize(size + static_cast<std::size_t>(static_cast<const char*>(zero) - start));
     return true;
   }
-  text.SetSize(text.Size() + got);
-  return text.Size() < capacity;  // short only at the end of the file
+  text.SetSize(size + got);
+  return size + got < capacity;  // short only at the end of the file
 }
 
 }  // namespace
@@ -123,9 +124,10 @@ TSourceText ReadSourceFile(const char* name, std::size_t maxSize) {
     const std::size_t capacity = text.Capacity();
     if (capacity == maxSize) CannotRead(name, FileTooLargeError());
     TSourceText bigger(capacity <= maxSize / 2 ? capacity * 2 : maxSize);
-    std::memcpy(bigger.Bytes(), text.Bytes(), text.Size());
-    bigger.Bytes()[text.Size()] = static_cast<char>(c);
-    bigger.SetSize(text.Size() + 1);
+    const std::size_t size = text.Size();
+    std::memcpy(bigger.Bytes(), text.Bytes(), size);
+    bigger.Bytes()[size] = static_cast<char>(c);
+    bigger.SetSize(size + 1);
     text = std::move(bigger);
   }
   text.Bytes()[text.Size()] = '\0';
