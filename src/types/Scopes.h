@@ -24,14 +24,17 @@ enum TIdentifierKind : std::uint8_t { ikUnknown, ikUndeclared, ikType, ikVariabl
 extern const char* const IdentifierKindNames[5];
 const char* IdentifierKindName(unsigned kind);
 
+// The fields a lookup reads come first and the kinds' own small fields fill
+// the base's tail (where the ABI allows it), so that a variable's record
+// is 56 bytes.
 struct TSymbol {
-  char* Name = nullptr;            // none for a symbol that was set aside
-  TSymbol* Next = nullptr;         // bucket chain, or the set-aside list
-  TIdentifierKind Kind;
-  std::uint32_t NameLength = 0;
-  std::uint32_t FullHash = 0;      // the name's 32-bit hash (FullHashOf)
   TScope* Owner = nullptr;         // the open scope the name is bound in; none once unbound
   TSymbol* Shadowed = nullptr;     // the next older binding of the same name
+  char* Name = nullptr;            // none for a symbol that was set aside
+  TSymbol* Next = nullptr;         // bucket chain, or the set-aside list
+  std::uint32_t NameLength = 0;
+  std::uint32_t FullHash = 0;      // the name's 32-bit hash (FullHashOf)
+  TIdentifierKind Kind;
 
   explicit TSymbol(TIdentifierKind kind) : Kind(kind) {}
 };
@@ -55,9 +58,9 @@ struct TTypeChain {
 extern std::uint32_t TypeChainStamp;
 
 struct TTypeSymbol : TSymbol {
+  bool HasSubtypes = false;
   TTypeSymbol* ParentType = nullptr;
   TTypeChain Chain{this, this};
-  bool HasSubtypes = false;
   TTypeSymbol() : TSymbol(ikType) {}
 };
 
@@ -72,8 +75,8 @@ enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal };
 
 struct TVariableSymbol : TSymbol {
   std::uint8_t Flags = 0;          // bit n = TVariableFlag n
-  TTypeSymbol* VarType = nullptr;
   bool Initialized = false;
+  TTypeSymbol* VarType = nullptr;
 
   TVariableSymbol() : TSymbol(ikVariable) {}
   bool Has(TVariableFlag flag) const { return Flags & (1u << flag); }
@@ -98,9 +101,9 @@ struct TFunctionHeader {
 };
 
 struct TFunction : TSymbol {
-  TFunctionHeader Header;
   bool IsNative = false;
   bool IsConstant = false;
+  TFunctionHeader Header;
   TScope* Locals = nullptr;
 
   TFunction() : TSymbol(ikFunction) {}
