@@ -24,9 +24,9 @@ enum TIdentifierKind : std::uint8_t { ikUnknown, ikUndeclared, ikType, ikVariabl
 extern const char* const IdentifierKindNames[5];
 const char* IdentifierKindName(unsigned kind);
 
-// The fields a lookup reads come first and the kinds' own small fields fill
-// the base's tail (where the ABI allows it), so that a variable's record
-// is 56 bytes.
+// The binding fields that a lookup walks come first. Kind comes last, so
+// that each kind's own small fields fill the tail behind it (where the ABI
+// allows that) and a variable's record is 56 bytes.
 struct TSymbol {
   TScope* Owner = nullptr;         // the open scope the name is bound in; none once unbound
   TSymbol* Shadowed = nullptr;     // the next older binding of the same name
