@@ -16,7 +16,10 @@
 # scaling sizes, the checker's median CPU time per MB, which should stay flat.
 #
 # CPU time rather than wall time: on a shared machine the wall time depends
-# on the other processes; the ratios of CPU times hold.
+# on the other processes; the ratios of CPU times hold. All the timed
+# processes run on one CPU: on a virtual machine a CPU can have spells in
+# which everything takes up to half as long again, not on every CPU at the
+# same time, so processes left to land on any would make each ratio a draw.
 #
 # A set is KIND:SIZE (K, M, G suffixes):
 #   map:SIZE     vorlane_gen --map: natives.j, library.j and a map script of
@@ -31,6 +34,8 @@
 #                        "map:1M map:4M map:16M map:64M map:100M"; empty to skip)
 #   VORLANE_BENCH_RUNS   rounds per set (default 7; at least 7 for the figures)
 #   VORLANE_BENCH_SEED   generator seed (default 1)
+#   VORLANE_BENCH_CPU    the CPU to run on (default the last one this script
+#                        may use; "none" to let the system choose)
 #   VORLANE_BUILD_DIR    build here instead of the preset's build/bench
 #   VORLANE_BIN          time this checker instead of building one
 #
@@ -65,6 +70,12 @@ utf8=$(locale -a 2>/dev/null | grep -ixE 'c\.utf-?8' | head -n 1)
 [[ -z "$utf8" ]] && utf8=$(locale -a 2>/dev/null | grep -ixE 'en_US\.utf-?8' | head -n 1)
 [[ -z "$utf8" ]] && { utf8=C; echo "note: no UTF-8 locale found; wc -w runs in the C locale"; }
 
+# The CPU every timed process runs on.
+if [[ -z "${VORLANE_BENCH_CPU:-}" ]]; then
+  VORLANE_BENCH_CPU=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else "none")')
+fi
+export VORLANE_BENCH_CPU
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-bench.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 
@@ -74,6 +85,9 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/cpu.py" <<'EOF'
 import os, resource, statistics, subprocess, sys
 rounds, commands = int(sys.argv[1]), [c.split() for c in sys.argv[2:]]
+if os.environ["VORLANE_BENCH_CPU"] != "none":
+    # The children inherit the CPU.
+    os.sched_setaffinity(0, {int(os.environ["VORLANE_BENCH_CPU"])})
 times = [[] for _ in commands]
 peaks = [0 for _ in commands]
 for _ in range(rounds):
@@ -108,6 +122,7 @@ field() { sed -n "${2}p" <<<"$1" | cut -d' ' -f"$3"; }
 echo "checker: $vorlane"
 echo "CPU time (user + system) of the whole process, median of $runs alternating rounds; MB = 10^6 bytes"
 echo "wc -w runs with LC_ALL=$utf8"
+echo "CPU of every timed process: $VORLANE_BENCH_CPU"
 
 # ---------------------------------------------------------------- sets
 for set in $sets; do
