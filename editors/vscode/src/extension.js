@@ -88,6 +88,10 @@ class ServerControl {
     }
     this.serverPath = found.path;
     this.crashes = [];
+    // Whether the server got as far as answering "initialize", and whether
+    // this start's failure has been told already.
+    this.running = false;
+    this.failureShown = false;
     this.log(`Starting ${found.path} --lsp`);
     this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
     const client = new LanguageClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
@@ -95,6 +99,7 @@ class ServerControl {
     client.onDidChangeState(({ newState }) => {
       if (this.client !== client) return;
       if (newState === State.Running) {
+        this.running = true;
         const info = client.initializeResult?.serverInfo;
         const version = info?.version ? ` ${info.version}` : '';
         this.showState('check', 'Vorlane', `Vorlane${version} is checking JASS files (${found.path})`);
@@ -107,26 +112,38 @@ class ServerControl {
       await client.start();
     } catch (error) {
       if (this.client !== client) return;
-      const message = `The Vorlane server could not start: ${this.lastExit || error.message}. See the output for what it said.`;
-      this.log(message);
-      this.showState('error', 'Vorlane', message, true);
-      this.offer(message, ['Restart Server', 'Open Settings', 'Show Output']);
+      this.startFailed(this.lastExit || error.message);
     }
   }
 
+  startFailed(why) {
+    if (this.failureShown) return;
+    this.failureShown = true;
+    const message = `The Vorlane server could not start: ${why}. See the output for what it said.`;
+    this.log(message);
+    this.showState('error', 'Vorlane', message, true);
+    this.offer(message, ['Restart Server', 'Open Settings', 'Show Output']);
+  }
+
   spawnServer(program) {
+    this.lastExit = undefined;
+    let exited;
+    this.exited = new Promise((resolve) => {
+      exited = resolve;
+    });
     return new Promise((resolve, reject) => {
-      this.lastExit = undefined;
       const folder = vscode.workspace.workspaceFolders?.[0]?.uri.fsPath;
       const child = spawn(program, ['--lsp'], { cwd: folder || path.dirname(program), stdio: 'pipe', windowsHide: true });
       child.once('error', (error) => {
         this.lastExit = `${program} could not be run (${error.code || error.message})`;
+        exited();
         reject(new Error(this.lastExit));
       });
       child.once('spawn', () => resolve(child));
       child.once('exit', (code, signal) => {
         this.lastExit = signal ? `the server was ended by signal ${signal}` : `the server exited with status ${code}`;
         this.log(this.lastExit[0].toUpperCase() + this.lastExit.slice(1));
+        exited();
       });
     });
   }
@@ -138,18 +155,40 @@ class ServerControl {
       revealOutputChannelOn: RevealOutputChannelOn.Never,
       initializationOptions: () => this.settings(),
       errorHandler: {
-        error: (_error, _message, count) => ({ action: count && count <= 3 ? ErrorAction.Continue : ErrorAction.Shutdown }),
+        error: (error, _message, count) => this.connectionError(error, count),
         closed: () => this.serverClosed(),
       },
     };
   }
 
-  // The server went away while the client was running.
-  serverClosed() {
+  // The connection closes or fails a moment before the process's exit is
+  // seen; the exit says more, so it is waited for (briefly).
+  async exitReason(fallback) {
+    await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 1000))]);
+    return this.lastExit || fallback;
+  }
+
+  async connectionError(error, count) {
+    if (!this.running) {
+      this.startFailed(await this.exitReason(error.message));
+      return { action: ErrorAction.Shutdown, handled: true };
+    }
+    if (count && count <= 3) return { action: ErrorAction.Continue };
+    return { action: ErrorAction.Shutdown };
+  }
+
+  // The server went away: before it answered "initialize" (a program that
+  // is no language server, or one that fails at once) it is not started
+  // again; once it ran, it is restarted unless it keeps stopping.
+  async serverClosed() {
+    const why = await this.exitReason('the connection to the server closed');
+    if (!this.running) {
+      this.startFailed(why);
+      return { action: CloseAction.DoNotRestart, handled: true };
+    }
     const now = Date.now();
     this.crashes = this.crashes.filter((time) => now - time < CRASH_WINDOW_MS);
     this.crashes.push(now);
-    const why = this.lastExit || 'the connection to the server closed';
     if (this.crashes.length < CRASH_LIMIT) {
       const message = `The Vorlane server stopped unexpectedly (${why}); it has been restarted.`;
       this.log(message);
