@@ -185,14 +185,14 @@ module.exports = [
     ],
   },
   {
-    name: '\\" does not end a string (the checker takes it as an invalid escape)',
+    name: '\\" does not end a string',
     text: 'set s = "say \\"hi\\" now" + t',
     tokens: [
       ['"', 'punctuation.definition.string.begin.jass'],
       ['say ', 'string.quoted.double.jass'],
-      ['\\"', 'invalid.illegal.escape.jass'],
+      ['\\"', 'constant.character.escape.jass'],
       ['hi', 'string.quoted.double.jass'],
-      ['\\"', 'invalid.illegal.escape.jass'],
+      ['\\"', 'constant.character.escape.jass'],
       [' now', 'string.quoted.double.jass'],
       ['"', 'punctuation.definition.string.end.jass'],
       ['+', 'keyword.operator.arithmetic.jass'],
@@ -262,11 +262,11 @@ module.exports = [
     ],
   },
   {
-    name: 'reals: .5 is one, 1. is a fault, as is a point alone',
+    name: 'reals: .5 and 1. are reals (the game reads both), a point alone is a fault',
     text: 'set r = .5 + 1. + 2.25 + 0.5 + .',
     tokens: [
       ['.5', 'constant.numeric.float.jass'],
-      ['1.', 'invalid.illegal.numeric.float.jass'],
+      ['1.', 'constant.numeric.float.jass'],
       ['2.25', 'constant.numeric.float.jass'],
       ['0.5', 'constant.numeric.float.jass'],
       ['.', 'invalid.illegal.numeric.float.jass'],
