@@ -12,7 +12,7 @@
 #include "documents/Rules.h"
 #include "main/Check.h"
 #include "main/Options.h"
-#include "report/RuleDocs.h"
+#include "documents/RuleDocs.h"
 
 namespace {
 

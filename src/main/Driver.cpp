@@ -12,7 +12,7 @@
 #include "main/Check.h"
 #include "main/Options.h"
 #include "platform/Platform.h"
-#include "report/RuleDocs.h"
+#include "documents/RuleDocs.h"
 #include "report/Writers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "report/RuleDocs.h"
+#include "documents/RuleDocs.h"
 
 #include <algorithm>
 
