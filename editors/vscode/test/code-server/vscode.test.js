@@ -2,9 +2,10 @@
 // .vsix given in VORLANE_VSIX is installed, a workspace with natives and a
 // faulty script is opened, and what a user sees is checked through the page:
 // the diagnostic in the Problems panel, the grammar's scopes and colours,
-// hover, go to definition (in the script and into the natives), the fault
-// cleared once fixed, and the messages for a bad "vorlane.path" and a server
-// that will not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
+// hover, go to definition (in the script and into the natives), a crashed
+// server restarted, the fault cleared once fixed, the rule settings changing
+// what the server reports, and the messages for a bad "vorlane.path" and a
+// server that will not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
 // build/vscode-test).
 'use strict';
 
@@ -243,6 +244,19 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await page.screenshot({ path: path.join(artifacts, 'fixed.png') });
   });
 
+  await t.test('the rule settings reach the server', async () => {
+    await page.keyboard.press('Control+Z');
+    await editorLine(page, 'undeclaredThing').waitFor();
+    await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the fault back');
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.warn': ['undeclared-identifier'] });
+    const row = page.locator('.markers-panel-container .monaco-list-row', { hasText: "Undeclared identifier 'undeclaredThing'" });
+    await row.locator('.codicon-warning').waitFor();
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.ignore': ['undeclared-identifier'] });
+    await waitForProblems(page, (s) => /No problems have been detected/.test(s), 'no problems with the rule off');
+    await changeWorkspaceSettings(page, workspace, {});
+    await row.locator('.codicon-error').waitFor();
+  });
+
   await t.test('a "vorlane.path" that does not exist gets a message', async () => {
     await clearNotifications(page);
     await changeWorkspaceSettings(page, workspace, { 'vorlane.path': path.join(home, 'no-such-vorlane') });
@@ -267,10 +281,6 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await clearNotifications(page);
     await changeWorkspaceSettings(page, workspace, {});
     await vorlaneStatus(page).filter({ has: page.locator('.codicon-check') }).waitFor();
-    await page.locator('.tabs-container .tab', { hasText: 'map.j' }).click();
-    await token(page, 'set total = total', '1').click();
-    await page.keyboard.press('Control+Z');
-    await editorLine(page, 'undeclaredThing').waitFor();
     await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier again');
   });
 });
