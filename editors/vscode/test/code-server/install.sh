@@ -30,14 +30,14 @@ fi
 export npm_config_nodedir=/usr
 
 npm ci --ignore-scripts --no-audit --no-fund
-npm rebuild argon2 --build-from-source
+npm_config_build_from_source=true npm rebuild argon2
 
 vscode=node_modules/code-server/lib/vscode
 (cd "$vscode" && npm install --ignore-scripts --omit=dev --no-audit --no-fund --no-save)
 node_gyp="$(dirname "$(dirname "$(command -v npm)")")/lib/node_modules/npm/node_modules/node-gyp/bin/node-gyp.js"
 [ -f "$node_gyp" ] || node_gyp=$(npm root -g)/npm/node_modules/node-gyp/bin/node-gyp.js
 for module in @vscode/spdlog native-watchdog @vscode/deviceid node-pty; do
-  (cd "$vscode/node_modules/$module" && node "$node_gyp" rebuild --nodedir=/usr >/dev/null)
+  (cd "$vscode/node_modules/$module" && node "$node_gyp" rebuild --nodedir=/usr --loglevel=error >/dev/null)
 done
 # What code-server's install step links: VS Code looks for its modules in
 # node_modules.asar.
