@@ -112,7 +112,7 @@ class ServerControl {
       await client.start();
     } catch (error) {
       if (this.client !== client) return;
-      this.startFailed(this.lastExit || error.message);
+      this.startFailed(await this.exitReason(error.message));
     }
   }
 
@@ -162,9 +162,10 @@ class ServerControl {
   }
 
   // The connection closes or fails a moment before the process's exit is
-  // seen; the exit says more, so it is waited for (briefly).
+  // seen; the exit says more, so it is waited for. Only a process that
+  // closed its output and lives on makes this wait the whole time.
   async exitReason(fallback) {
-    await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 1000))]);
+    await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
     return this.lastExit || fallback;
   }
 
