@@ -35,7 +35,8 @@ std::string Padded(std::string_view text, std::size_t width) {
   return padded;
 }
 
-// A roff line must not start with "." or "'", and a backslash is "\e".
+// In roff a backslash is "\e" and a minus "\-"; a text line starts with
+// "\&", so that no "." or "'" at its start reads as a request.
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -83,7 +84,7 @@ std::string RulesMarkdown() {
 std::string RulesRoff() {
   std::string text;
   ForEachRule([&](const TDiagnosticKindInfo& info) {
-    text += ".TP\n.B " + Roff(info.Code) + "\n" + Roff(info.Description) + " (" + std::string(SeverityName(info)) +
+    text += ".TP\n.B " + Roff(info.Code) + "\n\\&" + Roff(info.Description) + " (" + std::string(SeverityName(info)) +
             "; profile: " + std::string(ProfilesName(info)) + ")\n";
   });
   return text;
