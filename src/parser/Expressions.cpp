@@ -393,11 +393,13 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttCloseParen)) {
     for (;;) {
       TSourceSpan argument = CurrentSpan();
-      const TToken first = CurrentToken;
+      const TTokenKind firstKind = CurrentToken.Kind;
+      const char* const firstEnd = CurrentToken.End;
       TTypeSymbol* type = ParseExpressionAt(argument);
       if (function && function->Traits) {
-        TFunction* code = first.Kind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
-        warn::ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, first, code);
+        TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
+        bool literal = firstKind == ttString && firstEnd == argument.End;
+        warn::ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
       }
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {

@@ -237,7 +237,7 @@ void FunctionCalled(TFunction& function, const TToken& name) {
     Report(ekInitUnsafeNative, name, &function);
 }
 
-void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, const TToken& first,
+void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, bool stringLiteral,
                   TFunction* code) {
   if (!callee.Traits) return;
   if (code && (callee.Traits & ftRunsCallbacks)) {
@@ -249,9 +249,10 @@ void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpa
         On(ekFilterReturn))
       ReportAt(ekFilterReturn, span, code);
   }
-  if ((callee.Traits & ftExecuteFunc) && index == 0 && first.Kind == ttString && first.End == span.End &&
-      On(ekExecuteFuncUnknown)) {
-    std::string_view literal(first.Start + 1, static_cast<std::size_t>(first.End - first.Start) - 2);
+  if ((callee.Traits & ftExecuteFunc) && index == 0 && stringLiteral && On(ekExecuteFuncUnknown)) {
+    // The text between the quotes (an unterminated string has no closing one).
+    std::string_view literal = SpanText(span).substr(1);
+    if (!literal.empty() && literal.back() == '"') literal.remove_suffix(1);
     ExecuteFuncNames.push_back({std::string(literal), span});
   }
   if ((callee.Traits & ftModulo) && index == 1 && On(ekDivZero) && ConstantValue(span) == 0)

@@ -45,9 +45,10 @@ void FunctionFinished(TFunction& function);
 void VariableRead(TVariableSymbol& variable, const TToken& name);
 // A function is called at the token `name` (its arguments not read yet).
 void FunctionCalled(TFunction& function, const TToken& name);
-// An argument of a call of `callee` was read: its index, its span, the token
-// it began with, and the function it named when it was "function NAME".
-void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, const TToken& first,
+// An argument of a call of `callee` was read: its index, its span, whether
+// it was one string literal, and the function it named when it was
+// "function NAME".
+void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, bool stringLiteral,
                   TFunction* code);
 // "function NAME" names the function.
 void FunctionUsedAsCode(TFunction& function);
