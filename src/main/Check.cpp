@@ -8,6 +8,7 @@
 #include "documents/Suppressions.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
+#include "parser/Warnings.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
@@ -24,6 +25,7 @@ void ResetCheckState() {
   Cursor = nullptr;
   CurrentDocument = nullptr;
   ResetParserState();
+  warn::BeginRun();
   ExitCode = 0;
   InitScopes();
   InitBuiltinTypes();
