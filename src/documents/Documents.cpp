@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "documents/Output.h"
+#include "documents/VisibleText.h"
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
@@ -274,9 +275,10 @@ std::string ErrorMessage(const TParseError& e) {
     case ekStringNotTerminated:
       return "The string was not terminated";
     case ekInvalidEscape: {
-      // A line break after the backslash is named, so the report line stays one line.
+      // A line break or another control byte after the backslash is shown
+      // by its name, so the report line stays one line.
       char c = static_cast<char>(e.Param1);
-      std::string_view shown = c == '\n' ? "<LF>" : c == '\r' ? "<CR>" : std::string_view(&c, 1);
+      std::string_view shown = IsHiddenByte(e.Param1) ? HiddenByteName(e.Param1) : std::string_view(&c, 1);
       return Concat("'", shown, "' is not a valid string escape character");
     }
     case ekLateLocal:
@@ -322,9 +324,11 @@ std::string ErrorMessage(const TParseError& e) {
 }
 
 void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) {
+  if (!document.FirstError) return;
+  const std::string name = VisibleText(document.Name);
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
     ExitCode = 1;
-    std::string line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+    std::string line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
     WriteOut(line);
     ++counter;
   }

@@ -4,6 +4,7 @@
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
+#include "documents/VisibleText.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
@@ -37,7 +38,7 @@ std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
 const char* InputText(const TCheckInput& input, TSourceText& read) {
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
-    if (input.Text->size() > MaxSourceSize) Fail("EReadError", "The text of \"" + input.Name + "\" is too long");
+    if (input.Text->size() > MaxSourceSize) Fail("EReadError", "The text of \"" + VisibleText(input.Name) + "\" is too long");
     return input.Text->c_str();
   }
   read = ReadSourceFile(input.Name.c_str());

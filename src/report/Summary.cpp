@@ -1,9 +1,10 @@
 #include "report/Summary.h"
 
 #include <cinttypes>
-#include <cstdio>
 
 #include "documents/Output.h"
+#include "documents/VisibleText.h"
+#include "report/PutText.h"
 
 namespace {
 
@@ -13,30 +14,29 @@ namespace {
 // input that ran out of memory is still complete.
 
 template <typename TPut>
-void PutDecimal(TPut&& put, std::uint64_t n, const char* format = "%" PRIu64) {
-  char digits[24];
-  int length = std::snprintf(digits, sizeof digits, format, n);
-  put(std::string_view(digits, static_cast<std::size_t>(length)));
-}
-
-template <typename TPut>
 void PutCounted(TPut&& put, std::uint64_t n, std::string_view one, std::string_view many) {
   PutDecimal(put, n);
   put(n == 1 ? one : many);
 }
 
 template <typename TPut>
-void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name) {
-  put("Parse successful: ");
-  PutDecimal(put, lines, "%8" PRIu64);
-  put(" lines: ");
-  put(name);
+void PutName(TPut&& put, std::string_view name, TNameForm form) {
+  if (form == TNameForm::GithubPlain) return PutGithubPlainName(put, name);
+  PutVisible(put, name);
 }
 
 template <typename TPut>
-void PutFileSummary(TPut&& put, const TFileReport& file) {
-  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name);
-  put(file.Name);
+void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name, TNameForm form = TNameForm::Visible) {
+  put("Parse successful: ");
+  PutDecimal(put, lines, "%8" PRIu64);
+  put(" lines: ");
+  PutName(put, name, form);
+}
+
+template <typename TPut>
+void PutFileSummary(TPut&& put, const TFileReport& file, TNameForm form) {
+  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name, form);
+  PutName(put, file.Name, form);
   put(" failed with ");
   PutCounted(put, file.Errors(), " error", " errors");
 }
@@ -50,13 +50,13 @@ void PutTotal(TPut&& put, const TRunTotals& totals) {
 
 template <typename TPut>
 void PutFailure(TPut&& put, std::string_view name, const TCheckFailure& failure) {
-  put(name);
+  PutVisible(put, name);
   put(":");
   PutDecimal(put, failure.Line);
   put(": ");
   put(failure.Kind);
   put(": ");
-  put(failure.Message);
+  PutVisible(put, failure.Message);
 }
 
 // Collects what a Put... function puts into a string.
@@ -80,8 +80,8 @@ std::string SuccessLine(std::uint64_t lines, std::string_view name) {
   return Collect([&](auto&& put) { PutSuccess(put, lines, name); });
 }
 
-std::string FileSummaryLine(const TFileReport& file) {
-  return Collect([&](auto&& put) { PutFileSummary(put, file); });
+std::string FileSummaryLine(const TFileReport& file, TNameForm form) {
+  return Collect([&](auto&& put) { PutFileSummary(put, file, form); });
 }
 
 std::string TotalLine(const TRunTotals& totals) {
@@ -92,8 +92,8 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
   return Collect([&](auto&& put) { PutFailure(put, name, failure); });
 }
 
-void WriteFileSummaryLine(const TFileReport& file) {
-  WriteLine([&](auto&& put) { PutFileSummary(put, file); });
+void WriteFileSummaryLine(const TFileReport& file, TNameForm form) {
+  WriteLine([&](auto&& put) { PutFileSummary(put, file, form); });
 }
 
 void WriteTotalLine(const TRunTotals& totals) {
