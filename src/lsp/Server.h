@@ -64,6 +64,7 @@ class TServer {
   TOpenDocument& CheckedDocument(const TJson& params);
 
   void ReadSettings(const TJson& settings);
+  TRuleSettings RuleSettings(const TJson& settings);
   bool WithinOpenLimit(const std::string& uri);
   void MarkChanged(const std::string& uri);
   void MarkAllChanged();

@@ -15,11 +15,14 @@ void Out(std::string_view piece) { WriteOut(piece); }
 // A diagnostic's object. Its message is made first: once writing starts,
 // nothing is allocated, so running out of memory never leaves half an
 // object (nor unwinds through the JSON library, which cannot take it).
+// A warning says so in "severity"; an error has no such field, as before
+// rules had severities.
 void WriteDiagnostic(const TParseError& error, const char* text, bool first) {
   const std::string message = ErrorMessage(error);
   const TTextRange range = DiagnosticRange(error, text);
   Out(first ? "{\"code\":" : ",\n {\"code\":");
   PutJsonString(Out, DiagnosticCode(error.Kind));
+  if (error.Severity == TSeverity::Warning) Out(",\"severity\":\"warning\"");
   Out(",\"message\":");
   PutJsonString(Out, message);
   Out(",\"line\":");
@@ -31,6 +34,13 @@ void WriteDiagnostic(const TParseError& error, const char* text, bool first) {
   Out(",\"endColumn\":");
   PutDecimal(Out, range.End.Column);
   Out("}");
+}
+
+// ",\"warnings\":N" when there are warnings, else nothing.
+void WriteWarnings(std::uint64_t warnings) {
+  if (!warnings) return;
+  Out(",\"warnings\":");
+  PutDecimal(Out, warnings);
 }
 
 }  // namespace
@@ -92,6 +102,7 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
     PutDecimal(Out, file.Lines);
   WriteOut(",\"errors\":");
   PutDecimal(Out, file.Errors());
+  WriteWarnings(file.Warnings);
   WriteOut("}");
   FlushOut();
 }
@@ -104,6 +115,7 @@ void TJsonWriter::FinishRun(const TRunTotals& totals) {
   PutDecimal(Out, totals.Errors);
   WriteOut(",\"lines\":");
   PutDecimal(Out, totals.Lines);
+  WriteWarnings(totals.Warnings);
   WriteOut("}}\n");
   FlushOut();
 }

@@ -59,9 +59,16 @@ void TGccWriter::ReportFile(const TFileReport& file) {
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
+    bool warning = error->Severity == TSeverity::Warning;
     std::string line(name);
-    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) + ": error: ";
+    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
+            (warning ? ": warning: " : ": error: ");
     line += ErrorMessage(*error);
+    if (warning) {
+      line += " [";
+      line += DiagnosticCode(error->Kind);
+      line += ']';
+    }
     WriteOutLine(line);
     ++*file.Written;
   }
@@ -77,12 +84,10 @@ struct TAppend {
   void operator()(std::string_view piece) const { To += piece; }
 };
 
-constexpr std::string_view ErrorCommand = "::error ";
-
-// A property after the ones before it; the first follows the command's name
-// (a value may itself end with a blank).
+// A property after the ones before it; the first follows the command's
+// name, which holds no '=' (a value may itself end with a blank).
 void AddProperty(std::string& command, std::string_view name, std::string_view value) {
-  command += command.size() == ErrorCommand.size() ? "" : ",";
+  command += command.find('=') == std::string::npos ? "" : ",";
   command += name;
   command += '=';
   PutGithubProperty(TAppend{command}, value);
@@ -117,7 +122,7 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
-    std::string command(ErrorCommand);
+    std::string command = error->Severity == TSeverity::Warning ? "::warning " : "::error ";
     AddProperty(command, "file", file.Name);
     AddProperty(command, "line", range.Start.Line);
     AddProperty(command, "col", range.Start.Column);

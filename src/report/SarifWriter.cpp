@@ -1,6 +1,8 @@
 #include "report/SarifWriter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -125,26 +127,6 @@ std::string ArtifactLocation(const std::string& name) {
   return location;
 }
 
-// The tool: its name, version and one rule per kind of diagnostic.
-std::string ToolText() {
-  std::string tool = "{\"driver\":{\"name\":\"vorlane\",\"version\":";
-  TAppend put{tool};
-  PutJsonString(put, VORLANE_VERSION);
-  tool += ",\"semanticVersion\":";
-  PutJsonString(put, VORLANE_VERSION);
-  tool += ",\"rules\":[";
-  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
-    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
-    tool += kind ? ",{\"id\":" : "{\"id\":";
-    PutJsonString(put, info.Code);
-    tool += ",\"shortDescription\":{\"text\":";
-    PutJsonString(put, info.Description);
-    tool += "}}";
-  }
-  tool += "]}}";
-  return tool;
-}
-
 }  // namespace
 
 TArtifactUri ArtifactUri(const std::string& name) {
@@ -162,7 +144,33 @@ TArtifactUri ArtifactUri(const std::string& name) {
 // The log is written as text, piece by piece, not through the JSON library:
 // building its values cannot take running out of memory (it ends the
 // process), and nothing here may end more than the file being checked.
-TSarifWriter::TSarifWriter() {
+// The tool: its name, version and the rules listed.
+std::string TSarifWriter::ToolText() const {
+  std::string tool = "{\"driver\":{\"name\":\"vorlane\",\"version\":";
+  TAppend put{tool};
+  PutJsonString(put, VORLANE_VERSION);
+  tool += ",\"semanticVersion\":";
+  PutJsonString(put, VORLANE_VERSION);
+  tool += ",\"rules\":[";
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    if (RuleIndex_[kind] < 0) continue;
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    tool += RuleIndex_[kind] ? ",{\"id\":" : "{\"id\":";
+    PutJsonString(put, info.Code);
+    tool += ",\"shortDescription\":{\"text\":";
+    PutJsonString(put, info.Description);
+    tool += "}}";
+  }
+  tool += "]}}";
+  return tool;
+}
+
+TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
+  std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
+  // Every kind of the classic checks is listed, the later ones only when on.
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+    if (IsClassicKind(static_cast<TErrorKind>(kind)) || RuleCanReport(rules, static_cast<TErrorKind>(kind)))
+      RuleIndex_[kind] = RuleCount_++;
   Header_ = "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":";
   Header_ += ToolText();
   Header_ += ",\"originalUriBaseIds\":{\"%SRCROOT%\":{\"uri\":";
@@ -197,9 +205,14 @@ std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport
   TAppend put{text};
   text += "{\"ruleId\":";
   PutJsonString(put, DiagnosticCode(error.Kind));
-  text += ",\"ruleIndex\":";
-  PutDecimal(put, static_cast<std::uint64_t>(error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown));
-  text += ",\"level\":\"error\",\"message\":{\"text\":";
+  // A rule that an input's own settings turned on is not in the list: the id names it.
+  int index = RuleIndex_[error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown];
+  if (index >= 0) {
+    text += ",\"ruleIndex\":";
+    PutDecimal(put, static_cast<std::uint64_t>(index));
+  }
+  text += error.Severity == TSeverity::Warning ? ",\"level\":\"warning\"" : ",\"level\":\"error\"";
+  text += ",\"message\":{\"text\":";
   PutJsonString(put, message);
   text += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   text += Location_;

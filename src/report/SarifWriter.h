@@ -9,14 +9,16 @@
 
 #include <string>
 
+#include "documents/DiagnosticCodes.h"
 #include "documents/Positions.h"
 #include "main/Check.h"
 
 class TSarifWriter : public TCheckSink {
  public:
   // Prepares the log's header and room for the failures, so that neither
-  // needs memory once the files are being checked.
-  TSarifWriter();
+  // needs memory once the files are being checked. The run's rules decide
+  // which rules the log lists.
+  explicit TSarifWriter(const TRuleSettings& rules = {});
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
@@ -29,7 +31,10 @@ class TSarifWriter : public TCheckSink {
   // The 1-based UTF-16 column of a byte offset on the line that starts at
   // `lineOffset`; diagnostics in text order read each line once.
   std::uint64_t ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset);
+  std::string ToolText() const;
   bool Begun_ = false;
+  int RuleIndex_[DiagnosticKindCount];  // a kind's index in the listed rules, or -1
+  int RuleCount_ = 0;
   std::string Location_;  // the artifact location of the file being reported, as JSON
   TUtf16Cursor Cursor_;
   std::size_t CursorLine_ = SIZE_MAX;
