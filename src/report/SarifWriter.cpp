@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view SourceRoot = "%SRCROOT%";
 // Room kept free for the next failure's notification: far more than one
 // needs unless its file name is thousands of bytes long.
 constexpr std::size_t NotificationRoom = 64 * 1024;
