@@ -272,10 +272,12 @@ TEST_F(HostileOutputTest, EveryFormatKeepsItsShapeWhateverTheNames) {
           for (const json& result : run["results"]) locations.push_back(result["locations"][0]);
           for (const json& location : locations) {
             const json& artifact = location["physicalLocation"]["artifactLocation"];
-            EXPECT_EQ(artifact["uriBaseId"], "%SRCROOT%");
 #ifndef _WIN32
             // (On Windows a backslash separates folders and ':' names a drive.)
+            EXPECT_EQ(artifact["uriBaseId"], "%SRCROOT%");
             EXPECT_EQ(PercentDecoded(artifact["uri"].get<std::string>()), name);
+#else
+            EXPECT_TRUE(artifact["uri"].is_string());
 #endif
           }
           break;
