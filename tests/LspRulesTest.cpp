@@ -40,7 +40,9 @@ std::string ReadFile(const std::string& path) {
 
 TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   TServerTranscript t;
-  t.Initialize({}, {{"profile", "game"}, {"select", {"warnings"}}, {"ignore", "code-takes-params"}});
+  t.Initialize({}, {{"profile", "game"},
+                    {"select", {"warnings"}},
+                    {"ignore", "code-takes-params, unused-local,unused-parameter"}});
   t.Open("file:///w/x.j", Script);
   t.Server.CheckChanged();
   TJson diagnostics = t.Published().at(0)["diagnostics"];

@@ -44,7 +44,21 @@ const std::string Natives =
     "native GetHandleId takes handle h returns integer\n"
     "native TakesBoolean takes boolean b returns nothing\n"
     "native TakesReal takes real r returns nothing\n"
-    "native TakesTimer takes code c returns nothing\n";
+    "native TakesTimer takes code c returns nothing\n"
+    "type group extends handle\n"
+    "type boolexpr extends handle\n"
+    "type conditionfunc extends boolexpr\n"
+    "type filterfunc extends boolexpr\n"
+    "globals\n    constant integer JASS_MAX_ARRAY_SIZE = 8192\nendglobals\n"
+    "native TriggerSleepAction takes real timeout returns nothing\n"
+    "native ForGroup takes group whichGroup, code callback returns nothing\n"
+    "native Condition takes code func returns conditionfunc\n"
+    "native Filter takes code func returns filterfunc\n"
+    "native ExecuteFunc takes string funcName returns nothing\n"
+    "native GetObjectName takes integer objectId returns string\n"
+    "native CreateGroup takes nothing returns group\n"
+    "function ModuloInteger takes integer dividend, integer divisor returns integer\n"
+    "    return dividend - (dividend / divisor) * divisor\nendfunction\n";
 
 TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) {
   std::vector<TCheckInput> inputs{{"natives.j", &Natives}, {"map.j", &script}};
@@ -82,7 +96,7 @@ struct TProfileCase {
   const char* Rule;
   std::string Script;
   TLines Strict;       // with the default rules
-  TLines Game;         // --profile game, warnings selected
+  TLines Game;         // --profile game, the warnings that stand for its relaxed errors selected
 };
 
 // Each rule where the game differs from the language as written: what the
@@ -146,7 +160,9 @@ TEST(Profiles, EachRuleSideBySide) {
   for (const TProfileCase& c : cases) {
     SCOPED_TRACE(c.Rule);
     EXPECT_EQ(Check(c.Script).Lines, c.Strict) << "strict";
-    EXPECT_EQ(Check(c.Script, Game("warnings")).Lines, c.Game) << "game";
+    EXPECT_EQ(Check(c.Script, Game("shadow-global,shadow-param,code-takes-params,uninit-local,return-in-loop")).Lines,
+              c.Game)
+        << "game";
   }
 }
 
@@ -159,6 +175,84 @@ TEST(Profiles, OnlyTheStrictProfileReportsStrictRulesAndTheOtherWay) {
     EXPECT_EQ(RuleCanReport(Game("all"), static_cast<TErrorKind>(kind)),
               info.Raised && info.Profiles != TRuleProfiles::Strict);
   }
+}
+
+struct TWarningCase {
+  const char* Rule;
+  std::string Script;
+  TLines Expected;  // with that rule alone selected
+};
+
+// Each opt-in warning: where it must warn, and the idioms where it must not.
+TEST(Warnings, EachWarnsWhereItShouldAndNotOnIdioms) {
+  const std::string wait = "function Wait takes nothing returns nothing\ncall TriggerSleepAction(1.0)\nendfunction\n";
+  const TWarningCase cases[] = {
+      {"uninit-global", "globals\ninteger level\nendglobals\nfunction f takes nothing returns integer\nreturn level\n"
+       "endfunction\n", {"5 warning uninit-global"}},
+      {"uninit-global", "globals\ninteger level\nendglobals\nfunction f takes nothing returns integer\nreturn level\n"
+       "endfunction\nfunction init takes nothing returns nothing\nset level = 1\nendfunction\n", {}},
+      {"uninit-global", "globals\ninteger level = 0\ninteger array slots\nendglobals\nfunction f takes nothing returns "
+       "integer\nreturn level + slots[1]\nendfunction\n", {}},
+      {"uninit-global", "globals\ninteger level\nendglobals\nfunction f takes nothing returns integer\nreturn level + "
+       "level\nendfunction\n", {"5 warning uninit-global"}},  // once per global
+      {"sleep-in-callback", wait + "function Start takes nothing returns nothing\ncall ForGroup(CreateGroup(), "
+       "function Wait)\nendfunction\n", {"5 warning sleep-in-callback"}},
+      {"sleep-in-callback", wait + "function Outer takes nothing returns nothing\ncall Wait()\nendfunction\n"
+       "function Start takes nothing returns nothing\ncall TakesTimer(function Outer)\n"
+       "call ForGroup(CreateGroup(), function Outer)\nendfunction\n", {"9 warning sleep-in-callback"}},
+      {"sleep-in-callback", wait + "function Start takes nothing returns nothing\ncall ExecuteFunc(\"Wait\")\n"
+       "call TakesTimer(function Wait)\nendfunction\n", {}},
+      {"filter-return", "function IsAlive takes nothing returns integer\nreturn 1\nendfunction\n"
+       "function Run takes nothing returns nothing\nendfunction\n"
+       "function f takes nothing returns nothing\ncall Filter(function IsAlive)\ncall Filter(function Run)\n"
+       "call Condition(function IsAlive)\ncall Condition(function Run)\nendfunction\n",
+       {"7 warning filter-return", "8 warning filter-return", "9 warning filter-return"}},
+      {"filter-return", "function Ok takes nothing returns boolean\nreturn true\nendfunction\n"
+       "function f takes nothing returns nothing\ncall Filter(function Ok)\ncall Condition(function Ok)\n"
+       "endfunction\n", {}},
+      {"init-unsafe-native", "globals\nstring name = GetObjectName('hfoo')\nendglobals\n"
+       "function f takes nothing returns string\nreturn GetObjectName('hfoo')\nendfunction\n",
+       {"2 warning init-unsafe-native"}},
+      {"executefunc-unknown", "function Later takes integer i returns nothing\nendfunction\n"
+       "function f takes nothing returns nothing\ncall ExecuteFunc(\"Nope\")\ncall ExecuteFunc(\"Later\")\n"
+       "call ExecuteFunc(\"Fine\")\ncall ExecuteFunc(\"Fi\" + \"ne\")\nendfunction\n"
+       "function Fine takes nothing returns nothing\nendfunction\n",
+       {"4 warning executefunc-unknown", "5 warning executefunc-unknown"}},
+      {"and-or-mix", F + "local boolean a = true\nlocal boolean b = a and a or a\nset b = (a and a) or a\n"
+       "set b = a and a and a\nset b = a or (a and a)\nendfunction\n", {"3 warning and-or-mix"}},
+      {"long-string", F + "local string s = \"" + std::string(1024, 'x') + "\"\nset s = \"" + std::string(1023, 'x') +
+       "\"\nset s = \"" + std::string(1022, 'x') + "\\n\"\nendfunction\n", {"2 warning long-string"}},
+      {"array-index-range", "globals\ninteger array a\nendglobals\n" + F + "set a[8192] = a[-1]\n"
+       "set a[8191] = a[0] + a[$1FFF]\nendfunction\n",
+       {"5 warning array-index-range", "5 warning array-index-range"}},
+      {"int-range", F + "local integer i = 9999999999\nset i = 2147483647\nset i = -2147483648\nset i = 0xFFFFFFFF\n"
+       "set i = 0x100000000\nendfunction\n", {"2 warning int-range", "6 warning int-range"}},
+      {"div-zero", F + "local integer i = 1 / 0\nlocal real r = 1.0 / 0\nset i = ModuloInteger(i, 0)\n"
+       "set i = i / 00\nset i = i / 1\nendfunction\n",
+       {"2 warning div-zero", "4 warning div-zero", "5 warning div-zero"}},
+      {"unused-local", F + "local integer unused = 1\nlocal integer set_only\nlocal integer used = 2\n"
+       "set set_only = used\nendfunction\n", {"2 warning unused-local", "3 warning unused-local"}},
+      {"unused-parameter", "native N takes integer never returns nothing\n"
+       "function f takes integer a, integer b returns integer\nreturn b\nendfunction\n",
+       {"2 warning unused-parameter"}},
+      {"unreachable-code", "function f takes nothing returns integer\nif true then\nreturn 1\nendif\nreturn 2\n"
+       "call GetHandleId(null)\nreturn 3\nendfunction\n", {"6 warning unreachable-code"}},
+      {"empty-block", F + "if true then\nelseif false then\n// nothing to do here\nelse\nendif\nloop\nendloop\n"
+       "endfunction\n", {"2 warning empty-block", "5 warning empty-block", "7 warning empty-block"}},
+  };
+  for (const TWarningCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Rule) + ": " + c.Script.substr(0, 120));
+    EXPECT_EQ(Check(c.Script, Strict(c.Rule)).Lines, c.Expected);
+    EXPECT_EQ(Check(c.Script, Game(c.Rule)).Lines, c.Expected) << "game";
+    // Off by default: the script checks clean.
+    EXPECT_TRUE(Check(c.Script).Lines.empty());
+  }
+}
+
+TEST(Warnings, UnusedParametersOfFunctionsUsedAsCodeAreNotReported) {
+  const std::string script = "function cb takes integer unused returns nothing\nendfunction\n" + F +
+                             "call TakesTimer(function cb)\nendfunction\n";
+  EXPECT_EQ(Check(script, Game("unused-parameter")).Lines, TLines{});
 }
 
 TEST(Warnings, NeitherHideNorAreHiddenByErrors) {

@@ -164,6 +164,75 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
     {"unused-suppression", "A suppression comment that suppressed nothing", true, Warning, true, Both, true,
      "A '// vorlane: ignore' comment that hides nothing (or names no rule) is left over from code that changed.",
      "set x = 1  // vorlane: ignore[type-mismatch]", "Remove the comment, or correct the rule names in it."},
+    {"uninit-global", "A global variable read but never given a value", true, Warning, true, Both, false,
+     "Reading a variable that has no value ends the running function in the game. A global without an initial "
+     "value that no statement of the run ever sets has no value. (Judged at the end of the file that reads it.)",
+     "globals\n    integer level\nendglobals\nfunction f takes nothing returns integer\n    return level\n"
+     "endfunction",
+     "Give the global an initial value (integer level = 0), or set it before it is read."},
+    {"sleep-in-callback", "A function that waits, used as a callback", true, Warning, true, Both, false,
+     "TriggerSleepAction (and PolledWait, which calls it) works only in trigger actions and ExecuteFunc threads: "
+     "in conditions, filters, ForGroup/ForForce/enumeration callbacks and timer callbacks it does nothing or "
+     "stops the callback. A function that calls such a function (declared before it) waits too.",
+     "function Wait takes nothing returns nothing\n    call TriggerSleepAction(1.0)\nendfunction\n"
+     "function Start takes nothing returns nothing\n    call ForGroup(g, function Wait)\nendfunction",
+     "Start a timer, or run the waiting part through a trigger action or ExecuteFunc."},
+    {"filter-return", "A filter or condition function that does not return a boolean", true, Warning, true, Both,
+     false,
+     "The game takes a filter's or condition's result as a boolean: 0, 0.0, null and no value at all count as "
+     "false. Filter(function f) with f returning nothing is always false. (Condition with a function that returns "
+     "nothing is a common way to run code through TriggerEvaluate, and is not reported.)",
+     "function IsAlive takes nothing returns integer\n    return 1\nendfunction\n...\n"
+     "call GroupEnumUnitsInRange(g, x, y, 500.0, Filter(function IsAlive))",
+     "Make the function return a boolean: return GetWidgetLife(GetFilterUnit()) > 0.405"},
+    {"init-unsafe-native", "A native that misbehaves in a global initializer", true, Warning, true, Both, false,
+     "GetObjectName crashes the game when a global's initial value calls it; OrderId answers 0 there, and "
+     "OrderId2String and UnitId2String answer null.",
+     "globals\n    string name = GetObjectName('hfoo')\nendglobals",
+     "Set the global in an initialisation function instead."},
+    {"executefunc-unknown", "ExecuteFunc with the name of no function, or of one with parameters", true, Warning,
+     true, Both, false,
+     "ExecuteFunc runs the function of that name in a new thread; a name that no function of the run has (judged "
+     "at the end of the file), or a function that takes parameters, runs nothing.",
+     "call ExecuteFunc(\"InitTrig_Spawn\")  // the function is InitTrig_Spawns",
+     "Name a function of the script that takes nothing."},
+    {"and-or-mix", "'and' and 'or' in one expression without parentheses", true, Warning, true, Both, false,
+     "Readers take 'and' to bind tighter than 'or', but in the game a false first operand of 'and' ends the "
+     "whole rest of the expression (false and true or true is false).",
+     "if a and b or c then", "Put parentheses around the part that belongs together: if (a and b) or c then"},
+    {"long-string", "A string literal longer than 1023 bytes", true, Warning, true, Both, false,
+     "The game keeps at most 1023 bytes of one string literal (1024 with its end); longer literals are cut or "
+     "break the map on some patches.",
+     "call BJDebugMsg(\"... 1100 characters ...\")", "Split the text and join the parts with +."},
+    {"array-index-range", "A constant array index below 0 or at least JASS_MAX_ARRAY_SIZE", true, Warning, true,
+     Both, false,
+     "Arrays have JASS_MAX_ARRAY_SIZE elements (8192 up to patch 1.28, 32768 after), as the natives files of the "
+     "run declare it; an index outside them reads or writes nothing.",
+     "set slots[8192] = 1  // with JASS_MAX_ARRAY_SIZE = 8192", "Keep indexes from 0 to JASS_MAX_ARRAY_SIZE - 1."},
+    {"int-range", "An integer literal that does not fit 32 bits", true, Warning, true, Both, false,
+     "Integers are 32 bits: a decimal literal above 2147483647 (or a hexadecimal or octal one above 0xFFFFFFFF) "
+     "does not keep its value in the game.",
+     "set x = 9999999999", "Use a value that fits, or a real."},
+    {"div-zero", "An integer division by the literal 0", true, Warning, true, Both, false,
+     "Dividing an integer by zero stops the running thread. (Some generated code does it on purpose after an "
+     "error message.)",
+     "set x = y / 0", "Divide by something else, or stop the thread with return."},
+    {"unused-local", "A local variable that is never read", true, Warning, true, Both, true,
+     "A local that no statement reads is left over, or a name was mistyped where it should have been read.",
+     "function f takes nothing returns nothing\n    local integer unused = 5\nendfunction",
+     "Remove it, or use it where it was meant to be read."},
+    {"unused-parameter", "A parameter that is never read", true, Warning, true, Both, true,
+     "A parameter that the function never reads is passed for nothing. (Not reported for functions used as code.)",
+     "function f takes unit u, integer n returns integer\n    return n\nendfunction",
+     "Remove the parameter, and the argument at every call."},
+    {"unreachable-code", "Statements after a return in the same block", true, Warning, true, Both, true,
+     "A statement after 'return' in the same block never runs.",
+     "function f takes nothing returns integer\n    return 1\n    call g()\nendfunction",
+     "Remove the statements, or move them before the return."},
+    {"empty-block", "An if, elseif, else or loop block without statements", true, Warning, true, Both, false,
+     "An empty block is often a leftover or a body that was meant to be written. (Empty functions, and blocks "
+     "that hold a comment saying why they are empty, are not reported.)",
+     "if x > 0 then\nendif", "Remove the block, or write its statements."},
 };
 
 }  // namespace

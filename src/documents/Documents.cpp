@@ -355,6 +355,43 @@ std::string ErrorMessage(const TParseError& e) {
     case ekReturnInLoop:
       return Concat("Unable to convert type '", NameOf(e.Subject), "' to type '", NameOf(e.Extra),
                     "' (a return inside a loop)");
+    case ekUninitGlobal:
+      return Concat("Global variable '", CutName(e.Subject), "' is read, but never given a value");
+    case ekSleepInCallback:
+      return Concat("Function '", NameOf(e.Subject),
+                    "' waits (it calls TriggerSleepAction or PolledWait), which does not work in a callback");
+    case ekFilterReturn: {
+      auto* function = static_cast<const TFunction*>(e.Subject);
+      const TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
+      if (!type || type == TypeNothing)
+        return Concat("Function '", NameOf(function), "' used as a filter returns nothing, which counts as false");
+      return Concat("Function '", NameOf(function), "' used as a filter returns '", NameOf(type), "', not a boolean");
+    }
+    case ekInitUnsafeNative:
+      return Concat("Native '", NameOf(e.Subject), "' misbehaves when called in a global initializer");
+    case ekExecuteFuncUnknown:
+      return e.Param1 ? Concat("ExecuteFunc runs '", Str(e.Text), "', which takes parameters")
+                      : Concat("ExecuteFunc names no function '", Str(e.Text), "'");
+    case ekAndOrMix:
+      return "'and' and 'or' mixed without parentheses";
+    case ekLongString:
+      return Concat("String literal of ", std::to_string(e.SubjectCount),
+                    " bytes is longer than the game's limit of 1023");
+    case ekArrayIndexRange:
+      return Concat("Array index ", std::to_string(e.ExtraCount), " is outside 0 to ",
+                    std::to_string(static_cast<std::intptr_t>(e.SubjectCount) - 1));
+    case ekIntRange:
+      return "Integer literal outside 32 bits";
+    case ekDivZero:
+      return "Integer division by zero";
+    case ekUnusedLocal:
+      return Concat("Local variable '", CutName(e.Subject), "' is never read");
+    case ekUnusedParameter:
+      return Concat("Parameter '", CutName(e.Subject), "' is never read");
+    case ekUnreachableCode:
+      return "Unreachable code after 'return'";
+    case ekEmptyBlock:
+      return Concat("Empty '", TokenKindName(e.Param1), "' block");
     case ekUnusedSuppression:
       return e.Text ? Concat("Unknown rule '", e.Text, "' in a suppression comment")
                     : e.Param1 ? std::string("Malformed suppression comment")

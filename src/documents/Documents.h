@@ -29,10 +29,14 @@ enum TErrorKind : std::uint8_t {
   // Rules of the game profile and the opt-in warnings.
   ekLateDeclaration, ekShadowGlobal, ekShadowParam, ekCodeTakesParams,
   ekUninitLocal, ekReturnInLoop, ekUnusedSuppression,
+  ekUninitGlobal, ekSleepInCallback, ekFilterReturn, ekInitUnsafeNative,
+  ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
+  ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
+  ekUnreachableCode, ekEmptyBlock,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekUnusedSuppression + 1;
+inline constexpr int DiagnosticKindCount = ekEmptyBlock + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.

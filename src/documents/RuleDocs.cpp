@@ -35,7 +35,8 @@ std::string Padded(std::string_view text, std::size_t width) {
   return padded;
 }
 
-// A roff line must not start with "." or "'", and a backslash is "\e".
+// In roff a backslash is "\e" and a minus "\-"; a text line starts with
+// "\&", so that no "." or "'" at its start reads as a request.
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -45,6 +46,27 @@ std::string Roff(std::string_view text) {
       out += "\\-";
     else
       out += c;
+  }
+  return out;
+}
+
+// The text broken into lines of at most 78 columns at blanks.
+std::string Wrapped(std::string_view text) {
+  std::string out;
+  std::size_t column = 0;
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    if (column > 0 && column + 1 + word.size() > 78) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
   }
   return out;
 }
@@ -83,7 +105,7 @@ std::string RulesMarkdown() {
 std::string RulesRoff() {
   std::string text;
   ForEachRule([&](const TDiagnosticKindInfo& info) {
-    text += ".TP\n.B " + Roff(info.Code) + "\n" + Roff(info.Description) + " (" + std::string(SeverityName(info)) +
+    text += ".TP\n.B " + Roff(info.Code) + "\n\\&" + Roff(info.Description) + " (" + std::string(SeverityName(info)) +
             "; profile: " + std::string(ProfilesName(info)) + ")\n";
   });
   return text;
@@ -96,9 +118,9 @@ std::string ExplainText(std::string_view rule) {
   std::string text = std::string(info.Code) + ": " + std::string(info.Description) + "\n";
   if (!info.Raised) return text + "No check reports it; the name is kept so that it never means anything else.\n";
   text += "Severity: " + std::string(SeverityName(info)) + ". Profile: " + std::string(ProfilesName(info)) + ".\n";
-  text += "\nWhy: " + std::string(info.Why) + "\n";
+  text += "\n" + Wrapped("Why: " + std::string(info.Why)) + "\n";
   text += "\nExample:\n" + Indented(info.Example) + "\n";
-  text += "\nFix: " + std::string(info.Fix) + "\n";
+  text += "\n" + Wrapped("Fix: " + std::string(info.Fix)) + "\n";
   if (info.OptIn) text += "\nOff unless selected: --select " + std::string(info.Code) + " (or --select warnings).\n";
   return text;
 }

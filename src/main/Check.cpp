@@ -9,6 +9,7 @@
 #include "documents/VisibleText.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
+#include "parser/Warnings.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
@@ -25,6 +26,7 @@ void ResetCheckState() {
   Cursor = nullptr;
   CurrentDocument = nullptr;
   ResetParserState();
+  warn::BeginRun();
   ExitCode = 0;
   InitScopes();
   InitBuiltinTypes();

@@ -4,9 +4,13 @@
 #include "documents/Rules.h"
 #include "parser/ParseHelpers.h"
 #include "parser/Statements.h"
+#include "parser/Warnings.h"
 #include "types/TypesUtils.h"
 
 using namespace parse;
+
+TFunction* CodeReference = nullptr;
+const char* CodeReferenceEnd = nullptr;
 
 namespace {
 
@@ -127,7 +131,10 @@ TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
     TFunction* function = FindFunction(*CurrentScope, false);
     if (function && function->Header.Params.Count > 0)
       ReportAtSpan(GameProfile ? ekCodeTakesParams : ekCodeWithParameters, reference, function);
+    if (function) warn::FunctionUsedAsCode(*function);
     reference.End = CurrentToken.End;
+    CodeReference = function;
+    CodeReferenceEnd = reference.End;
     NextToken();
   } else {
     ReportExpected(ttIdentifier, false);
@@ -169,9 +176,12 @@ TTypeSymbol* ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
   do {
     // Only "+" applies to strings: a string chain met by another operator is dropped.
     if (!s.Plus && RootType(s.Running) == TypeString) s.Running = nullptr;
+    const bool divide = Is(ttDivide);
     NextToken();
     s.Operand = CurrentSpan();
-    CheckArithmeticOperand(s, ParsePrimary(s.Operand));
+    TTypeSymbol* operand = ParsePrimary(s.Operand);
+    if (divide && warn::Literals) warn::Divisor(s.Operand, s.Running);
+    CheckArithmeticOperand(s, operand);
     if (IsArithmeticOperator(CurrentToken.Kind)) s.Plus = Is(ttAdd);
   } while (IsArithmeticOperator(CurrentToken.Kind));
   operand.End = s.Operand.End;
@@ -247,11 +257,14 @@ TTypeSymbol* ParseComparisonAt(TSourceSpan& operand) {
 // been read onto `chain`. The chain keeps its start for every operand.
 TTypeSymbol* ContinueLogic(TSourceSpan& chain, TTypeSymbol* first) {
   TTypeSymbol* result = CheckLogicOperand(first, chain);
+  unsigned operators = 0;  // bit 0: 'and' seen, bit 1: 'or' seen
   do {
+    operators |= Is(ttAnd) ? 1u : 2u;
     chain.End = CurrentToken.End;
     NextToken();
     result = CheckLogicOperand(ParseComparison(chain), chain);
   } while (IsLogicOperator(CurrentToken.Kind));
+  if (operators == 3 && warn::AndOrMix) warn::AndOrMixed(chain);
   return result;
 }
 
@@ -280,10 +293,11 @@ TTypeSymbol* ContinueExpression(TSourceSpan& chain, TTypeSymbol* type) {
 // expression := comparison { ('and' | 'or') comparison }
 TTypeSymbol* ParseExpression(TSourceSpan& span) { return ParseOnOwnSpan<ParseExpressionAt>(span); }
 
-void ParseExpressionOfType(TTypeSymbol* expected) {
+TSourceSpan ParseExpressionOfType(TTypeSymbol* expected) {
   TSourceSpan span = CurrentSpan();
   TTypeSymbol* type = ParseExpressionAt(span);
   if (!CanConvert(type, expected)) ReportMismatch(span, type, expected);
+  return span;
 }
 
 // comparison := arithmetic { comparison-operator arithmetic }
@@ -298,11 +312,14 @@ TTypeSymbol* ParsePrimary(TSourceSpan& span) {
     case ttNumber:
     case ttOctalNumber:
     case ttHexNumber:
+      if (warn::Literals) warn::IntegerLiteral(CurrentToken);
+      return ParseLiteral(span, TypeIntegerConstant);
     case ttRawId:
       return ParseLiteral(span, TypeIntegerConstant);
     case ttFloat:
       return ParseLiteral(span, TypeRealConstant);
     case ttString:
+      if (warn::Literals) warn::StringLiteral(CurrentToken);
       return ParseLiteral(span, TypeStringConstant);
     case ttTrue:
     case ttFalse:
@@ -332,6 +349,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
   else if (!variable->Initialized && variable->Has(vfLocal))
     ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
+  if (warn::TrackReads) warn::VariableRead(*variable, name);
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
@@ -342,6 +360,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
     TTypeSymbol* type = ParseExpressionAt(index);
     span.End = index.End;
     if (!CanConvert(type, TypeInteger)) ReportMismatch(index, type, TypeInteger);
+    if (warn::Literals) warn::ArrayIndex(index);
     if (Is(ttCloseBracket))
       ExtendSpan(span);
     else
@@ -374,7 +393,14 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttCloseParen)) {
     for (;;) {
       TSourceSpan argument = CurrentSpan();
+      const TTokenKind firstKind = CurrentToken.Kind;
+      const char* const firstEnd = CurrentToken.End;
       TTypeSymbol* type = ParseExpressionAt(argument);
+      if (function && function->Traits) {
+        TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
+        bool literal = firstKind == ttString && firstEnd == argument.End;
+        warn::ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
+      }
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
         TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];
@@ -405,6 +431,7 @@ TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function) {
     else if (InLocalDeclaration && function == CurrentFunction)
       ReportAt(ekRecursiveInLocals, CurrentToken);
   }
+  if (function && warn::FunctionTraits) warn::FunctionCalled(*function, name);
   span.End = CurrentToken.End;
   NextToken();
   TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;

@@ -6,6 +6,7 @@
 #include "documents/Rules.h"
 #include "parser/Expressions.h"
 #include "parser/ParseHelpers.h"
+#include "parser/Warnings.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/TypesUtils.h"
@@ -45,9 +46,23 @@ constexpr std::uint64_t BodyEndTokens = Bit(ttEnd) | Bit(ttGlobals) | Bit(ttFunc
 constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(ttElse) | Bit(ttElseIf);
 constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 
-// statements until one of the end tokens
-void ParseStatements(std::uint64_t endTokens) {
-  while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
+// statements until one of the end tokens; answers whether there was any
+// (line breaks aside). A statement after a return in the same block is
+// reported when unreachable code is.
+bool ParseStatements(std::uint64_t endTokens) {
+  bool any = false, returned = false, reported = false;
+  while (!InSet(endTokens, CurrentToken.Kind)) {
+    if (!Is(ttNewLine)) {
+      if (returned && !reported && warn::Blocks) {
+        warn::Unreachable(CurrentToken);
+        reported = true;  // once per block
+      }
+      returned = returned || Is(ttReturn);
+      any = true;
+    }
+    ParseStatement();
+  }
+  return any;
 }
 
 // The game reads a script's declarations before its functions: in the game
@@ -81,6 +96,7 @@ void ResetParserState() {
 // document := { newline | globals-block | type-declaration | function-declaration }
 void ParseDocument(TScope& scope) {
   ResetParserState();
+  warn::BeginDocument();
   DocumentScope = &scope;
   scope.Parent = nullptr;
   CurrentScope = &scope;
@@ -103,6 +119,7 @@ void ParseDocument(TScope& scope) {
         ParseTypeDeclaration();
         break;
       case ttEnd:
+        warn::FinishDocument();
         DocumentScope = CurrentScope = nullptr;
         WatchWithdrawable(nullptr);
         return;
@@ -161,9 +178,10 @@ void ParseGlobalVariable() {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
     InGlobalInitializer = true;
-    ParseExpressionOfType(type);
+    TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
+    warn::GlobalDeclared(*variable, &value);
   } else if (InConstantDeclaration) {
     TParseError* error = NewErrorAtToken(ekConstantNeedsInit, name);
     error->Text = TokenText(name);
@@ -199,6 +217,7 @@ void ParseFunctionDeclaration() {
   TFunction* function = NewFunctionSymbol(*CurrentScope);
   function->IsNative = isNative;
   function->IsConstant = InConstantDeclaration;
+  warn::FunctionDeclared(*function);
 
   // The function's locals go to the local arena; when the function leaves no
   // diagnostic behind (nothing can then refer to them), the arena is rewound.
@@ -224,6 +243,7 @@ void ParseFunctionDeclaration() {
   }
 
   InConstantDeclaration = false;
+  warn::FunctionFinished(*function);
   CloseLocalScope(*function->Locals);
   if (RecordedErrorCount == errorsBefore) LocalArena.RewindTo(localsMark);
   CurrentScope = outer;
@@ -240,12 +260,14 @@ void ParseFunctionHeader(TFunctionHeader& header) {
       std::uint32_t slot = header.Params.Count;
       header.Params.Append();
       TTypeSymbol* type = FindType(*CurrentScope, true);
+      const TToken name = CurrentToken;
       TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
       header.Params.Items[slot] = parameter;
       parameter->VarType = type;
       parameter->Initialized = true;
       parameter->Flags = 0;
       parameter->Add(vfParameter);
+      warn::VariableDeclared(*parameter, name);
     } while (Accept(ttComma));
   }
   Expect(ttReturns);
@@ -277,6 +299,7 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   variable->VarType = type;
   variable->Flags = 0;
   variable->Add(vfLocal);
+  warn::VariableDeclared(*variable, name);
   if (isArray) {
     variable->Add(vfArray);
     variable->Initialized = true;
@@ -391,7 +414,8 @@ void ParseSetStatement(TVariableSymbol* given) {
     // The target's index is a bracket pair like any other: one level.
     TNestingGuard guard;
     if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
-    ParseExpressionOfType(TypeInteger);
+    TSourceSpan index = ParseExpressionOfType(TypeInteger);
+    if (warn::Literals) warn::ArrayIndex(index);
     Expect(ttCloseBracket);
   } else if (variable && variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
@@ -468,14 +492,16 @@ void ParseReturnStatement() {
 //       ['else' newline statements] 'endif'
 void ParseIfStatement() {
   TNestingGuard guard;
+  TToken keyword = CurrentToken;
   Expect(ttIf);
   ParseExpressionOfType(TypeBoolean);
   Expect(ttThen);
   ExpectEndOfStatement();
-  ParseStatements(IfBranchEndTokens);
+  if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   bool elseSeen = false;
   while (Is(ttElseIf) || Is(ttElse)) {
     if (elseSeen) ReportUnexpected(false);
+    keyword = CurrentToken;
     if (Is(ttElseIf)) {
       NextToken();
       ParseExpressionOfType(TypeBoolean);
@@ -485,7 +511,7 @@ void ParseIfStatement() {
       NextToken();
     }
     ExpectEndOfStatement();
-    ParseStatements(IfBranchEndTokens);
+    if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   }
   Expect(ttEndIf);
   ExpectEndOfStatement();
@@ -494,10 +520,11 @@ void ParseIfStatement() {
 // loop := 'loop' newline statements 'endloop'
 void ParseLoopStatement() {
   TNestingGuard guard;
+  const TToken keyword = CurrentToken;
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
-  ParseStatements(LoopBodyEndTokens);
+  if (!ParseStatements(LoopBodyEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();

@@ -357,6 +357,17 @@ TSymbol* FindInOuterScopes(const TScope& scope) {
   return name.Earlier;
 }
 
+TSymbol* FindGlobalByText(std::string_view text) {
+  auto length = static_cast<std::uint32_t>(text.size());
+  if (length != text.size()) return nullptr;
+  const TName* name = FindName(text.data(), length, FullHashOf(text.data(), length));
+  if (!name) return nullptr;
+  for (TSymbol* symbol = name->Bound; symbol; symbol = symbol->Shadowed)
+    if (symbol->Owner && !symbol->Owner->Parent) return symbol;
+  UpdateFinishedScopes();
+  return name->Earlier;
+}
+
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
   TSymbol* symbol = FindSymbol(scope, true);
   if (!symbol) {
