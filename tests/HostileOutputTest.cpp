@@ -25,6 +25,7 @@
 
 #include "TempDir.h"
 #include "documents/Output.h"
+#include "documents/Rules.h"
 #include "main/Check.h"
 #include "report/JsonText.h"
 #include "report/PutText.h"
@@ -299,6 +300,27 @@ TEST_F(HostileOutputTest, ControlBytesHaveOneVisibleForm) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   json document = json::parse(Run(TOutputFormat::Json, "x.j"));
   EXPECT_EQ(document["files"][0]["diagnostics"][0]["message"], "'<ESC>' is not a valid string escape character");
+}
+
+// Text quoted from a string literal (the function ExecuteFunc is given) or
+// from a comment (a rule name in a suppression) may hold any byte: shown
+// the same way.
+TEST_F(HostileOutputTest, QuotedStringsAndCommentsShowControlBytesByName) {
+  TRuleSettings rules;
+  std::string problem;
+  ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Select, "executefunc-unknown", problem)) << problem;
+  const std::string script = "native ExecuteFunc takes string funcName returns nothing\n"
+                             "function f takes nothing returns nothing\n"
+                             "call ExecuteFunc(\"a\x1b[2J\nb\")\n"
+                             "endfunction\n";
+  std::vector<TCheckInput> inputs = {{"x.j", &script}};
+  const std::string output = CaptureStdout(Dir, [&] {
+    auto writer = NewReportWriter(TOutputFormat::Text, rules);
+    CheckInputs(inputs, *writer, rules);
+    ReleaseCheckState();
+  });
+  ExpectNoControlBytes(output);
+  EXPECT_NE(output.find("ExecuteFunc names no function 'a<ESC>[2J<LF>b'"), std::string::npos) << output;
 }
 
 // The github summary lines: a name that could start a command has its

@@ -370,8 +370,9 @@ std::string ErrorMessage(const TParseError& e) {
     case ekInitUnsafeNative:
       return Concat("Native '", NameOf(e.Subject), "' misbehaves when called in a global initializer");
     case ekExecuteFuncUnknown:
-      return e.Param1 ? Concat("ExecuteFunc runs '", Str(e.Text), "', which takes parameters")
-                      : Concat("ExecuteFunc names no function '", Str(e.Text), "'");
+      // The name comes from a string literal, which may hold any byte.
+      return e.Param1 ? Concat("ExecuteFunc runs '", VisibleText(Str(e.Text)), "', which takes parameters")
+                      : Concat("ExecuteFunc names no function '", VisibleText(Str(e.Text)), "'");
     case ekAndOrMix:
       return "'and' and 'or' mixed without parentheses";
     case ekLongString:
@@ -393,7 +394,7 @@ std::string ErrorMessage(const TParseError& e) {
     case ekEmptyBlock:
       return Concat("Empty '", TokenKindName(e.Param1), "' block");
     case ekUnusedSuppression:
-      return e.Text ? Concat("Unknown rule '", e.Text, "' in a suppression comment")
+      return e.Text ? Concat("Unknown rule '", VisibleText(e.Text), "' in a suppression comment")
                     : e.Param1 ? std::string("Malformed suppression comment")
                                : std::string("Suppression comment suppressed nothing");
   }
