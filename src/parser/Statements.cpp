@@ -47,13 +47,19 @@ constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(t
 constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 
 // statements until one of the end tokens; answers whether there was any
-// (line breaks aside). A statement after a return in the same block is
-// reported when unreachable code is.
+// (line breaks aside), while the warnings about blocks are on (else true). A
+// statement after a return in the same block is reported when unreachable
+// code is.
 bool ParseStatements(std::uint64_t endTokens) {
+  if (!warn::Blocks) {
+    // Only the warnings about blocks need to know what the block held.
+    while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
+    return true;
+  }
   bool any = false, returned = false, reported = false;
   while (!InSet(endTokens, CurrentToken.Kind)) {
     if (!Is(ttNewLine)) {
-      if (returned && !reported && warn::Blocks) {
+      if (returned && !reported) {
         warn::Unreachable(CurrentToken);
         reported = true;  // once per block
       }
@@ -497,7 +503,7 @@ void ParseIfStatement() {
   ParseExpressionOfType(TypeBoolean);
   Expect(ttThen);
   ExpectEndOfStatement();
-  if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
+  if (!ParseStatements(IfBranchEndTokens)) warn::EmptyBlock(keyword);
   bool elseSeen = false;
   while (Is(ttElseIf) || Is(ttElse)) {
     if (elseSeen) ReportUnexpected(false);
@@ -511,7 +517,7 @@ void ParseIfStatement() {
       NextToken();
     }
     ExpectEndOfStatement();
-    if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
+    if (!ParseStatements(IfBranchEndTokens)) warn::EmptyBlock(keyword);
   }
   Expect(ttEndIf);
   ExpectEndOfStatement();
@@ -524,7 +530,7 @@ void ParseLoopStatement() {
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
-  if (!ParseStatements(LoopBodyEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
+  if (!ParseStatements(LoopBodyEndTokens)) warn::EmptyBlock(keyword);
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();
