@@ -36,7 +36,11 @@ void TJsonWriter::Begin() {
 // failure) while the text is alive, its counts when the file is finished.
 void TJsonWriter::OpenFile(const TFileReport& file) {
   Begin();
-  WriteOut(std::string(Files_++ ? ",\n" : "\n") + "{\"name\":" + JsonText(std::string(file.Name)) +
+  std::string member;
+  // Only a map's inputs have these, so other inputs' objects keep their bytes.
+  if (!file.InnerName.empty()) member += ",\"inner\":" + JsonText(std::string(file.InnerName));
+  if (!file.Replaces.empty()) member += ",\"replaces\":" + JsonText(std::string(file.Replaces));
+  WriteOut(std::string(Files_++ ? ",\n" : "\n") + "{\"name\":" + JsonText(std::string(file.Name)) + member +
            ",\"diagnostics\":[");
   FileOpen_ = true;
   Diagnostics_ = 0;

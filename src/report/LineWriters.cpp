@@ -10,7 +10,19 @@
 
 // --- text -------------------------------------------------------------------
 
+namespace {
+
+// A map's natives checked in place of a file of the command line say so,
+// before their report: "NAME: note: checked in place of FILE".
+void WriteReplacementNote(const TFileReport& file) {
+  if (file.Replaces.empty()) return;
+  WriteOutLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
+}
+
+}  // namespace
+
 void TTextWriter::ReportFile(const TFileReport& file) {
+  WriteReplacementNote(file);
   if (file.Failure) {
     WriteFailureLine(file.Name, *file.Failure);
     return;
@@ -31,6 +43,7 @@ void TTextWriter::FinishRun(const TRunTotals& totals) {
 // --- gcc --------------------------------------------------------------------
 
 void TGccWriter::ReportFile(const TFileReport& file) {
+  WriteReplacementNote(file);
   if (file.Failure) {
     const TCheckFailure& failure = *file.Failure;
     std::string line(file.Name);
@@ -111,6 +124,11 @@ std::string OneLine(const std::string& line) {
 }  // namespace
 
 void TGithubWriter::ReportFile(const TFileReport& file) {
+  if (!file.Replaces.empty()) {
+    std::string command = "::notice ";
+    AddProperty(command, "title", "map-natives");
+    WriteErrorCommand(std::move(command), std::string(file.Name) + " is checked in place of " + std::string(file.Replaces));
+  }
   if (file.Failure) {
     std::string command = "::error ";
     AddProperty(command, "file", file.Name);

@@ -51,6 +51,9 @@ std::string CurrentFolderUri() {
   return uri;
 }
 
+// A map member's location: the map, and the member's name inside it.
+json MemberLocation(const TFileReport& file);
+
 json ArtifactLocation(const std::string& name) {
   TArtifactUri uri = ArtifactUri(name);
   if (uri.Relative) return json{{"uri", uri.Uri}, {"uriBaseId", SourceRoot}};
@@ -136,15 +139,18 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
     text += ": ";
     text += failure.Message;
     json location{{"physicalLocation",
-                   {{"artifactLocation", ArtifactLocation(std::string(file.Name))},
+                   {{"artifactLocation", MemberLocation(file)},
                     {"region", {{"startLine", failure.Line}}}}}};
+    ++Failures_;
+    if (!file.Replaces.empty()) Notifications_.push_back(ReplacementNote(file));
     Notifications_.push_back(JsonText(json{{"level", "error"},
                                            {"message", {{"text", text}}},
                                            {"descriptor", {{"id", failure.Kind}}},
                                            {"locations", json::array({location})}}));
     return;
   }
-  Location_ = JsonText(ArtifactLocation(std::string(file.Name)));
+  Location_ = JsonText(MemberLocation(file));
+  if (!file.Replaces.empty()) Notifications_.push_back(ReplacementNote(file));
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     WriteOut((Results_++ ? ",\n" : "\n") + ResultText(*error, file));
@@ -158,10 +164,28 @@ void TSarifWriter::FinishRun(const TRunTotals&) {
   Begin();
   std::string end = Results_ ? "\n]" : "]";
   end += ",\"invocations\":[{\"executionSuccessful\":";
-  end += Notifications_.empty() ? "true" : "false";
+  end += Failures_ == 0 ? "true" : "false";
   end += ",\"toolExecutionNotifications\":[";
   for (std::size_t i = 0; i < Notifications_.size(); ++i) end += (i ? ",\n" : "\n") + Notifications_[i];
   end += "]}]}]}\n";
   WriteOut(end);
   FlushOut();
+}
+
+namespace {
+
+json MemberLocation(const TFileReport& file) {
+  json location = ArtifactLocation(std::string(file.Name));
+  if (!file.InnerName.empty()) location["properties"] = {{"archiveMember", std::string(file.InnerName)}};
+  return location;
+}
+
+}  // namespace
+
+// A note that a map's natives stand in for a file of the command line.
+std::string TSarifWriter::ReplacementNote(const TFileReport& file) {
+  return JsonText(json{{"level", "note"},
+                       {"message", {{"text", std::string(file.Name) + " is checked in place of " + std::string(file.Replaces)}}},
+                       {"descriptor", {{"id", "map-natives"}}},
+                       {"locations", json::array({{{"physicalLocation", {{"artifactLocation", MemberLocation(file)}}}}})}});
 }

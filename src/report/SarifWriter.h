@@ -30,7 +30,9 @@ class TSarifWriter : public TCheckSink {
   TUtf16Cursor Cursor_;
   std::size_t CursorLine_ = SIZE_MAX;
   std::uint64_t Results_ = 0;
-  std::vector<std::string> Notifications_;  // one JSON object per failure
+  std::vector<std::string> Notifications_;  // one JSON object per failure, or per note on a map's natives
+  std::size_t Failures_ = 0;
+  static std::string ReplacementNote(const TFileReport& file);
 };
 
 // The artifact URI of a file name as typed: a relative reference (to the
