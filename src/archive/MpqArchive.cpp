@@ -155,7 +155,11 @@ std::string TMpqArchive::ReadWhole(const TBlockEntry& block, std::uint32_t key) 
     return out;
   }
   if (!(block.Flags & FileEncrypted)) return data;
-  // A plain file is encrypted sector by sector, with the key stepping.
+  if (block.Flags & FileSingleUnit) {
+    MpqDecrypt(reinterpret_cast<unsigned char*>(data.data()), data.size() / 4, key);
+    return data;
+  }
+  // A plain file in sectors is encrypted sector by sector, the key stepping.
   for (std::uint64_t at = 0, sector = 0; at < data.size(); at += SectorSize_, ++sector) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(SectorSize_, data.size() - at));
     MpqDecrypt(reinterpret_cast<unsigned char*>(data.data() + at), length / 4, key + static_cast<std::uint32_t>(sector));
