@@ -33,18 +33,20 @@ struct TOpenMap {
 
 // Opens the file as a map; none when it is not one (no zero byte in its
 // first bytes, or no archive header). Throws TArchiveError when it is an
-// archive that cannot be read.
+// archive that cannot be read. A file that is not a map costs no memory.
 std::optional<TOpenMap> OpenMap(const std::string& path, int& openError) {
-  TOpenMap map;
-  map.File.reset(OpenFileForReading(path.c_str(), openError));
+  TFilePointer file(OpenFileForReading(path.c_str(), openError));
   std::uint64_t size = 0;
-  if (!map.File || !RegularFileSize(map.File.get(), size)) return std::nullopt;
-  map.Bytes = std::make_unique<TFileArchiveBytes>(map.File.get(), size);
+  if (!file || !RegularFileSize(file.get(), size)) return std::nullopt;
+  TFileArchiveBytes bytes(file.get(), size);
   char first[FirstLookBytes];
-  const std::size_t got = map.Bytes->ReadAt(0, first, sizeof first);
+  const std::size_t got = bytes.ReadAt(0, first, sizeof first);
   if (!std::memchr(first, 0, got)) return std::nullopt;
-  const std::optional<std::uint64_t> header = FindMpqHeader(*map.Bytes);
+  const std::optional<std::uint64_t> header = FindMpqHeader(bytes);
   if (!header) return std::nullopt;
+  TOpenMap map;
+  map.Bytes = std::make_unique<TFileArchiveBytes>(bytes);
+  map.File = std::move(file);
   map.Archive = std::make_unique<TMpqArchive>(*map.Bytes, *header);
   return map;
 }
