@@ -13,6 +13,7 @@
 #include "main/Check.h"
 #include "main/Options.h"
 #include "platform/Platform.h"
+#include "documents/RuleDocs.h"
 #include "report/Writers.h"
 
 namespace {
@@ -42,8 +43,8 @@ int PrintAndExit(const std::string& text) {
 void CheckFiles(const TOptions& options) {
   // Maps among the files stand for their scripts and natives.
   const TExpandedInputs expanded = ExpandMapInputs(options.Files);
-  auto writer = NewReportWriter(options.Format);
-  CheckInputs(expanded.Inputs, *writer);
+  auto writer = NewReportWriter(options.Format, options.Rules);
+  CheckInputs(expanded.Inputs, *writer, options.Rules);
 }
 
 }  // namespace
@@ -63,6 +64,8 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (options.Help) return PrintAndExit(HelpText());
     if (options.Version) return PrintAndExit(VersionText());
+    if (options.ListRules) return PrintAndExit(RulesText());
+    if (!options.Explain.empty()) return PrintAndExit(ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
         std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");

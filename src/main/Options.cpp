@@ -20,10 +20,42 @@ void ApplyFormat(TOptions& options, std::string_view value) {
   options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
 }
 
+void ApplyProfile(TOptions& options, std::string_view value) {
+  if (auto profile = ProfileByName(value)) {
+    options.Rules.Profile = *profile;
+    return;
+  }
+  options.Error = "unknown profile '" + std::string(value) + "'; the profiles are strict, game";
+}
+
+template <TRuleAction Action>
+void ApplyRules(TOptions& options, std::string_view value) {
+  ApplyRuleList(options.Rules, Action, value, options.Error);
+}
+
+void ApplyExplain(TOptions& options, std::string_view value) {
+  if (!RuleByName(value)) {
+    options.Error = "unknown rule '" + std::string(value) + "'; vorlane --rules lists them";
+    return;
+  }
+  options.Explain = value;
+}
+
 // The options, in the order --help lists them.
 constexpr TOptionRule OptionRules[] = {
     {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
+    {"--profile", "PROFILE", "strict (the default: the language as written down) or game (what the game loads)",
+     ApplyProfile},
+    {"--select", "RULES", "turn rules on, opt-in warnings included (names or codes, comma-separated; \"warnings\": all of them)",
+     ApplyRules<TRuleAction::Select>},
+    {"--ignore", "RULES", "turn rules off", ApplyRules<TRuleAction::Ignore>},
+    {"--error", "RULES", "report rules as errors", ApplyRules<TRuleAction::Error>},
+    {"--warn", "RULES", "report rules as warnings", ApplyRules<TRuleAction::Warn>},
+    {"--warnings-as-errors", "", "report every warning as an error",
+     [](TOptions& options, std::string_view) { options.Rules.WarningsAsErrors = true; }},
+    {"--rules", "", "list the rules and exit", [](TOptions& options, std::string_view) { options.ListRules = true; }},
+    {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
