@@ -115,6 +115,21 @@ void BM_ReadExtractedScript(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * map.ScriptBytes));
 }
 
+// What looking for maps costs a command line of plain scripts: one stat,
+// one open and one read of 512 bytes per file (per file, on 100 small files).
+void BM_LookForMapsAmongScripts(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "vorlane-archive-bench" / "scripts";
+  fs::create_directories(dir);
+  std::vector<std::string> files;
+  for (int i = 0; i < 100; ++i) {
+    files.push_back((dir / ("script" + std::to_string(i) + ".j")).string());
+    std::ofstream(files.back(), std::ios::binary) << "globals\n    integer g" << i << " = " << i << "\nendglobals\n";
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ExpandMapInputs(files));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
+}
+BENCHMARK(BM_LookForMapsAmongScripts);
+
 void MapArguments(benchmark::internal::Benchmark* benchmark) {
   for (std::size_t i = 0; i < Cases().size(); ++i) benchmark->Arg(static_cast<std::int64_t>(i));
 }

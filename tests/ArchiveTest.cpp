@@ -362,6 +362,11 @@ TEST(MapInput, MapChecksLikeItsScriptUnderItsName) {
   const TRunResult json = RunVorlane({"--format=json", "map.w3x"}, dir);
   EXPECT_NE(json.Stdout.find("{\"name\":\"map.w3x\",\"inner\":\"war3map.j\",\"diagnostics\":["), std::string::npos)
       << json.Stdout;
+  const TRunResult sarif = RunVorlane({"--format=sarif", "map.w3x"}, dir);
+  EXPECT_NE(sarif.Stdout.find("\"artifactLocation\":{\"uri\":\"map.w3x\",\"uriBaseId\":\"%SRCROOT%\","
+                              "\"properties\":{\"archiveMember\":\"war3map.j\"}}"),
+            std::string::npos)
+      << sarif.Stdout;
   fs::remove_all(dir);
 }
 

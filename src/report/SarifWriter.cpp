@@ -185,8 +185,13 @@ void TSarifWriter::FinishRun(const TRunTotals&) {
 
 namespace {
 
+// A map's natives are named "MAP(MEMBER)": their artifact is the map.
 json MemberLocation(const TFileReport& file) {
-  json location = ArtifactLocation(std::string(file.Name));
+  std::string_view name = file.Name;
+  const std::string member = "(" + std::string(file.InnerName) + ")";
+  if (!file.InnerName.empty() && name.size() > member.size() && name.substr(name.size() - member.size()) == member)
+    name.remove_suffix(member.size());
+  json location = ArtifactLocation(std::string(name));
   if (!file.InnerName.empty()) location["properties"] = {{"archiveMember", std::string(file.InnerName)}};
   return location;
 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <StormLib.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <random>
 
 #include "RunVorlane.h"
@@ -160,6 +162,39 @@ TEST(StormLibMaps, MapNativesReplaceTheCommandLinesOnes) {
             "Parse successful:        2 lines: map.w3x(scripts\\common.j)\n"
             "Parse successful:        3 lines: map.w3x\n"
             "Parse successful:        5 lines: <total>\n");
+  // Each format says so in its own way.
+  run = RunVorlane({"--format=gcc", "common.j", "map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout.substr(0, run.Stdout.find('\n')), "map.w3x(scripts\\common.j): note: checked in place of common.j");
+  run = RunVorlane({"--format=github", "common.j", "map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout.substr(0, run.Stdout.find('\n')),
+            "::notice title=map-natives::map.w3x(scripts\\common.j) is checked in place of common.j");
+  run = RunVorlane({"--format=json", "common.j", "map.w3x"}, dir);
+  EXPECT_NE(run.Stdout.find("{\"name\":\"map.w3x(scripts\\\\common.j)\",\"inner\":\"scripts\\\\common.j\","
+                            "\"replaces\":\"common.j\",\"diagnostics\":[]"),
+            std::string::npos)
+      << run.Stdout;
+  // SARIF: the note does not make the run unsuccessful, and the log passes
+  // the SARIF maintainers' validator when it is installed.
+  run = RunVorlane({"--format=sarif", "common.j", "map.w3x"}, dir);
+  EXPECT_NE(run.Stdout.find("\"executionSuccessful\":true"), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("\"level\":\"note\""), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("{\"uri\":\"map.w3x\",\"uriBaseId\":\"%SRCROOT%\",\"properties\":{\"archiveMember\":\"scripts\\\\common.j\"}}"),
+            std::string::npos)
+      << run.Stdout;
+  const fs::path tool = VORLANE_SARIF_MULTITOOL;
+  if (fs::exists(tool)) {
+    WriteAll(dir / "faulty.j", "function f takes nothing returns nothing\n    call Missing()\nendfunction\n");
+    run = RunVorlane({"--format=sarif", "common.j", "map.w3x", "faulty.j"}, dir);
+    WriteAll(dir / "out.sarif", run.Stdout);
+    const std::string command = "cd '" + dir.string() + "' && '" + tool.string() +
+                                "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
+                                " > validator.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "validator.txt");
+    std::size_t errors = 0;
+    for (const auto& result : nlohmann::json::parse(ReadAll(dir / "validation.sarif"))["runs"][0]["results"])
+      if (result.value("level", "warning") == "error") ++errors;
+    EXPECT_EQ(errors, 0u) << ReadAll(dir / "validator.txt");
+  }
   fs::remove_all(dir);
 }
 
