@@ -13,11 +13,14 @@
 
 namespace {
 
-// Room grows as the output does, so a stream that only claims a size costs
-// nothing; one spare byte tells a stream that would go on past `size`.
-std::size_t NextRoom(std::size_t have, std::size_t produced, std::size_t size) {
-  const std::size_t wanted = std::max<std::size_t>({have * 2, produced + 4096, 16384});
-  return std::min(wanted, size + 1);
+// Room for the output: a sector's size at once (at most 1 MiB: sectors are
+// 4 KiB in maps); beyond that it grows as the output does, so a size that a
+// stream only claims costs nothing. One spare byte tells a stream that would
+// go on past `size`.
+constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
+
+std::size_t NextRoom(std::size_t have, std::size_t size) {
+  return std::min(std::max(have * 2, RoomAtOnce), size + 1);
 }
 
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
@@ -33,7 +36,7 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
     while (result == Z_OK) {
       if (produced == room) {
         if (room == size + 1) break;
-        room = NextRoom(room, produced, size);
+        room = NextRoom(room, size);
         out.resize(start + room);
       }
       stream.next_out = reinterpret_cast<Bytef*>(out.data() + start + produced);
@@ -70,7 +73,7 @@ const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
     while (result == BZ_OK) {
       if (produced == room) {
         if (room == size + 1) break;
-        room = NextRoom(room, produced, size);
+        room = NextRoom(room, size);
         out.resize(start + room);
       }
       stream.next_out = out.data() + start + produced;

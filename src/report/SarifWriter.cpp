@@ -188,9 +188,12 @@ namespace {
 // A map's natives are named "MAP(MEMBER)": their artifact is the map.
 json MemberLocation(const TFileReport& file) {
   std::string_view name = file.Name;
-  const std::string member = "(" + std::string(file.InnerName) + ")";
-  if (!file.InnerName.empty() && name.size() > member.size() && name.substr(name.size() - member.size()) == member)
-    name.remove_suffix(member.size());
+  const std::string_view member = file.InnerName;
+  // Compared in parts: a string built from a literal first trips GCC 12's -Wrestrict.
+  const std::size_t suffix = member.size() + 2;
+  if (!member.empty() && name.size() > suffix && name.back() == ')' && name[name.size() - suffix] == '(' &&
+      name.substr(name.size() - suffix + 1, member.size()) == member)
+    name.remove_suffix(suffix);
   json location = ArtifactLocation(std::string(name));
   if (!file.InnerName.empty()) location["properties"] = {{"archiveMember", std::string(file.InnerName)}};
   return location;
