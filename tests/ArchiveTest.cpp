@@ -367,7 +367,8 @@ TEST(MapInput, MapChecksLikeItsScriptUnderItsName) {
                               "\"properties\":{\"archiveMember\":\"war3map.j\"}}"),
             std::string::npos)
       << sarif.Stdout;
-  fs::remove_all(dir);
+  std::error_code ignored;  // under Wine a folder just used may not go at once
+  fs::remove_all(dir, ignored);
 }
 
 TEST(MapInput, BadMapsFailAndTheRunGoesOn) {
@@ -396,7 +397,8 @@ TEST(MapInput, BadMapsFailAndTheRunGoesOn) {
             "Parse successful:        2 lines: ok.j\n"
             "Parse failed: 3 errors total\n");
   EXPECT_EQ(run.Status, 255);
-  fs::remove_all(dir);
+  std::error_code ignored;  // under Wine a folder just used may not go at once
+  fs::remove_all(dir, ignored);
 }
 
 // A file with a zero byte in its first bytes but no archive header is
@@ -409,7 +411,8 @@ TEST(MapInput, OtherBinaryFilesAreTextsAsBefore) {
   const TRunResult run = RunVorlane({"binary.j"}, dir);
   EXPECT_EQ(run.Stdout, "Parse successful:        2 lines: binary.j\nParse successful:        2 lines: <total>\n");
   EXPECT_EQ(run.Status, 0);
-  fs::remove_all(dir);
+  std::error_code ignored;  // under Wine a folder just used may not go at once
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
