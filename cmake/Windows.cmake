@@ -8,6 +8,8 @@
 set(VORLANE_STACK_BYTES 8388608)
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--stack,${VORLANE_STACK_BYTES})
 link_libraries(shell32)
+# zlib (Debian's libz-mingw-w64-dev) linked in, not as zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 if(CMAKE_CROSSCOMPILING AND VORLANE_WINE)
   # Headless Wine with a prefix of its own inside the build folder: no

@@ -41,7 +41,12 @@ void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
 }
 
 // The text of an input: the one given in memory, or the file read whole.
-const char* InputText(const TCheckInput& input, TSourceText& read) {
+const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made) {
+  if (input.Source) {
+    made = input.Source->Text();
+    if (made.size() > MaxSourceSize) Fail("EReadError", "The text of \"" + input.Name + "\" is too long");
+    return made.c_str();
+  }
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
     if (input.Text->size() > MaxSourceSize)
@@ -57,7 +62,8 @@ const char* InputText(const TCheckInput& input, TSourceText& read) {
 // already released and `written` set to the diagnostics the sink wrote before it.
 TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
-  const char* text = InputText(input, read);
+  std::string made;
+  const char* text = InputText(input, read, made);
   // Room in TopScopes first, so that nothing can fail once the report is out.
   TopScopes.reserve(TopScopes.size() + 1);
   TScope* scope = NewDocumentScope();
@@ -68,8 +74,10 @@ TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint
     document->Name = input.Name;
     ParseDocument(*scope);
     ApplySuppressions(*document);
-    if (!input.Text) CheckTextWasRead(input.Name.c_str(), read);
+    if (!input.Text && !input.Source) CheckTextWasRead(input.Name.c_str(), read);
     report.Name = input.Name;
+    report.InnerName = input.InnerName;
+    report.Replaces = input.Replaces;
     report.Lines = CurrentToken.Line;
     report.Document = document;
     // The parser stops only at the end of the text: the last token starts
@@ -108,6 +116,8 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
   TCheckFailure failure{kind, message, std::uint64_t{CurrentToken.Line} + 1};
   TFileReport report;
   report.Name = input.Name;
+  report.InnerName = input.InnerName;
+  report.Replaces = input.Replaces;
   report.Lines = CurrentToken.Line;
   report.Failure = &failure;
   sink.ReportFile(report);
@@ -119,6 +129,8 @@ TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink, const TRuleSe
   UseRuleSettings(input.Rules ? *input.Rules : rules);
   TFileReport report;
   report.Name = input.Name;
+  report.InnerName = input.InnerName;
+  report.Replaces = input.Replaces;
   static const TCheckFailure Failed{};
   // What a failed input took from the arenas is given back: nothing outside
   // it refers to its symbols, since its scope never joins TopScopes.

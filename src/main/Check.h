@@ -15,10 +15,21 @@
 
 struct TDocumentInfo;
 
+// A text that a front end makes when its input's turn comes (a script read
+// out of a map archive); throws TFailure when it cannot.
+class TInputSource {
+ public:
+  virtual ~TInputSource() = default;
+  virtual std::string Text() const = 0;
+};
+
 struct TCheckInput {
   std::string Name;                   // as typed; names the input in every report line
   const std::string* Text = nullptr;  // a text in memory (borrowed), or none: read the file `Name`
   const TRuleSettings* Rules = nullptr;  // the rules for this input (borrowed), or none: the run's
+  const TInputSource* Source = nullptr;  // when set, the text comes from it (borrowed)
+  std::string InnerName{};            // the file inside an archive that the text is, if any
+  std::string Replaces{};             // the input named on the command line that this one stands for, if any
 };
 
 // A failure that is not a diagnostic (a file that cannot be opened, input
@@ -33,6 +44,8 @@ struct TCheckFailure {
 // the diagnostics are released after the sink's ReportFile returns.
 struct TFileReport {
   std::string_view Name;
+  std::string_view InnerName;                // TCheckInput's, empty for a plain file
+  std::string_view Replaces;                 // TCheckInput's
   std::uint64_t Lines = 0;                   // line breaks counted by the scanner
   const TDocumentInfo* Document = nullptr;   // diagnostics in order; none when the check failed
   std::string_view Text;                     // the checked text, up to its first zero byte

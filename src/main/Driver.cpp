@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
@@ -40,11 +41,10 @@ int PrintAndExit(const std::string& text) {
 
 // Checks the files with the writer of the chosen format.
 void CheckFiles(const TOptions& options) {
-  std::vector<TCheckInput> inputs;
-  inputs.reserve(options.Files.size());
-  for (const std::string& name : options.Files) inputs.push_back({name, nullptr});
+  // Maps among the files stand for their scripts and natives.
+  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, options.Rules);
-  CheckInputs(inputs, *writer, options.Rules);
+  CheckInputs(expanded.Inputs, *writer, options.Rules);
 }
 
 }  // namespace

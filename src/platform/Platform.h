@@ -29,6 +29,15 @@ std::FILE* OpenFileForReading(const char* name, int& error);
 // else (a pipe, a device) or when the size cannot be taken.
 bool RegularFileSize(std::FILE* file, std::uint64_t& size);
 
+// Reads up to `count` bytes at `offset` of an open file into `out`, `got`
+// set to how many came (fewer at the end of the file); false, with the
+// system's error number in `error`, when it cannot.
+bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t count, std::size_t& got, int& error);
+
+// Whether the name names a regular file, looked up without opening it (a
+// pipe is not opened, so no writer waiting on it is woken).
+bool IsRegularFile(const char* name);
+
 // Forgets the last system error, before a read.
 void ClearSystemError();
 

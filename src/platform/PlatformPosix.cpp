@@ -38,6 +38,27 @@ bool RegularFileSize(std::FILE* file, std::uint64_t& size) {
   return true;
 }
 
+bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t count, std::size_t& got, int& error) {
+  got = 0;
+  errno = 0;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    error = errno ? errno : EINVAL;
+    return false;
+  }
+  got = std::fread(out, 1, count, file);
+  if (std::ferror(file)) {
+    error = errno ? errno : EIO;
+    std::clearerr(file);
+    return false;
+  }
+  return true;
+}
+
+bool IsRegularFile(const char* name) {
+  struct stat status;
+  return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void ClearSystemError() { errno = 0; }
 
 int LastReadError() { return errno ? errno : EIO; }

@@ -113,6 +113,28 @@ bool RegularFileSize(std::FILE* file, std::uint64_t& size) {
   return true;
 }
 
+bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t count, std::size_t& got, int& error) {
+  got = 0;
+  _doserrno = 0;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) || _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) {
+    error = _doserrno ? static_cast<int>(_doserrno) : ERROR_SEEK;
+    return false;
+  }
+  got = std::fread(out, 1, count, file);
+  if (std::ferror(file)) {
+    error = _doserrno ? static_cast<int>(_doserrno) : ERROR_READ_FAULT;
+    std::clearerr(file);
+    return false;
+  }
+  return true;
+}
+
+bool IsRegularFile(const char* name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(NameToOpen(Widen(name)).c_str(), GetFileExInfoStandard, &data)) return false;
+  return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 void ClearSystemError() {
   errno = 0;
   _doserrno = 0;

@@ -63,6 +63,15 @@ void TJsonWriter::OpenFile(const TFileReport& file) {
   Begin();
   WriteOut(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
   PutJsonString(Out, file.Name);
+  // Only a map's inputs have these, so other inputs' objects keep their bytes.
+  if (!file.InnerName.empty()) {
+    WriteOut(",\"inner\":");
+    PutJsonString(Out, file.InnerName);
+  }
+  if (!file.Replaces.empty()) {
+    WriteOut(",\"replaces\":");
+    PutJsonString(Out, file.Replaces);
+  }
   WriteOut(",\"diagnostics\":[");
   FileOpen_ = true;
   Diagnostics_ = 0;

@@ -12,7 +12,19 @@
 
 // --- text -------------------------------------------------------------------
 
+namespace {
+
+// A map's natives checked in place of a file of the command line say so,
+// before their report: "NAME: note: checked in place of FILE".
+void WriteReplacementNote(const TFileReport& file) {
+  if (file.Replaces.empty()) return;
+  WriteOutLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
+}
+
+}  // namespace
+
 void TTextWriter::ReportFile(const TFileReport& file) {
+  WriteReplacementNote(file);
   if (file.Failure) {
     WriteFailureLine(file.Name, *file.Failure);
     return;
@@ -40,6 +52,7 @@ void Out(std::string_view piece) { WriteOut(piece); }
 // --- gcc --------------------------------------------------------------------
 
 void TGccWriter::ReportFile(const TFileReport& file) {
+  WriteReplacementNote(file);
   if (file.Failure) {
     // Written piece by piece: a failure (running out of memory too) is
     // always reported.
@@ -106,6 +119,11 @@ void WriteErrorCommand(std::string command, std::string_view message) {
 }  // namespace
 
 void TGithubWriter::ReportFile(const TFileReport& file) {
+  if (!file.Replaces.empty()) {
+    std::string command = "::notice ";
+    AddProperty(command, "title", "map-natives");
+    WriteErrorCommand(std::move(command), std::string(file.Name) + " is checked in place of " + std::string(file.Replaces));
+  }
   if (file.Failure) {
     // Written piece by piece, as in the other line formats.
     Out("::error file=");

@@ -53,6 +53,26 @@ void PutUriPath(TPut&& put, std::string_view path) {
 // A failure's notification: its kind and message, the file's location and
 // the line. `uri` is the file's URI; when it could not be made (memory ran
 // out), the name as typed, percent-encoded, stands for it.
+// A map member's report names it "MAP(MEMBER)": its location is the map's.
+std::string_view ContainerName(const TFileReport& file) {
+  std::string_view name = file.Name;
+  const std::string_view member = file.InnerName;
+  const std::size_t suffix = member.size() + 2;
+  if (!member.empty() && name.size() > suffix && name.back() == ')' && name[name.size() - suffix] == '(' &&
+      name.substr(name.size() - suffix + 1, member.size()) == member)
+    name.remove_suffix(suffix);
+  return name;
+}
+
+// The properties of a map member's artifact location: the member's name.
+template <typename TPut>
+void PutMemberProperties(TPut&& put, const TFileReport& file) {
+  if (file.InnerName.empty()) return;
+  put(",\"properties\":{\"archiveMember\":");
+  PutJsonString(put, file.InnerName);
+  put("}");
+}
+
 template <typename TPut>
 void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri) {
   const TCheckFailure& failure = *file.Failure;
@@ -63,14 +83,17 @@ void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* ur
   put("\"},\"descriptor\":{\"id\":");
   PutJsonString(put, failure.Kind);
   put("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
-  bool relative = uri ? uri->Relative : !LooksAbsolute(file.Name);
+  const std::string_view name = ContainerName(file);
+  bool relative = uri ? uri->Relative : !LooksAbsolute(name);
   if (uri) {
     PutJsonStringBody(put, uri->Uri);
   } else {
-    if (!relative) put(file.Name.front() == '/' ? "file://" : "file:///");
-    PutUriPath(put, file.Name);
+    if (!relative) put(name.front() == '/' ? "file://" : "file:///");
+    PutUriPath(put, name);
   }
-  put(relative ? "\",\"uriBaseId\":\"%SRCROOT%\"}" : "\"}");
+  put(relative ? "\",\"uriBaseId\":\"%SRCROOT%\"" : "\"");
+  PutMemberProperties(put, file);
+  put("}");
   put(",\"region\":{\"startLine\":");
   PutDecimal(put, failure.Line);
   put("}}}]}");
@@ -117,12 +140,15 @@ struct TAppend {
   void operator()(std::string_view piece) const { To += piece; }
 };
 
-// A file's artifact location as JSON text.
-std::string ArtifactLocation(const std::string& name) {
-  TArtifactUri uri = ArtifactUri(name);
+// A file's artifact location as JSON text (a map member's: the map's, with
+// the member's name among its properties).
+std::string ArtifactLocation(const TFileReport& file) {
+  TArtifactUri uri = ArtifactUri(std::string(ContainerName(file)));
   std::string location = "{\"uri\":";
   PutJsonString(TAppend{location}, uri.Uri);
-  location += uri.Relative ? ",\"uriBaseId\":\"%SRCROOT%\"}" : "}";
+  if (uri.Relative) location += ",\"uriBaseId\":\"%SRCROOT%\"";
+  PutMemberProperties(TAppend{location}, file);
+  location += "}";
   return location;
 }
 
@@ -240,10 +266,10 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   ++Failures_;
   std::optional<TArtifactUri> uri;
   try {
-    uri = ArtifactUri(std::string(file.Name));
+    uri = ArtifactUri(std::string(ContainerName(file)));
   } catch (const std::bad_alloc&) {
   }
-  std::size_t length = Failures_ > 1 ? 2 : 1;
+  std::size_t length = NotificationCount_ ? 2 : 1;
   PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr);
   if (Notifications_.capacity() - Notifications_.size() < length) {
     try {
@@ -253,8 +279,23 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
     }
   }
   // Within the capacity: appending allocates nothing.
-  Notifications_ += Failures_ > 1 ? ",\n" : "\n";
+  Notifications_ += NotificationCount_++ ? ",\n" : "\n";
   PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr);
+}
+
+// A note that a map's natives file is checked in place of a file of the
+// command line (not a failure: the run can still succeed).
+void TSarifWriter::AddReplacementNote(const TFileReport& file) {
+  std::string note = NotificationCount_++ ? ",\n" : "\n";
+  TAppend put{note};
+  note += "{\"level\":\"note\",\"message\":{\"text\":\"";
+  PutJsonStringBody(put, file.Name);
+  note += " is checked in place of ";
+  PutJsonStringBody(put, file.Replaces);
+  note += "\"},\"descriptor\":{\"id\":\"map-natives\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+  note += ArtifactLocation(file);
+  note += "}}]}";
+  Notifications_ += note;
 }
 
 // Sets room aside for the next failure's notification, outside the failure
@@ -269,8 +310,12 @@ void TSarifWriter::KeepRoom() {
 
 void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
-  if (file.Failure) return AddNotification(file);
-  Location_ = ArtifactLocation(std::string(file.Name));
+  if (file.Failure) {
+    if (!file.Replaces.empty()) AddReplacementNote(file);
+    return AddNotification(file);
+  }
+  Location_ = ArtifactLocation(file);
+  if (!file.Replaces.empty()) AddReplacementNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     std::string text = ResultText(*error, file);

@@ -44,6 +44,8 @@ class TSarifWriter : public TCheckSink {
   // log. Room is kept free in it for the next failure (see KeepRoom).
   std::string Notifications_;
   std::uint64_t Failures_ = 0;
+  std::uint64_t NotificationCount_ = 0;  // failures and notes on a map's natives
+  void AddReplacementNote(const TFileReport& file);
 };
 
 // The artifact URI of a file name as typed: a relative reference (to the

@@ -1,0 +1,162 @@
+#include "archive/MapInputs.h"
+
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+#include "archive/ArchiveBytes.h"
+#include "archive/MpqArchive.h"
+#include "documents/Failure.h"
+#include "platform/Platform.h"
+
+namespace {
+
+struct TFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TFilePointer = std::unique_ptr<std::FILE, TFileCloser>;
+
+// The bytes a map's first look reads: an archive's header, or the user data
+// before it, holds a zero byte in them; a script never does.
+constexpr std::size_t FirstLookBytes = 512;
+
+std::string ArchiveFailure(const std::string& path, const std::string& reason) {
+  return "Cannot read map \"" + FullPath(path.c_str()) + "\": " + reason;
+}
+
+// An open map: the file, its bytes and its tables.
+struct TOpenMap {
+  TFilePointer File;
+  std::unique_ptr<TFileArchiveBytes> Bytes;
+  std::unique_ptr<TMpqArchive> Archive;
+};
+
+// Opens the file as a map; none when it is not one (no zero byte in its
+// first bytes, or no archive header). Throws TArchiveError when it is an
+// archive that cannot be read. A file that is not a map costs no memory.
+std::optional<TOpenMap> OpenMap(const std::string& path, int& openError) {
+  TFilePointer file(OpenFileForReading(path.c_str(), openError));
+  std::uint64_t size = 0;
+  if (!file || !RegularFileSize(file.get(), size)) return std::nullopt;
+  TFileArchiveBytes bytes(file.get(), size);
+  char first[FirstLookBytes];
+  const std::size_t got = bytes.ReadAt(0, first, sizeof first);
+  if (!std::memchr(first, 0, got)) return std::nullopt;
+  const std::optional<std::uint64_t> header = FindMpqHeader(bytes);
+  if (!header) return std::nullopt;
+  TOpenMap map;
+  map.Bytes = std::make_unique<TFileArchiveBytes>(bytes);
+  map.File = std::move(file);
+  map.Archive = std::make_unique<TMpqArchive>(*map.Bytes, *header);
+  return map;
+}
+
+// The name of the map's script inside it; a failure when there is none.
+std::string ScriptMember(const TMpqArchive& archive, const std::string& path) {
+  for (const char* name : MapScriptNames)
+    if (archive.Contains(name)) return name;
+  const std::string full = FullPath(path.c_str());
+  if (archive.Contains(MapLuaScriptName))
+    Fail("ENoScript", "Map \"" + full + "\" has its script in Lua (war3map.lua), not in JASS");
+  Fail("ENoScript", "Map \"" + full + "\" holds no script (war3map.j)");
+}
+
+// The last part of a path, compared without regard to case.
+bool SameBaseName(const std::string& path, const char* member) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const char* memberBase = std::strrchr(member, '\\') + 1;
+  if (base.size() != std::strlen(memberBase)) return false;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(base[i])) != std::tolower(static_cast<unsigned char>(memberBase[i])))
+      return false;
+  return true;
+}
+
+// What the first look found in one command-line file.
+struct TFoundMap {
+  std::size_t Index;                  // its place on the command line
+  std::vector<const char*> Natives;   // the natives it carries, in checking order
+  std::string Script;                 // its script's name inside it, when it has one
+};
+
+}  // namespace
+
+std::string TMapMemberSource::Text() const {
+  try {
+    int openError = 0;
+    std::optional<TOpenMap> map = OpenMap(Path_, openError);
+    if (!map && !openError) Fail("EArchiveError", ArchiveFailure(Path_, "it is no longer an archive"));
+    if (!map) Fail("EFOpenError", "Cannot open file \"" + FullPath(Path_.c_str()) + "\". " + SystemErrorText(openError));
+    const std::string member = Member_.empty() ? ScriptMember(*map->Archive, Path_) : Member_;
+    try {
+      return map->Archive->Read(member);
+    } catch (const TArchiveError& error) {
+      throw TArchiveError(member + ": " + error.Message);
+    }
+  } catch (const TArchiveError& error) {
+    Fail("EArchiveError", ArchiveFailure(Path_, error.Message));
+  }
+}
+
+TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files) {
+  TExpandedInputs expanded;
+  std::vector<TFoundMap> maps;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!IsRegularFile(files[i].c_str())) continue;
+    int openError = 0;
+    try {
+      std::optional<TOpenMap> map = OpenMap(files[i], openError);
+      if (!map) continue;
+      TFoundMap found{i, {}, {}};
+      for (const char* name : MapScriptNames)
+        if (found.Script.empty() && map->Archive->Contains(name)) found.Script = name;
+      for (const char* natives : MapNativesNames)
+        if (map->Archive->Contains(natives)) found.Natives.push_back(natives);
+      maps.push_back(std::move(found));
+    } catch (const TArchiveError&) {
+      // Unreadable: its turn reports why.
+      maps.push_back({i, {}, {}});
+    }
+  }
+
+  // Which command-line file each map's natives stand in for: the nearest
+  // one before the map with the same name that no other map took.
+  std::vector<TCheckInput> slots(files.size());
+  std::vector<std::vector<TCheckInput>> before(files.size());  // inputs checked just before a map's script
+  for (std::size_t i = 0; i < files.size(); ++i) slots[i].Name = files[i];
+  std::vector<bool> taken(files.size(), false);
+  auto sourceFor = [&](std::size_t index, const char* member) {
+    expanded.Sources.push_back(std::make_unique<TMapMemberSource>(files[index], member ? member : ""));
+    return expanded.Sources.back().get();
+  };
+  std::vector<bool> isMap(files.size(), false);
+  for (const TFoundMap& map : maps) isMap[map.Index] = true;
+  for (const TFoundMap& map : maps) {
+    for (const char* natives : map.Natives) {
+      TCheckInput input;
+      input.Name = files[map.Index] + "(" + natives + ")";
+      input.Source = sourceFor(map.Index, natives);
+      input.InnerName = natives;
+      std::size_t slot = map.Index;
+      while (slot-- > 0)
+        if (!isMap[slot] && !taken[slot] && SameBaseName(files[slot], natives)) break;
+      if (slot < map.Index) {
+        taken[slot] = true;
+        input.Replaces = files[slot];
+        slots[slot] = std::move(input);
+      } else {
+        before[map.Index].push_back(std::move(input));
+      }
+    }
+    TCheckInput& script = slots[map.Index];
+    script.Source = sourceFor(map.Index, map.Script.empty() ? nullptr : map.Script.c_str());
+    script.InnerName = map.Script;
+  }
+  expanded.Inputs.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (TCheckInput& input : before[i]) expanded.Inputs.push_back(std::move(input));
+    expanded.Inputs.push_back(std::move(slots[i]));
+  }
+  return expanded;
+}

@@ -1,0 +1,70 @@
+// A read-only MPQ archive, as maps use it: the header (its first 32 bytes,
+// as the game reads them, at offset 0 or after user data at a multiple of
+// 512 bytes), the encrypted hash and block tables, lookup by name (no list
+// file needed), and files whole or in sectors, plain, compressed (zlib,
+// bzip2, PKWARE implode) or imploded, encrypted with the key from their name
+// (adjusted or not). Lenient where the game is: table sizes and positions
+// may point past the end of the file (what lies outside reads as empty
+// entries), the archive size and format version in the header are not
+// trusted. Nothing is ever read outside the file, memory stays within the
+// tables' bytes that exist plus the file being read, and every fault is a
+// TArchiveError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/ArchiveBytes.h"
+
+// The offset of the first MPQ header at a multiple of 512 bytes, if any.
+std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes);
+
+class TMpqArchive {
+ public:
+  // Reads the header at `headerOffset` and both tables.
+  TMpqArchive(TArchiveBytes& bytes, std::uint64_t headerOffset);
+
+  // Whether the archive holds a file of that name.
+  bool Contains(std::string_view name) const { return FindBlock(name) != nullptr; }
+
+  // The bytes of the named file; throws TArchiveError when it is not there
+  // or cannot be read.
+  std::string Read(std::string_view name);
+
+  // The block table entry's flags.
+  static constexpr std::uint32_t FileImplode = 0x00000100;
+  static constexpr std::uint32_t FileCompress = 0x00000200;
+  static constexpr std::uint32_t FileEncrypted = 0x00010000;
+  static constexpr std::uint32_t FileFixKey = 0x00020000;
+  static constexpr std::uint32_t FilePatch = 0x00100000;
+  static constexpr std::uint32_t FileSingleUnit = 0x01000000;
+  static constexpr std::uint32_t FileDeleted = 0x02000000;
+  static constexpr std::uint32_t FileSectorCrc = 0x04000000;
+  static constexpr std::uint32_t FileExists = 0x80000000;
+
+ private:
+  struct THashEntry {
+    std::uint32_t NameA, NameB;
+    std::uint16_t Locale, Platform;
+    std::uint32_t Block;
+  };
+  struct TBlockEntry {
+    std::uint32_t Position, CompressedSize, Size, Flags;
+  };
+
+  const TBlockEntry* FindBlock(std::string_view name) const;
+  std::string ReadWhole(const TBlockEntry& block, std::uint32_t key);
+  std::string ReadSectors(const TBlockEntry& block, std::uint32_t key);
+  void UnpackPiece(const TBlockEntry& block, std::string& piece, std::uint32_t key, std::size_t size, std::string& out);
+
+  TArchiveBytes& Bytes_;
+  std::uint64_t Header_;
+  std::uint64_t SectorSize_;
+  std::uint64_t HashSlots_;  // the table's size as the header gives it
+  std::vector<THashEntry> Hashes_;
+  std::vector<TBlockEntry> Blocks_;
+};

@@ -1,0 +1,201 @@
+// The archive reader against StormLib: archives in every form StormLib
+// writes, the fixtures the Windows tests read, and the real maps, each read
+// by both and compared byte for byte; the map checked by vorlane against its
+// script extracted by StormLib.
+#include <gtest/gtest.h>
+
+#include <StormLib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <random>
+
+#include "RunVorlane.h"
+#include "TempDir.h"
+#include "archive/ArchiveBytes.h"
+#include "archive/MpqArchive.h"
+#include "archive/StormLibArchives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Equal bytes, or where the first difference is (never the whole text).
+::testing::AssertionResult SameBytes(const std::string& ours, const std::string& theirs) {
+  if (ours == theirs) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << ours.size() << " and " << theirs.size()
+                                       << ", first difference at byte " << at;
+}
+
+// The member as this reader reads it out of the archive's bytes.
+std::string OurRead(const std::string& archiveBytes, const std::string& member) {
+  TMemoryArchiveBytes bytes(archiveBytes);
+  const auto header = FindMpqHeader(bytes);
+  if (!header) throw TArchiveError("no header");
+  TMpqArchive archive(bytes, *header);
+  return archive.Read(member);
+}
+
+// A script, then bytes no compression shrinks (so compressed files hold
+// stored sectors too), then the script again.
+std::string MixedContent() {
+  std::string content = SampleScript(6000);
+  std::mt19937 random(7);
+  for (int i = 0; i < 1500; ++i) content += static_cast<char>(random() % 255 + 1);
+  return content + SampleScript(3000);
+}
+
+class StormLibForms : public ::testing::TestWithParam<TArchiveForm> {};
+
+TEST_P(StormLibForms, ReaderGivesTheBytesStormLibReads) {
+  const TArchiveForm& form = GetParam();
+  const fs::path dir = MakeTempDir("vorlane-stormlib");
+  for (const std::string& content : {SampleScript(9000), MixedContent(), std::string("x"), std::string()}) {
+    const std::string path = (dir / "map.w3x").string();
+    ASSERT_EQ(WriteArchive(path, form, content), "");
+    std::string theirs;
+    ASSERT_TRUE(StormLibRead(path, form.Member, theirs)) << form.Label;
+    ASSERT_TRUE(SameBytes(theirs, content)) << form.Label;
+    std::string ours;
+    try {
+      ours = OurRead(ReadAll(path), form.Member);
+    } catch (const TArchiveError& error) {
+      FAIL() << form.Label << ": " << error.Message;
+    }
+    EXPECT_TRUE(SameBytes(ours, theirs)) << form.Label << " with " << content.size() << " bytes";
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, StormLibForms, ::testing::ValuesIn(AllArchiveForms()),
+                         [](const auto& info) {
+                           std::string name = info.param.Label;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// The fixtures in tests/archive/data, which the Windows build reads under
+// Wine: StormLib reads in them what their expected files hold.
+TEST(StormLibFixtures, StormLibReadsWhatTheFixturesExpect) {
+  const fs::path data = fs::path(VORLANE_TEST_DATA) / "archive" / "data";
+  std::ifstream manifest(data / "manifest.txt");
+  ASSERT_TRUE(manifest) << "no manifest in " << data;
+  std::string archive, member, expected;
+  int count = 0;
+  while (manifest >> archive >> member >> expected) {
+    std::string theirs;
+    ASSERT_TRUE(StormLibRead((data / archive).string(), member, theirs)) << archive;
+    EXPECT_TRUE(SameBytes(theirs, ReadAll(data / expected))) << archive;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+// A checked map prints what its script, extracted, prints, under the map's name.
+std::string Renamed(std::string output, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = output.find(from, at)) != std::string::npos; at += to.size()) output.replace(at, from.size(), to);
+  return output;
+}
+
+TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
+  const fs::path maps = VORLANE_MAPS_DIR;
+  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
+  const fs::path dir = MakeTempDir("vorlane-maps");
+  for (const char* name : {"ai-test.w3m", "example.w3x"}) {
+    const std::string map = (maps / name).string();
+    std::string theirs;
+    ASSERT_TRUE(StormLibRead(map, "war3map.j", theirs)) << name;
+    EXPECT_TRUE(SameBytes(OurRead(ReadAll(map), "war3map.j"), theirs)) << name;
+    WriteAll(dir / "extracted.j", theirs);
+    fs::copy_file(map, dir / name, fs::copy_options::overwrite_existing);
+    const std::string common = (maps / "scripts" / "common.j").string();
+    const std::string blizzard = (maps / "scripts" / "Blizzard.j").string();
+    for (const char* format : {"--format=text", "--format=json"}) {
+      const TRunResult fromMap = RunVorlane({format, common, blizzard, name}, dir);
+      const TRunResult fromScript = RunVorlane({format, common, blizzard, "extracted.j"}, dir);
+      EXPECT_EQ(fromMap.Status, fromScript.Status) << name;
+      std::string expected = Renamed(fromScript.Stdout, "\"extracted.j\"", std::string("\"") + name + "\",\"inner\":\"war3map.j\"");
+      expected = Renamed(expected, "extracted.j", name);
+      EXPECT_EQ(fromMap.Stdout, expected) << name << " " << format;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A map that carries its own natives: they are checked in place of the
+// command line's file of that name, and the report says so.
+TEST(StormLibMaps, MapNativesReplaceTheCommandLinesOnes) {
+  const fs::path dir = MakeTempDir("vorlane-natives");
+  TArchiveForm form;
+  form.Flags = MPQ_FILE_COMPRESS;
+  form.Compression = MPQ_COMPRESSION_ZLIB;
+  const std::string natives = "type widget extends handle\nnative MapOnly takes nothing returns widget\n";
+  ASSERT_EQ(WriteArchive((dir / "map.w3x").string(), form,
+                         "function main takes nothing returns nothing\n    call MapOnly()\nendfunction\n", natives),
+            "");
+  WriteAll(dir / "common.j", "type unit extends handle\n");
+  TRunResult run = RunVorlane({"common.j", "map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout,
+            "map.w3x(scripts\\common.j): note: checked in place of common.j\n"
+            "Parse successful:        2 lines: map.w3x(scripts\\common.j)\n"
+            "Parse successful:        3 lines: map.w3x\n"
+            "Parse successful:        5 lines: <total>\n");
+  EXPECT_EQ(run.Status, 0);
+  // Without natives on the command line, the map's own come first.
+  run = RunVorlane({"map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout,
+            "Parse successful:        2 lines: map.w3x(scripts\\common.j)\n"
+            "Parse successful:        3 lines: map.w3x\n"
+            "Parse successful:        5 lines: <total>\n");
+  // Each format says so in its own way.
+  run = RunVorlane({"--format=gcc", "common.j", "map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout.substr(0, run.Stdout.find('\n')), "map.w3x(scripts\\common.j): note: checked in place of common.j");
+  run = RunVorlane({"--format=github", "common.j", "map.w3x"}, dir);
+  EXPECT_EQ(run.Stdout.substr(0, run.Stdout.find('\n')),
+            "::notice title=map-natives::map.w3x(scripts\\common.j) is checked in place of common.j");
+  run = RunVorlane({"--format=json", "common.j", "map.w3x"}, dir);
+  EXPECT_NE(run.Stdout.find("{\"name\":\"map.w3x(scripts\\\\common.j)\",\"inner\":\"scripts\\\\common.j\","
+                            "\"replaces\":\"common.j\",\"diagnostics\":[]"),
+            std::string::npos)
+      << run.Stdout;
+  // SARIF: the note does not make the run unsuccessful, and the log passes
+  // the SARIF maintainers' validator when it is installed.
+  run = RunVorlane({"--format=sarif", "common.j", "map.w3x"}, dir);
+  EXPECT_NE(run.Stdout.find("\"executionSuccessful\":true"), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("\"level\":\"note\""), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("{\"uri\":\"map.w3x\",\"uriBaseId\":\"%SRCROOT%\",\"properties\":{\"archiveMember\":\"scripts\\\\common.j\"}}"),
+            std::string::npos)
+      << run.Stdout;
+  const fs::path tool = VORLANE_SARIF_MULTITOOL;
+  if (fs::exists(tool)) {
+    WriteAll(dir / "faulty.j", "function f takes nothing returns nothing\n    call Missing()\nendfunction\n");
+    run = RunVorlane({"--format=sarif", "common.j", "map.w3x", "faulty.j"}, dir);
+    WriteAll(dir / "out.sarif", run.Stdout);
+    const std::string command = "cd '" + dir.string() + "' && '" + tool.string() +
+                                "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
+                                " > validator.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "validator.txt");
+    std::size_t errors = 0;
+    for (const auto& result : nlohmann::json::parse(ReadAll(dir / "validation.sarif"))["runs"][0]["results"])
+      if (result.value("level", "warning") == "error") ++errors;
+    EXPECT_EQ(errors, 0u) << ReadAll(dir / "validator.txt");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
