@@ -465,14 +465,15 @@ TEST_P(AllocationFailure, ManyGlobalsThenAFileUsingThem) {
 
 // A map (its script read out of an archive: tables, sector table, zlib or
 // implode) between natives and a faulty script.
-TEST(AllocationFailure, MapsBetweenNativesAndAScript) {
+TEST_P(AllocationFailure, MapsBetweenNativesAndAScript) {
   const fs::path data = fs::path(VORLANE_TEST_DATA) / "archive" / "data";
   RunEveryAllocationFailing({"natives, zlib map, imploded map, faulty script",
                              {{"natives.j", Natives},
                               {"map.w3x", ReadAll(data / "zlib-adjusted-1024.w3x")},
                               {"imploded.w3x", ReadAll(data / "implode-encrypted-single-4096.w3x")},
                               {"faulty.j", Faulty}},
-                             {"natives.j", "map.w3x", "imploded.w3x", "faulty.j"}});
+                             {"natives.j", "map.w3x", "imploded.w3x", "faulty.j"}},
+                            GetParam());
 }
 
 }  // namespace
