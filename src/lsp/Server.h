@@ -62,6 +62,11 @@ class TServer {
   void DidChangeConfiguration(const TJson& params);
   void DidChangeWorkspaceFolders(const TJson& params);
   TOpenDocument& CheckedDocument(const TJson& params);
+  const TOpenDocument& OpenDocument(const TJson& params);
+  void DocumentRequest(const TJson& id, const std::string& method, const TJson& params);
+  TJson ResolveItem(const TJson& item);
+  // Whether the document is one of the natives files of a kind of script.
+  bool IsNatives(const TOpenDocument& document);
 
   void ReadSettings(const TJson& settings);
   void MarkChanged(const std::string& uri);
@@ -80,6 +85,7 @@ class TServer {
   std::function<void(std::string_view)> Send_;
   TWorkspace Workspace_;
   TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
+  bool HierarchicalSymbols_ = false;  // the client shows an outline as a tree
   bool Initialized_ = false;
   bool ShutDown_ = false;
   bool Exited_ = false;

@@ -106,6 +106,15 @@ bool TWorkspace::Change(const std::string& uri, std::string text) {
   return true;
 }
 
+bool TWorkspace::Change(const std::string& uri, std::shared_ptr<const std::string> text,
+                        std::shared_ptr<const TLineIndex> lines) {
+  auto found = Documents.find(uri);
+  if (found == Documents.end()) return false;
+  found->second.Source = {uri, std::move(text), std::move(lines)};
+  found->second.Dirty = true;
+  return true;
+}
+
 void TWorkspace::Close(const std::string& uri) { Documents.erase(uri); }
 
 void TWorkspace::Discover() {
