@@ -214,7 +214,9 @@ void AddDeclared(TCompletionList& list, const TTargetView& view, std::size_t off
       group = 0;
     } else if (d.File == view.Target) {
       if (d.Start >= offset) continue;
-      if (d.Role == TDeclarationRole::Global && view.Lines.LineOf(d.Start) == line) continue;
+      // A name declared on the cursor's line is not usable there yet,
+      // except a function calling itself.
+      if (d.Role != TDeclarationRole::Function && view.Lines.LineOf(d.Start) == line) continue;
       group = 1;
     }
     visible.emplace_back(group, i);

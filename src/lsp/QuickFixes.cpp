@@ -54,11 +54,11 @@ TQuickFix CloseBlock(std::string_view text, const TLineIndex& lines, std::size_t
     if (close == closing) opener = open;
   std::uint32_t line = lines.LineOf(at);
   std::size_t start = lines.LineStart(line);
-  std::string insert = ClosingIndentation(text, lines, line, opener, closing) + std::string(closing) + "\n";
-  // At the end of a text whose last line has no line break.
-  if (start == text.size() && start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') {
+  std::string insert = ClosingIndentation(text, lines, line + 1, opener, closing) + std::string(closing) + "\n";
+  // Expected at the end of the text: put after its last line.
+  if (at >= text.size()) {
     start = text.size();
-    insert = "\n" + insert.substr(0, insert.size() - 1);
+    if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') insert = "\n" + insert.substr(0, insert.size() - 1);
   }
   return {"Insert '" + std::string(closing) + "'", {start, start, insert}};
 }
