@@ -507,6 +507,35 @@ TEST(LspFeatures, HoverShowsTheCommentLinesAboveADeclaration) {
             "The unit's name, as the game shows it\\.  \nEmpty for a unit that is gone\\.");
 }
 
+// The outline stays small on a large map: a tree only for clients that
+// show trees, and not every local of a large document.
+TEST(LspFeatures, OutlineIsATreeOnlyWhenAskedAndItsLocalsAreBounded) {
+  std::string text = "globals\n    integer g = 0\nendglobals\nfunction Big takes integer a, real b returns nothing\n";
+  for (int i = 0; i < 2100; ++i) text += "    local integer l" + std::to_string(i) + "\n";
+  text += "endfunction\nfunction Small takes nothing returns nothing\n    local integer last\nendfunction\n";
+  const TJson tree = {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+  for (bool hierarchical : {false, true}) {
+    TWorkspaceFixture f(hierarchical ? tree : TJson::object());
+    f.Open(text);
+    TJson outline = f.Result("textDocument/documentSymbol", TJson::object());
+    ASSERT_EQ(outline.size(), 3u) << hierarchical;
+    if (!hierarchical) {
+      // Flat: global declarations with their places, no parameters or locals.
+      EXPECT_EQ(outline[1]["name"], "Big");
+      EXPECT_EQ(outline[1]["location"]["uri"], f.Uri);
+      EXPECT_EQ(outline[1]["location"]["range"]["start"]["line"], 3);
+      EXPECT_FALSE(outline[1].contains("children"));
+      continue;
+    }
+    const TJson& big = outline[1]["children"];
+    ASSERT_EQ(big.size(), 2u + 2000u);
+    EXPECT_EQ(big[0]["name"], "a");
+    EXPECT_EQ(big[2001]["name"], "l1999");
+    // The bound is spent: later functions keep their parameters only.
+    EXPECT_FALSE(outline[2].contains("children"));
+  }
+}
+
 // Ranged changes, in both encodings, over CRLF and non-ASCII text: the
 // document ends as the same edits made to a string, and its line index as
 // one made afresh.
