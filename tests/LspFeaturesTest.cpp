@@ -624,6 +624,25 @@ TEST(LspFeaturesBadInput, NothingThereGivesAnEmptyAnswer) {
     for (const char* method : {"textDocument/semanticTokens/full", "textDocument/foldingRange", "textDocument/documentSymbol"})
       EXPECT_FALSE(f.Ask(method, TJson::object()).contains("error")) << method;
   }
+  // During a burst of ranged changes, each request answers about the text
+  // as it is at that moment.
+  f.Open("function F takes nothing returns nothing\nendfunction\n");
+  const std::string typed = "    call F()";
+  TJson lineStart = {{"line", 1}, {"character", 0}};
+  TJson newLine = {{"range", {{"start", lineStart}, {"end", lineStart}}}, {"text", "\n"}};
+  f.T.Notify("textDocument/didChange", {{"textDocument", {{"uri", f.Uri}, {"version", 4}}},
+                                        {"contentChanges", TJson::array({newLine})}});
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    TJson at = {{"line", 1}, {"character", i}};
+    TJson change = {{"range", {{"start", at}, {"end", at}}}, {"text", typed.substr(i, 1)}};
+    f.T.Notify("textDocument/didChange", {{"textDocument", {{"uri", f.Uri}, {"version", i + 5}}},
+                                          {"contentChanges", TJson::array({change})}});
+    TJson end = {{"line", 1}, {"character", i + 1}};
+    for (const char* method : {"textDocument/completion", "textDocument/signatureHelp", "textDocument/hover"})
+      EXPECT_FALSE(f.Ask(method, {{"position", end}}).contains("error")) << method << " after " << typed.substr(0, i + 1);
+  }
+  EXPECT_EQ(*f.T.Server.Workspace().Documents.at(f.Uri).Source.Text,
+            "function F takes nothing returns nothing\n    call F()\nendfunction\n");
   // A document that is not a script gets empty answers too.
   f.T.Open("file:///w/notes.txt", "call F(");
   f.T.Request(7, "textDocument/completion",
