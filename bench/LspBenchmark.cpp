@@ -141,10 +141,9 @@ std::unique_ptr<TRealMap> OpenRealMap(const char* path) {
   map->Server = std::make_unique<TServer>([self](std::string_view bytes) { self->Last.assign(bytes); });
   TServer& server = *map->Server;
   std::string folder = fs::absolute(path).parent_path().string();
-  server.Handle(TJson{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
-                      {"params", {{"rootUri", UriFromPath(folder)},
-                                  {"capabilities", {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}}}}}}}
-                    .dump());
+  TJson capabilities = {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+  TJson params = {{"rootUri", UriFromPath(folder)}, {"capabilities", capabilities}};
+  server.Handle(TJson{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", params}}.dump());
   server.Handle(TJson{{"jsonrpc", "2.0"},
                       {"method", "textDocument/didOpen"},
                       {"params", {{"textDocument", {{"uri", map->Uri}, {"languageId", "jass"}, {"version", 1},
@@ -153,12 +152,16 @@ std::unique_ptr<TRealMap> OpenRealMap(const char* path) {
   server.CheckChanged();
   // Completion after "set x = " style text: the start of the last
   // `return` or `call` line's expression in the last function.
-  std::size_t call = map->Text.rfind("    call ");
-  std::size_t line = static_cast<std::size_t>(std::count(map->Text.begin(), map->Text.begin() + static_cast<long>(call), '\n'));
-  map->Completion = {{"line", line}, {"character", 9}};
+  auto place = [&](std::size_t offset) -> TJson {
+    std::size_t line = static_cast<std::size_t>(std::count(map->Text.begin(), map->Text.begin() + static_cast<long>(offset), '\n'));
+    std::size_t lineStart = map->Text.rfind('\n', offset);
+    return {{"line", line}, {"character", offset - (lineStart == std::string::npos ? 0 : lineStart + 1)}};
+  };
+  std::size_t call = map->Text.rfind("call ");
   std::size_t native = map->Text.find("GetTriggerUnit()");
-  std::size_t nativeLine = static_cast<std::size_t>(std::count(map->Text.begin(), map->Text.begin() + static_cast<long>(native), '\n'));
-  map->Native = {{"line", nativeLine}, {"character", native - map->Text.rfind('\n', native) - 1}};
+  if (call == std::string::npos || native == std::string::npos) return nullptr;
+  map->Completion = place(call + 5);
+  map->Native = place(native);
   return map;
 }
 

@@ -17,7 +17,7 @@ constexpr int ItemConstant = 21;
 
 // More items than this make the list incomplete: the client asks again as
 // more of the name is typed.
-constexpr std::size_t MaxItems = 2000;
+constexpr std::size_t MaxItems = 1000;
 
 constexpr std::string_view BuiltinTypes[] = {"boolean", "code", "handle", "integer", "real", "string"};
 
@@ -127,11 +127,13 @@ class TCompletionList {
   TCompletionList(std::string_view prefix, const std::string& uri) : Prefix_(prefix), Uri_(uri) {}
 
   void Keyword(std::string_view word, std::string_view detail = {}) {
+    if (!Accept(word)) return;
     TJson item = {{"label", word}, {"kind", ItemKeyword}, {"sortText", "3" + std::string(word)}};
     if (!detail.empty()) item["detail"] = detail;
     Add(word, std::move(item));
   }
   void Declared(const TDeclaration& d, int group) {
+    if (!Accept(d.Name)) return;
     int kind = ItemVariable;
     if (d.Role == TDeclarationRole::Type) kind = ItemClass;
     if (d.Role == TDeclarationRole::Function || d.Role == TDeclarationRole::Native) kind = ItemFunction;
@@ -143,18 +145,22 @@ class TCompletionList {
   TJson Take() { return {{"isIncomplete", Incomplete_}, {"items", std::move(Items_)}}; }
 
  private:
-  void Add(std::string_view name, TJson item) {
-    if (!StartsWithFolded(name, Prefix_) || !Seen_.insert(std::string(name)).second) return;
+  // Whether an item of this name is wanted: it fits the prefix, is not
+  // there yet, and there is room. Asked before the item is made.
+  bool Accept(std::string_view name) {
+    if (!StartsWithFolded(name, Prefix_) || Seen_.count(name)) return false;
     if (Items_.size() >= MaxItems) {
       Incomplete_ = true;
-      return;
+      return false;
     }
-    Items_.push_back(std::move(item));
+    Seen_.emplace(name);
+    return true;
   }
+  void Add(std::string_view, TJson item) { Items_.push_back(std::move(item)); }
 
   std::string_view Prefix_;
   const std::string& Uri_;
-  std::set<std::string> Seen_;
+  std::set<std::string, std::less<>> Seen_;
   TJson Items_ = TJson::array();
   bool Incomplete_ = false;
 };

@@ -133,6 +133,10 @@ void TServer::Reply(const TJson& id, TJson result) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 }
 
+void TServer::ReplyText(const TJson& id, const std::string& result) {
+  Send_(FrameMessage("{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + result + "}"));
+}
+
 void TServer::ReplyError(const TJson& id, int code, const std::string& message) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
@@ -334,7 +338,7 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     return Reply(id, view ? CompletionJson(*view, offset) : TJson{{"isIncomplete", false}, {"items", TJson::array()}});
   if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
     if (!ranged && view) end = view->Text.size();
-    return Reply(id, view ? SemanticTokensJson(*view, offset, end, Encoding_) : TJson{{"data", TJson::array()}});
+    return ReplyText(id, view ? SemanticTokensText(*view, offset, end, Encoding_) : "{\"data\":[]}");
   }
   if (method == "textDocument/codeAction")
     return Reply(id, view ? CodeActionsJson(*view, offset, end, Encoding_) : TJson::array());
@@ -551,6 +555,7 @@ void TServer::Publish(const std::string& uri, TJson diagnostics) {
 void TServer::Check(TOpenDocument& document) {
   document.Dirty = false;
   document.RunFiles.clear();
+  const std::size_t declarations = document.Symbols.Declarations.size(), uses = document.Symbols.Uses.size();
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
   if (document.Kind == TScriptKind::Other) return;
@@ -576,6 +581,7 @@ void TServer::Check(TOpenDocument& document) {
   TJson diagnostics = TJson::array();
   {
     TSymbolRecorder recorder(std::move(texts));
+    recorder.Reserve(declarations + declarations / 8, uses + uses / 8);
     TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
       diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
     });

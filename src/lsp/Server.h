@@ -77,6 +77,8 @@ class TServer {
 
   void Send(const TJson& message);
   void Reply(const TJson& id, TJson result);
+  // A reply whose result is JSON text already made.
+  void ReplyText(const TJson& id, const std::string& result);
   void ReplyError(const TJson& id, int code, const std::string& message);
   void Notify(const std::string& method, TJson params);
   void ShowMessage(int type, const std::string& text);

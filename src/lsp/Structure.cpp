@@ -112,7 +112,7 @@ TJson SemanticTokensLegend() {
           {"tokenModifiers", {"declaration", "readonly", "static", "defaultLibrary"}}};
 }
 
-TJson SemanticTokensJson(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding) {
+std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding) {
   std::vector<TSemanticToken> tokens;
   const std::vector<TDeclaration>& all = view.Symbols().Declarations;
   for (const TDeclaration& d : all) {
@@ -128,19 +128,26 @@ TJson SemanticTokensJson(const TTargetView& view, std::size_t from, std::size_t 
   std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.Start < b.Start; });
   tokens.erase(std::unique(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.Start == b.Start; }),
                tokens.end());
-  std::vector<std::uint32_t> data;
-  data.reserve(tokens.size() * 5);
+  // Written as text: a large map has hundreds of thousands of numbers,
+  // too many to make a JSON value of each.
+  std::string data = "{\"data\":[";
+  data.reserve(tokens.size() * 16 + 16);
+  auto number = [&](std::uint32_t value) {
+    data += std::to_string(value);
+    data += ',';
+  };
   TPosition previous;
   for (const TSemanticToken& token : tokens) {
     TPosition start = view.Lines.PositionOf(token.Start, encoding);
     TPosition end = view.Lines.PositionOf(token.Start + token.Length, encoding);
     if (end.Line != start.Line) continue;
-    data.push_back(start.Line - previous.Line);
-    data.push_back(start.Line == previous.Line ? start.Character - previous.Character : start.Character);
-    data.push_back(end.Character - start.Character);
-    data.push_back(token.Type);
-    data.push_back(token.Modifiers);
+    number(start.Line - previous.Line);
+    number(start.Line == previous.Line ? start.Character - previous.Character : start.Character);
+    number(end.Character - start.Character);
+    number(token.Type);
+    number(token.Modifiers);
     previous = start;
   }
-  return {{"data", std::move(data)}};
+  if (data.back() == ',') data.pop_back();
+  return data + "]}";
 }

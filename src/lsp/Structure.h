@@ -14,5 +14,6 @@ TJson FoldingRangesJson(std::string_view text, const TLineIndex& lines);
 
 // The legend the server announces: token types and modifiers.
 TJson SemanticTokensLegend();
-// The names of text[from, to) as relative semantic tokens.
-TJson SemanticTokensJson(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding);
+// The names of text[from, to) as relative semantic tokens: the result's
+// JSON text.
+std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding);

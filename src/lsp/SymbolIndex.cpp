@@ -88,6 +88,17 @@ void TSymbolMap::Set(const TSymbol* symbol, std::uint32_t index) {
   entry = {symbol, index};
 }
 
+void TSymbolMap::Reserve(std::size_t count) {
+  std::size_t size = Slots_.size();
+  while (size < count * 2) size *= 2;
+  if (size == Slots_.size()) return;
+  std::vector<std::pair<const TSymbol*, std::uint32_t>> old(size);
+  old.swap(Slots_);
+  Count_ = 0;
+  for (const auto& [key, value] : old)
+    if (key) Set(key, value);
+}
+
 void TSymbolMap::Clear() {
   Slots_.assign(1024, {nullptr, 0});
   Count_ = 0;
@@ -228,8 +239,17 @@ void TSymbolRecorder::FinishFile() {
   LastFile_ = NoFile;
 }
 
+void TSymbolRecorder::Reserve(std::size_t declarations, std::size_t uses) {
+  Index_.Declarations.reserve(declarations);
+  Index_.Uses.reserve(uses);
+  Known_.Reserve(declarations);
+}
+
 TSymbolIndex TSymbolRecorder::Take() {
-  std::stable_sort(Index_.Uses.begin(), Index_.Uses.end(),
-                   [](const TUse& a, const TUse& b) { return a.File != b.File ? a.File < b.File : a.Start < b.Start; });
+  // Names resolve in the order they are read, so the uses are in order
+  // already; sorted only if some were not.
+  auto before = [](const TUse& a, const TUse& b) { return a.File != b.File ? a.File < b.File : a.Start < b.Start; };
+  if (!std::is_sorted(Index_.Uses.begin(), Index_.Uses.end(), before))
+    std::stable_sort(Index_.Uses.begin(), Index_.Uses.end(), before);
   return std::move(Index_);
 }

@@ -56,6 +56,8 @@ class TSymbolMap {
   // The declaration index of a symbol, or -1.
   std::int64_t Find(const TSymbol* symbol) const;
   void Set(const TSymbol* symbol, std::uint32_t index);
+  // Room for `count` symbols without growing.
+  void Reserve(std::size_t count);
   void Clear();
 
  private:
@@ -76,6 +78,9 @@ class TSymbolRecorder {
   // Completes what was declared in the file just checked (while its symbols
   // are alive: call it from the run's per-file callback).
   void FinishFile();
+  // Room for what the last check of the same document recorded, so that a
+  // large map's lists are not grown (and moved) step by step.
+  void Reserve(std::size_t declarations, std::size_t uses);
   TSymbolIndex Take();
 
  private:
