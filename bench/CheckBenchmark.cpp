@@ -8,6 +8,7 @@
 //
 //   BM_Check     start-up of the symbol tables, scan and parse of natives and
 //                script, release: the whole per-run work of the checker.
+//   BM_CheckWithRules/1  the same in the game profile; /2 with every rule on.
 //   BM_ScanOnly  NextToken from the first token of the script to its end.
 //   BM_Attack    inputs built to be slow (AttackGenerator.h), 1 to 32 MB each.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include "AttackGenerator.h"
 #include "ScriptGenerator.h"
 #include "documents/Documents.h"
+#include "documents/Rules.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
@@ -133,6 +135,20 @@ void BM_Check(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(Input.ScriptLines);
 }
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BM_Check under other rules: the game profile (argument 1), and the game
+// profile with every rule on, opt-in warnings included (argument 2). The
+// default rules are BM_Check itself.
+void BM_CheckWithRules(benchmark::State& state) {
+  TRuleSettings rules;
+  rules.Profile = TProfile::Game;
+  std::string unused;
+  if (state.range(0) == 2) ApplyRuleList(rules, TRuleAction::Select, "all", unused);
+  UseRuleSettings(rules);
+  BM_Check(state);
+  UseRuleSettings(TRuleSettings{});
+}
+BENCHMARK(BM_CheckWithRules)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanOnly(benchmark::State& state) {
   std::size_t tokens = 0;

@@ -3,12 +3,15 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Positions.h"
+#include "lsp/RuleDocFiles.h"
 #include "lsp/TargetView.h"
 
 namespace {
 
-// Severity 1 is Error; symbol kinds as the protocol numbers them.
+// Severities, diagnostic tags and symbol kinds as the protocol numbers them.
 constexpr int SeverityError = 1;
+constexpr int SeverityWarning = 2;
+constexpr int TagUnnecessary = 1;
 constexpr int SymbolKindFunction = 12;
 constexpr int SymbolKindVariable = 13;
 constexpr int SymbolKindConstant = 14;
@@ -137,13 +140,14 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
                       std::vector<TStoredDiagnostic>* stored) {
   TJson list = TJson::array();
-  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) {
+  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
     if (stored) stored->push_back({start, end, std::string(code), message});
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
                     {"severity", SeverityError},
                     {"source", "vorlane"},
                     {"code", code},
                     {"message", std::move(message)}});
+    return list.back();
   };
   if (file.Failure) {
     // A failure has a line and no column: the whole line.
@@ -154,7 +158,14 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
-    add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    if (error->Severity == TSeverity::Warning) {
+      diagnostic["severity"] = SeverityWarning;
+      if (stored) stored->back().Warning = true;
+    }
+    if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {TagUnnecessary};
+    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind));
+    if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
   }
   return list;
 }

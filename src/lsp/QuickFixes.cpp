@@ -63,7 +63,48 @@ TQuickFix CloseBlock(std::string_view text, const TLineIndex& lines, std::size_t
   return {"Insert '" + std::string(closing) + "'", {start, start, insert}};
 }
 
+// The directive a suppression comment token holds after "//": its text from
+// "vorlane:" on, or empty for another comment.
+std::string_view Directive(std::string_view comment) {
+  comment.remove_prefix(2);
+  std::size_t start = comment.find_first_not_of(" \t");
+  if (start == std::string_view::npos || comment.substr(start, 8) != "vorlane:") return {};
+  return comment.substr(start);
+}
+
 }  // namespace
+
+std::optional<TQuickFix> SuppressionFor(std::string_view text, const TLineIndex& lines,
+                                        const TStoredDiagnostic& diagnostic) {
+  // Failures (their kinds start with a capital) and the report of a useless
+  // suppression are not hidden by another one.
+  if (diagnostic.Code.empty() || !(diagnostic.Code[0] >= 'a' && diagnostic.Code[0] <= 'z') ||
+      diagnostic.Code == "unused-suppression")
+    return std::nullopt;
+  std::uint32_t line = lines.LineOf(std::min(diagnostic.Start, text.size()));
+  std::size_t lineStart = lines.LineStart(line), lineEnd = lines.LineEnd(line);
+  std::string_view content = text.substr(lineStart, lineEnd - lineStart);
+  if (content.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+  std::vector<TLexToken> tokens = Lex(text, lineStart, lineEnd);
+  std::string title = "Ignore '" + diagnostic.Code + "' on this line";
+  std::string comment = "// vorlane: ignore[" + diagnostic.Code + "]";
+  if (tokens.empty()) return std::nullopt;
+  const TLexToken& last = tokens.back();
+  // A string that runs on over the line: no comment can end this line.
+  if (last.Start + last.Length > lineEnd) return std::nullopt;
+  if (last.Kind != TLexKind::Comment) return TQuickFix{title, {lineEnd, lineEnd, "  " + comment}};
+  std::string_view directive = Directive(TokenText(text, last));
+  std::size_t close = directive.rfind(']');
+  if (directive.substr(0, 8) == "vorlane:" && close != std::string_view::npos &&
+      directive.find("ignore[") != std::string_view::npos) {
+    // The line's own suppression: the rule joins its list.
+    std::size_t at = static_cast<std::size_t>(directive.data() - text.data()) + close;
+    return TQuickFix{title, {at, at, "," + diagnostic.Code}};
+  }
+  // Another comment ends the line: the suppression goes on a line of its
+  // own above, which hides the line after it.
+  return TQuickFix{title, {lineStart, lineStart, std::string(Indentation(content)) + comment + "\n"}};
+}
 
 std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, const TStoredDiagnostic& diagnostic) {
   std::size_t start = std::min(diagnostic.Start, text.size());
@@ -90,19 +131,22 @@ TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to,
   for (const TStoredDiagnostic& diagnostic : view.Document.Diagnostics) {
     if (diagnostic.End < from || diagnostic.Start > to) continue;
     TJson diagnosticJson = {{"range", RangeJson(view.Lines, diagnostic.Start, diagnostic.End, encoding)},
-                            {"severity", 1},
+                            {"severity", diagnostic.Warning ? 2 : 1},
                             {"source", "vorlane"},
                             {"code", diagnostic.Code},
                             {"message", diagnostic.Message}};
-    std::optional<TQuickFix> fix = FixFor(view.Text, view.Lines, diagnostic);
-    if (!fix) continue;
-    TJson edit = {{"range", RangeJson(view.Lines, fix->Edit.Start, fix->Edit.End, encoding)},
-                  {"newText", fix->Edit.NewText}};
-    actions.push_back({{"title", fix->Title},
-                       {"kind", "quickfix"},
-                       {"isPreferred", true},
-                       {"diagnostics", {diagnosticJson}},
-                       {"edit", {{"changes", {{view.Document.Uri, {edit}}}}}}});
+    auto add = [&](const std::optional<TQuickFix>& fix, bool preferred) {
+      if (!fix) return;
+      TJson edit = {{"range", RangeJson(view.Lines, fix->Edit.Start, fix->Edit.End, encoding)},
+                    {"newText", fix->Edit.NewText}};
+      actions.push_back({{"title", fix->Title},
+                         {"kind", "quickfix"},
+                         {"isPreferred", preferred},
+                         {"diagnostics", {diagnosticJson}},
+                         {"edit", {{"changes", {{view.Document.Uri, {edit}}}}}}});
+    };
+    add(FixFor(view.Text, view.Lines, diagnostic), true);
+    add(SuppressionFor(view.Text, view.Lines, diagnostic), false);
   }
   return actions;
 }

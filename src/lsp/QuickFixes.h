@@ -28,6 +28,13 @@ struct TQuickFix {
 // it on the line where the checker expected it.
 std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, const TStoredDiagnostic& diagnostic);
 
+// A suppression comment for the diagnostic's rule on its line: appended as
+// "// vorlane: ignore[RULE]", or the rule added to the line's own
+// suppression comment, or (when another comment ends the line) on a line of
+// its own above it. None for a failure, or where no comment can go.
+std::optional<TQuickFix> SuppressionFor(std::string_view text, const TLineIndex& lines,
+                                        const TStoredDiagnostic& diagnostic);
+
 // The code actions for the document's diagnostics that touch text[from,
 // to].
 TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding);

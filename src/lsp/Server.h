@@ -69,6 +69,7 @@ class TServer {
   bool IsNatives(const TOpenDocument& document);
 
   void ReadSettings(const TJson& settings);
+  TRuleSettings RuleSettings(const TJson& settings);
   void MarkChanged(const std::string& uri);
   void MarkAllChanged();
   void NativesChanged(const TOpenDocument& document);

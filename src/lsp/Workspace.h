@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/Rules.h"
+
 #include "lsp/Positions.h"
 #include "lsp/SymbolIndex.h"
 
@@ -30,6 +32,7 @@ struct TStoredDiagnostic {
   std::size_t End = 0;
   std::string Code;
   std::string Message;
+  bool Warning = false;
 };
 
 struct TOpenDocument {
@@ -50,6 +53,7 @@ struct TOpenDocument {
 struct TSettings {
   std::optional<std::vector<std::string>> MapNatives;
   std::optional<std::vector<std::string>> AiNatives;
+  TRuleSettings Rules;  // the profile and the rules' severities
 };
 
 // A natives file as read from disk, kept until the file changes.

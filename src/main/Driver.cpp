@@ -12,6 +12,7 @@
 #include "main/Check.h"
 #include "main/Options.h"
 #include "platform/Platform.h"
+#include "documents/RuleDocs.h"
 #include "report/Writers.h"
 
 namespace {
@@ -42,8 +43,8 @@ void CheckFiles(const TOptions& options) {
   std::vector<TCheckInput> inputs;
   inputs.reserve(options.Files.size());
   for (const std::string& name : options.Files) inputs.push_back({name, nullptr});
-  auto writer = NewReportWriter(options.Format);
-  CheckInputs(inputs, *writer);
+  auto writer = NewReportWriter(options.Format, options.Rules);
+  CheckInputs(inputs, *writer, options.Rules);
 }
 
 }  // namespace
@@ -63,6 +64,8 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (options.Help) return PrintAndExit(HelpText());
     if (options.Version) return PrintAndExit(VersionText());
+    if (options.ListRules) return PrintAndExit(RulesText());
+    if (!options.Explain.empty()) return PrintAndExit(ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
         std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");

@@ -20,10 +20,40 @@ void ApplyFormat(TOptions& options, std::string_view value) {
   options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
 }
 
+void ApplyProfile(TOptions& options, std::string_view value) {
+  if (auto profile = ProfileByName(value)) {
+    options.Rules.Profile = *profile;
+    return;
+  }
+  options.Error = "unknown profile '" + std::string(value) + "'; the profiles are strict, game";
+}
+
+template <TRuleAction Action>
+void ApplyRules(TOptions& options, std::string_view value) {
+  ApplyRuleList(options.Rules, Action, value, options.Error);
+}
+
+void ApplyExplain(TOptions& options, std::string_view value) {
+  if (!RuleByName(value)) {
+    options.Error = "unknown rule '" + std::string(value) + "'; vorlane --rules lists them";
+    return;
+  }
+  options.Explain = value;
+}
+
 // The options, in the order --help lists them.
 constexpr TOptionRule OptionRules[] = {
     {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
+    {"--profile", "PROFILE", "strict (the default) or game (what the game loads)", ApplyProfile},
+    {"--select", "RULES", "turn rules on, opt-in warnings included", ApplyRules<TRuleAction::Select>},
+    {"--ignore", "RULES", "turn rules off", ApplyRules<TRuleAction::Ignore>},
+    {"--error", "RULES", "report rules as errors", ApplyRules<TRuleAction::Error>},
+    {"--warn", "RULES", "report rules as warnings", ApplyRules<TRuleAction::Warn>},
+    {"--warnings-as-errors", "", "report every warning as an error",
+     [](TOptions& options, std::string_view) { options.Rules.WarningsAsErrors = true; }},
+    {"--rules", "", "list the rules and exit", [](TOptions& options, std::string_view) { options.ListRules = true; }},
+    {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
@@ -106,13 +136,21 @@ std::string HelpText() {
       "  sarif   a SARIF 2.1.0 log\n"
       "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
       "\n"
+      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
+      "comma-separated list of rule names, \"warnings\" (every opt-in warning) or\n"
+      "\"all\"; the rule options apply in order, the last one naming a rule wins.\n"
+      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
+      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
+      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
+      "file's. vorlane --rules lists the rules, vorlane --explain RULE tells more.\n"
+      "\n"
       "With --lsp, vorlane speaks the Language Server Protocol on standard input and\n"
       "output until the client sends exit (status 0 after shutdown, else 1); see\n"
       "README for the editor settings.\n"
       "\n"
       "Exit status:\n"
-      "  0    no file had a problem\n"
-      "  1    the last problem reported was a file's diagnostics\n"
+      "  0    no file had a problem (warnings aside)\n"
+      "  1    the last problem reported was a file's errors\n"
       "  255  the last problem was a failure (a file that cannot be read, ...), or\n"
       "       the command line is not usable\n";
   return text;

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "documents/Rules.h"
 #include "report/Writers.h"
 
 struct TOptions {
   TOutputFormat Format = TOutputFormat::Text;
+  TRuleSettings Rules;    // the profile and the rules' severities
   bool Help = false;
   bool Version = false;
   bool Lsp = false;       // serve as a language server
+  bool ListRules = false; // print the table of rules
+  std::string Explain;    // the rule to explain, when asked
   std::vector<std::string> Files;
   std::string Error;  // why the command line is not usable; empty when it is
 };

@@ -12,7 +12,8 @@
 #include "types/Scopes.h"
 
 TTypeSymbol* ParseExpression(TSourceSpan& span);
-void ParseExpressionOfType(TTypeSymbol* expected);
+// Reads an expression that must convert to `expected`; answers its span.
+TSourceSpan ParseExpressionOfType(TTypeSymbol* expected);
 TTypeSymbol* ParseComparison(TSourceSpan& span);
 TTypeSymbol* ParseArithmetic(TSourceSpan& span);
 TTypeSymbol* ParsePrimary(TSourceSpan& span);
@@ -37,6 +38,9 @@ inline TTypeSymbol* ParseExpressionAt(TSourceSpan& chain) {
 }
 
 TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable);
+// The function the last "function NAME" named, and where that reference ended.
+extern TFunction* CodeReference;
+extern const char* CodeReferenceEnd;
 // Answers the number of arguments, or -1 when no argument list follows.
 std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function);
 TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function);

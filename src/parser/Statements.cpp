@@ -3,8 +3,10 @@
 #include <string>
 
 #include "documents/Failure.h"
+#include "documents/Rules.h"
 #include "parser/Expressions.h"
 #include "parser/ParseHelpers.h"
+#include "parser/Warnings.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/TypesUtils.h"
@@ -20,6 +22,7 @@ std::int32_t LoopDepth = 0;
 bool LocalsClosed = false;
 bool ReturnMissing = false;
 TParseError* LastReturnMismatch = nullptr;
+bool FunctionsBegun = false;
 
 std::uint32_t TNestingGuard::Depth = 0;
 
@@ -43,9 +46,33 @@ constexpr std::uint64_t BodyEndTokens = Bit(ttEnd) | Bit(ttGlobals) | Bit(ttFunc
 constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(ttElse) | Bit(ttElseIf);
 constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 
-// statements until one of the end tokens
-void ParseStatements(std::uint64_t endTokens) {
-  while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
+// statements until one of the end tokens; answers whether there was any
+// (line breaks aside). A statement after a return in the same block is
+// reported when unreachable code is.
+bool ParseStatements(std::uint64_t endTokens) {
+  bool any = false, returned = false, reported = false;
+  while (!InSet(endTokens, CurrentToken.Kind)) {
+    if (!Is(ttNewLine)) {
+      if (returned && !reported && warn::Blocks) {
+        warn::Unreachable(CurrentToken);
+        reported = true;  // once per block
+      }
+      returned = returned || Is(ttReturn);
+      any = true;
+    }
+    ParseStatement();
+  }
+  return any;
+}
+
+// The game reads a script's declarations before its functions: in the game
+// profile a globals block, native or type after the first function is an
+// error, reported at its keyword.
+void CheckDeclarationOrder(const TToken& keyword) {
+  if (!GameProfile || !FunctionsBegun) return;
+  TParseError* error = NewErrorAtToken(ekLateDeclaration, keyword);
+  error->Param1 = keyword.Kind;
+  AddError(error);
 }
 
 }  // namespace
@@ -60,6 +87,7 @@ void ResetParserState() {
   LocalsClosed = false;
   ReturnMissing = false;
   LastReturnMismatch = nullptr;
+  FunctionsBegun = false;
   WatchWithdrawable(nullptr);
   TNestingGuard::Depth = 0;
   ResetLocalBuckets();
@@ -68,6 +96,7 @@ void ResetParserState() {
 // document := { newline | globals-block | type-declaration | function-declaration }
 void ParseDocument(TScope& scope) {
   ResetParserState();
+  warn::BeginDocument();
   DocumentScope = &scope;
   scope.Parent = nullptr;
   CurrentScope = &scope;
@@ -77,6 +106,7 @@ void ParseDocument(TScope& scope) {
         NextToken();
         break;
       case ttGlobals:
+        CheckDeclarationOrder(CurrentToken);
         ParseGlobalsBlock();
         break;
       case ttFunction:
@@ -85,9 +115,11 @@ void ParseDocument(TScope& scope) {
         ParseFunctionDeclaration();
         break;
       case ttType:
+        CheckDeclarationOrder(CurrentToken);
         ParseTypeDeclaration();
         break;
       case ttEnd:
+        warn::FinishDocument();
         DocumentScope = CurrentScope = nullptr;
         WatchWithdrawable(nullptr);
         return;
@@ -146,9 +178,10 @@ void ParseGlobalVariable() {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
     InGlobalInitializer = true;
-    ParseExpressionOfType(type);
+    TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
+    warn::GlobalDeclared(*variable, &value);
   } else if (InConstantDeclaration) {
     TParseError* error = NewErrorAtToken(ekConstantNeedsInit, name);
     error->Text = TokenText(name);
@@ -175,11 +208,16 @@ void ParseTypeDeclaration() {
 // function-declaration := ['constant'] ('native' name header | 'function' name header newline statements 'endfunction')
 void ParseFunctionDeclaration() {
   InConstantDeclaration = Accept(ttConstant);
+  const TToken keyword = CurrentToken;
   bool isNative = Accept(ttNative);
-  if (!isNative) Expect(ttFunction);
+  if (isNative)
+    CheckDeclarationOrder(keyword);
+  else
+    Expect(ttFunction);
   TFunction* function = NewFunctionSymbol(*CurrentScope);
   function->IsNative = isNative;
   function->IsConstant = InConstantDeclaration;
+  warn::FunctionDeclared(*function);
 
   // The function's locals go to the local arena; when the function leaves no
   // diagnostic behind (nothing can then refer to them), the arena is rewound.
@@ -197,6 +235,7 @@ void ParseFunctionDeclaration() {
 
   ParseFunctionHeader(function->Header);
   if (!isNative) {
+    FunctionsBegun = true;
     ParseStatements(BodyEndTokens);
     TTypeSymbol* returnType = function->Header.ReturnType;
     if (ReturnMissing && returnType && returnType != TypeNothing) ReportExpected(ttReturn, false);
@@ -204,6 +243,7 @@ void ParseFunctionDeclaration() {
   }
 
   InConstantDeclaration = false;
+  warn::FunctionFinished(*function);
   CloseLocalScope(*function->Locals);
   if (RecordedErrorCount == errorsBefore) LocalArena.RewindTo(localsMark);
   CurrentScope = outer;
@@ -220,12 +260,14 @@ void ParseFunctionHeader(TFunctionHeader& header) {
       std::uint32_t slot = header.Params.Count;
       header.Params.Append();
       TTypeSymbol* type = FindType(*CurrentScope, true);
+      const TToken name = CurrentToken;
       TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
       header.Params.Items[slot] = parameter;
       parameter->VarType = type;
       parameter->Initialized = true;
       parameter->Flags = 0;
       parameter->Add(vfParameter);
+      warn::VariableDeclared(*parameter, name);
     } while (Accept(ttComma));
   }
   Expect(ttReturns);
@@ -257,6 +299,7 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   variable->VarType = type;
   variable->Flags = 0;
   variable->Add(vfLocal);
+  warn::VariableDeclared(*variable, name);
   if (isArray) {
     variable->Add(vfArray);
     variable->Initialized = true;
@@ -369,7 +412,8 @@ void ParseSetStatement(TVariableSymbol* given) {
     ReportAt(ekAssignInConstantFunction, name, variable);
   if (Accept(ttOpenBracket)) {
     if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
-    ParseExpressionOfType(TypeInteger);
+    TSourceSpan index = ParseExpressionOfType(TypeInteger);
+    if (warn::Literals) warn::ArrayIndex(index);
     Expect(ttCloseBracket);
   } else if (variable && variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
@@ -399,7 +443,8 @@ void ParseCallStatement(TFunction* given) {
 void ParseReturnStatement() {
   const TToken keyword = CurrentToken;
   // Only the last return of a function may keep a type mismatch. A fault that
-  // the mismatch's latch hid on its token takes its place.
+  // the mismatch's latch hid on its token takes its place. (The game profile
+  // checks every return on its own.)
   if (LastReturnMismatch) {
     WithdrawError(LastReturnMismatch);
     LastReturnMismatch = nullptr;
@@ -418,6 +463,12 @@ void ParseReturnStatement() {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
     TSourceSpan span = CurrentSpan();
     ParseExpressionAt(span);
+  } else if (GameProfile) {
+    // Every value must convert, except inside a loop, where patches 1.24 to
+    // 1.28 let any value through (maps relied on it to convert types).
+    TSourceSpan span = CurrentSpan();
+    TTypeSymbol* type = ParseExpressionAt(span);
+    if (!CanConvert(type, returnType)) ReportAtSpan(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
   } else {
     TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);
@@ -439,14 +490,16 @@ void ParseReturnStatement() {
 //       ['else' newline statements] 'endif'
 void ParseIfStatement() {
   TNestingGuard guard;
+  TToken keyword = CurrentToken;
   Expect(ttIf);
   ParseExpressionOfType(TypeBoolean);
   Expect(ttThen);
   ExpectEndOfStatement();
-  ParseStatements(IfBranchEndTokens);
+  if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   bool elseSeen = false;
   while (Is(ttElseIf) || Is(ttElse)) {
     if (elseSeen) ReportUnexpected(false);
+    keyword = CurrentToken;
     if (Is(ttElseIf)) {
       NextToken();
       ParseExpressionOfType(TypeBoolean);
@@ -456,7 +509,7 @@ void ParseIfStatement() {
       NextToken();
     }
     ExpectEndOfStatement();
-    ParseStatements(IfBranchEndTokens);
+    if (!ParseStatements(IfBranchEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   }
   Expect(ttEndIf);
   ExpectEndOfStatement();
@@ -465,10 +518,11 @@ void ParseIfStatement() {
 // loop := 'loop' newline statements 'endloop'
 void ParseLoopStatement() {
   TNestingGuard guard;
+  const TToken keyword = CurrentToken;
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
-  ParseStatements(LoopBodyEndTokens);
+  if (!ParseStatements(LoopBodyEndTokens) && warn::Blocks) warn::EmptyBlock(keyword);
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();

@@ -26,13 +26,13 @@ std::optional<TOutputFormat> FormatByName(std::string_view name) {
 
 std::string_view FormatNames() { return "text, gcc, github, json, sarif"; }
 
-std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format) {
+std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format, const TRuleSettings& rules) {
   switch (format) {
     case TOutputFormat::Text: break;
     case TOutputFormat::Gcc: return std::make_unique<TGccWriter>();
     case TOutputFormat::Github: return std::make_unique<TGithubWriter>();
     case TOutputFormat::Json: return std::make_unique<TJsonWriter>();
-    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>();
+    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(rules);
   }
   return std::make_unique<TTextWriter>();
 }

@@ -17,4 +17,5 @@ std::optional<TOutputFormat> FormatByName(std::string_view name);
 // The names of the formats, separated by ", ", the default first.
 std::string_view FormatNames();
 
-std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format);
+// `rules` are the run's rules (the formats that list rules list those that are on).
+std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format, const TRuleSettings& rules = {});

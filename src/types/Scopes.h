@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct TDocumentInfo;
@@ -71,7 +72,8 @@ inline const TTypeChain& TypeChainOf(TTypeSymbol& type) {
   return type.Chain.Stamp == TypeChainStamp ? type.Chain : RefreshTypeChain(type);
 }
 
-enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal };
+// vfRead is kept only while a warning about unread or unset variables is on.
+enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal, vfRead };
 
 struct TVariableSymbol : TSymbol {
   std::uint8_t Flags = 0;          // bit n = TVariableFlag n
@@ -100,9 +102,24 @@ struct TFunctionHeader {
   TTypeSymbol* ReturnType = nullptr;  // TypeNothing for "returns nothing"
 };
 
+// What some warnings know about particular natives and functions, by name
+// (given at declaration, only while such a warning is on), and what the
+// check learns of a function.
+enum TFunctionTrait : std::uint8_t {
+  ftWaits = 1,          // waits: TriggerSleepAction, or calls a function that waits
+  ftRunsCallbacks = 2,  // its code arguments run as callbacks (ForGroup, TimerStart, ...)
+  ftFilter = 4,         // Filter: its function must return a boolean
+  ftCondition = 8,      // Condition: its function must not return a value other than a boolean
+  ftExecuteFunc = 16,   // ExecuteFunc: its string names a function
+  ftInitUnsafe = 32,    // misbehaves in a global initializer
+  ftModulo = 64,        // ModuloInteger: its second argument divides
+  ftUsedAsCode = 128,   // named by "function NAME" somewhere
+};
+
 struct TFunction : TSymbol {
   bool IsNative = false;
   bool IsConstant = false;
+  std::uint8_t Traits = 0;  // TFunctionTrait bits
   TFunctionHeader Header;
   TScope* Locals = nullptr;
 
@@ -169,6 +186,9 @@ extern void (*SymbolDeclaredHook)(TSymbol& symbol);
 extern void (*SymbolResolvedHook)(TSymbol& symbol);
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
+// The global declaration of a name given as text (a scope still open, then
+// the finished files), without any current token; none when there is none.
+TSymbol* FindGlobalByText(std::string_view name);
 TSymbol* FindInOuterScopes(const TScope& scope);
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
 TTypeSymbol* FindType(const TScope& scope, bool advance);

@@ -1,0 +1,321 @@
+#include "parser/Warnings.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents/Documents.h"
+#include "documents/Rules.h"
+#include "parser/ParseHelpers.h"
+#include "parser/Statements.h"
+#include "types/TypesUtils.h"
+
+namespace warn {
+
+bool TrackReads = false;
+bool FunctionTraits = false;
+bool Literals = false;
+bool Blocks = false;
+bool AndOrMix = false;
+
+namespace {
+
+// Above every value a check compares with: larger literals are held at this.
+constexpr std::int64_t Huge = std::int64_t{1} << 40;
+
+struct TDeclared {
+  TVariableSymbol* Variable;
+  TToken Name;
+};
+
+struct TParameters {
+  TFunction* Function;
+  std::vector<TDeclared> Unread;
+};
+
+struct TExecuteFuncName {
+  std::string Name;
+  TSourceSpan Span;
+};
+
+// What the document being parsed has recorded.
+std::vector<TDeclared> Locals;              // the open function's locals and parameters
+std::vector<TParameters> UnreadParameters;  // per finished function, judged at the document's end
+std::vector<TDeclared> GlobalReads;         // first reads of globals without a value then
+std::vector<TExecuteFuncName> ExecuteFuncNames;
+
+// JASS_MAX_ARRAY_SIZE as the natives of the run declare it; 0 while unknown.
+std::int64_t MaxArraySize = 0;
+
+constexpr std::uint8_t PendingRead = 1u << 5;  // a variable flag: its first read is recorded
+
+bool On(TErrorKind kind) { return RuleIsOn(kind); }
+
+void Report(TErrorKind kind, const TToken& token, const TSymbol* subject) {
+  TParseError* error = NewErrorAtToken(kind, token);
+  error->Subject = subject;
+  AddError(error);
+}
+
+void ReportAt(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject = nullptr) {
+  TParseError* error = NewErrorAtPosition(kind, span);
+  error->Subject = subject;
+  AddError(error);
+}
+
+struct TTrait {
+  const char* Name;
+  std::uint8_t Traits;
+};
+
+// The natives and functions of the natives files that some warnings know by name.
+constexpr TTrait KnownFunctions[] = {
+    {"TriggerSleepAction", ftWaits},
+    {"ForGroup", ftRunsCallbacks},
+    {"ForForce", ftRunsCallbacks},
+    {"TimerStart", ftRunsCallbacks},
+    {"EnumDestructablesInRect", ftRunsCallbacks},
+    {"EnumItemsInRect", ftRunsCallbacks},
+    {"ForGroupBJ", ftRunsCallbacks},
+    {"ForForceBJ", ftRunsCallbacks},
+    {"EnumDestructablesInRectAll", ftRunsCallbacks},
+    {"EnumDestructablesInCircleBJ", ftRunsCallbacks},
+    {"EnumItemsInRectBJ", ftRunsCallbacks},
+    {"Filter", ftRunsCallbacks | ftFilter},
+    {"Condition", ftRunsCallbacks | ftCondition},
+    {"ExecuteFunc", ftExecuteFunc},
+    {"GetObjectName", ftInitUnsafe},
+    {"OrderId", ftInitUnsafe},
+    {"OrderId2String", ftInitUnsafe},
+    {"UnitId2String", ftInitUnsafe},
+    {"ModuloInteger", ftModulo},
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of an integer literal's text (decimal, octal, hexadecimal or a
+// raw id); none for any other text. Values above Huge are held at Huge.
+std::optional<std::int64_t> LiteralValue(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  auto add = [&](int base, int digit) { value = value > Huge ? Huge + 1 : value * base + digit; };
+  if (text.front() == '\'') {
+    if (text.size() < 3 || text.back() != '\'') return std::nullopt;
+    for (char c : text.substr(1, text.size() - 2)) add(256, static_cast<unsigned char>(c));
+    return value;
+  }
+  int base = 10;
+  if (text.front() == '$') {
+    base = 16, text.remove_prefix(1);
+  } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16, text.remove_prefix(2);
+  } else if (text.size() > 1 && text[0] == '0') {
+    base = 8;
+  }
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    int digit = base == 16 ? HexDigit(c) : IsDigit(c) ? c - '0' : -1;
+    if (digit < 0 || digit >= base) return std::nullopt;
+    add(base, digit);
+  }
+  return value;
+}
+
+std::string_view SpanText(const TSourceSpan& span) {
+  return {span.Start, static_cast<std::size_t>(span.End - span.Start)};
+}
+
+// The value of a span that is one integer literal, with a minus sign before
+// it or not.
+std::optional<std::int64_t> ConstantValue(const TSourceSpan& span) {
+  std::string_view text = SpanText(span);
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) {
+    text.remove_prefix(1);
+    while (!text.empty() && IsWhitespace(text.front())) text.remove_prefix(1);
+  }
+  std::optional<std::int64_t> value = LiteralValue(text);
+  if (value && negative) *value = -*value;
+  return value;
+}
+
+}  // namespace
+
+void BeginRun() { MaxArraySize = 0; }
+
+void BeginDocument() {
+  TrackReads = On(ekUnusedLocal) || On(ekUnusedParameter) || On(ekUninitGlobal);
+  FunctionTraits = On(ekSleepInCallback) || On(ekFilterReturn) || On(ekInitUnsafeNative) ||
+                   On(ekExecuteFuncUnknown) || On(ekDivZero);
+  Literals = On(ekLongString) || On(ekIntRange) || On(ekArrayIndexRange) || On(ekDivZero);
+  Blocks = On(ekUnreachableCode) || On(ekEmptyBlock);
+  AndOrMix = On(ekAndOrMix);
+  Locals.clear();
+  UnreadParameters.clear();
+  GlobalReads.clear();
+  ExecuteFuncNames.clear();
+}
+
+void FinishDocument() {
+  for (const TDeclared& read : GlobalReads) {
+    read.Variable->Flags &= static_cast<std::uint8_t>(~PendingRead);
+    if (!read.Variable->Initialized) Report(ekUninitGlobal, read.Name, read.Variable);
+  }
+  GlobalReads.clear();
+  for (const TParameters& function : UnreadParameters) {
+    // Parameters of a function used as code get no arguments: not its fault.
+    if (function.Function->Traits & ftUsedAsCode) continue;
+    for (const TDeclared& parameter : function.Unread) Report(ekUnusedParameter, parameter.Name, parameter.Variable);
+  }
+  UnreadParameters.clear();
+  for (const TExecuteFuncName& call : ExecuteFuncNames) {
+    TSymbol* symbol = FindGlobalByText(call.Name);
+    auto* function = symbol && symbol->Kind == ikFunction ? static_cast<TFunction*>(symbol) : nullptr;
+    if (function && function->Header.Params.Count == 0) continue;
+    TParseError* error = NewErrorAtPosition(ekExecuteFuncUnknown, call.Span);
+    error->Text = CurrentToken.Document->Pool.Copy(call.Name);
+    error->Param1 = function ? 1 : 0;
+    AddError(error);
+  }
+  ExecuteFuncNames.clear();
+}
+
+void FunctionDeclared(TFunction& function) {
+  if (!FunctionTraits || !function.Name) return;
+  for (const TTrait& known : KnownFunctions)
+    if (std::strcmp(function.Name, known.Name) == 0) function.Traits |= known.Traits;
+}
+
+void VariableDeclared(TVariableSymbol& variable, const TToken& name) {
+  if (TrackReads && name.Kind == ttIdentifier) Locals.push_back({&variable, name});
+}
+
+void GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* value) {
+  if (value) variable.Initialized = true;
+  // The array size of the run comes from the natives' own constant.
+  if (value && On(ekArrayIndexRange) && variable.Name && std::strcmp(variable.Name, "JASS_MAX_ARRAY_SIZE") == 0)
+    if (std::optional<std::int64_t> size = ConstantValue(*value)) MaxArraySize = *size;
+}
+
+void FunctionFinished(TFunction& function) {
+  if (!TrackReads) return;
+  TParameters parameters{&function, {}};
+  for (const TDeclared& declared : Locals) {
+    if (declared.Variable->Has(vfRead)) continue;
+    if (declared.Variable->Has(vfParameter)) {
+      if (On(ekUnusedParameter) && !function.IsNative) parameters.Unread.push_back(declared);
+    } else {
+      Report(ekUnusedLocal, declared.Name, declared.Variable);
+    }
+  }
+  if (!parameters.Unread.empty()) UnreadParameters.push_back(std::move(parameters));
+  Locals.clear();
+}
+
+void VariableRead(TVariableSymbol& variable, const TToken& name) {
+  if (!TrackReads) return;
+  variable.Add(vfRead);
+  if (variable.Initialized || variable.Flags & (PendingRead | (1u << vfArray) | (1u << vfLocal) | (1u << vfParameter)))
+    return;
+  if (!On(ekUninitGlobal)) return;
+  variable.Flags |= PendingRead;
+  GlobalReads.push_back({&variable, name});
+}
+
+void FunctionCalled(TFunction& function, const TToken& name) {
+  if (!FunctionTraits) return;
+  if ((function.Traits & ftWaits) && CurrentFunction) CurrentFunction->Traits |= ftWaits;
+  if ((function.Traits & ftInitUnsafe) && InGlobalInitializer && On(ekInitUnsafeNative))
+    Report(ekInitUnsafeNative, name, &function);
+}
+
+void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, bool stringLiteral,
+                  TFunction* code) {
+  if (!callee.Traits) return;
+  if (code && (callee.Traits & ftRunsCallbacks)) {
+    if ((code->Traits & ftWaits) && On(ekSleepInCallback)) ReportAt(ekSleepInCallback, span, code);
+    TTypeSymbol* returned = code->Header.ReturnType;
+    bool boolean = returned && IsBooleanRoot(RootType(returned));
+    bool nothing = returned == TypeNothing;
+    if (returned && !boolean && (callee.Traits & ftFilter || (callee.Traits & ftCondition && !nothing)) &&
+        On(ekFilterReturn))
+      ReportAt(ekFilterReturn, span, code);
+  }
+  if ((callee.Traits & ftExecuteFunc) && index == 0 && stringLiteral && On(ekExecuteFuncUnknown)) {
+    // The text between the quotes (an unterminated string has no closing one).
+    std::string_view literal = SpanText(span).substr(1);
+    if (!literal.empty() && literal.back() == '"') literal.remove_suffix(1);
+    ExecuteFuncNames.push_back({std::string(literal), span});
+  }
+  if ((callee.Traits & ftModulo) && index == 1 && On(ekDivZero) && ConstantValue(span) == 0)
+    ReportAt(ekDivZero, span);
+}
+
+void FunctionUsedAsCode(TFunction& function) { function.Traits |= ftUsedAsCode; }
+
+void StringLiteral(const TToken& token) {
+  if (!Literals || !On(ekLongString)) return;
+  // The bytes between the quotes, an escape counting as the one byte it stands for.
+  std::size_t length = 0;
+  const char* end = token.End > token.Start + 1 && token.End[-1] == '"' ? token.End - 1 : token.End;
+  for (const char* p = token.Start + 1; p < end; ++p, ++length)
+    if (*p == '\\' && p + 1 < end) ++p;
+  if (length <= 1023) return;
+  TParseError* error = NewErrorAtToken(ekLongString, token);
+  error->SubjectCount = length;
+  AddError(error);
+}
+
+void IntegerLiteral(const TToken& token) {
+  if (!Literals || !On(ekIntRange)) return;
+  std::string_view text(token.Start, static_cast<std::size_t>(token.End - token.Start));
+  std::optional<std::int64_t> value = LiteralValue(text);
+  if (!value) return;
+  bool decimal = token.Kind == ttNumber;
+  // 2147483648 is the size of the smallest integer, written after a minus.
+  std::int64_t limit = decimal ? std::int64_t{2147483648} : std::int64_t{0xFFFFFFFF};
+  if (*value > limit) Report(ekIntRange, token, nullptr);
+}
+
+void ArrayIndex(const TSourceSpan& index) {
+  if (!Literals || MaxArraySize <= 0 || !On(ekArrayIndexRange)) return;
+  std::optional<std::int64_t> value = ConstantValue(index);
+  if (!value || (*value >= 0 && *value < MaxArraySize)) return;
+  TParseError* error = NewErrorAtPosition(ekArrayIndexRange, index);
+  error->ExtraCount = static_cast<std::intptr_t>(*value);
+  error->SubjectCount = static_cast<std::uintptr_t>(MaxArraySize);
+  AddError(error);
+}
+
+void Divisor(const TSourceSpan& divisor, TTypeSymbol* running) {
+  if (!Literals || !On(ekDivZero)) return;
+  TTypeSymbol* root = RootType(running);
+  if (root != TypeInteger && root != TypeIntegerConstant) return;
+  if (ConstantValue(divisor) == 0) ReportAt(ekDivZero, divisor);
+}
+
+void AndOrMixed(const TSourceSpan& chain) { ReportAt(ekAndOrMix, chain); }
+
+void Unreachable(const TToken& statement) {
+  if (On(ekUnreachableCode)) Report(ekUnreachableCode, statement, nullptr);
+}
+
+void EmptyBlock(const TToken& keyword) {
+  if (!On(ekEmptyBlock)) return;
+  // A block that holds only a comment says why it is empty: left alone.
+  std::string_view inside(keyword.End, static_cast<std::size_t>(CurrentToken.Start - keyword.End));
+  if (inside.find("//") != std::string_view::npos) return;
+  TParseError* error = NewErrorAtToken(ekEmptyBlock, keyword);
+  error->Param1 = keyword.Kind;
+  AddError(error);
+}
+
+}  // namespace warn
