@@ -461,8 +461,12 @@ TEST(LspFeatures, QuickFixesLeaveNoSuchDiagnostic) {
     TWorkspaceFixture f;
     f.Open(c.Text);
     TJson range = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 99}, {"character", 0}}}};
-    TJson actions = f.Result("textDocument/codeAction", {{"range", range}, {"context", {{"diagnostics", TJson::array()}}}});
-    ASSERT_EQ(actions.size(), 1u) << c.Text << actions.dump();
+    TJson all = f.Result("textDocument/codeAction", {{"range", range}, {"context", {{"diagnostics", TJson::array()}}}});
+    // The certain fix, preferred; a suppression comment may come beside it.
+    TJson actions = TJson::array();
+    for (const TJson& action : all)
+      if (action["isPreferred"] == true) actions.push_back(action);
+    ASSERT_EQ(actions.size(), 1u) << c.Text << all.dump();
     EXPECT_EQ(actions[0]["title"], c.Title);
     EXPECT_EQ(actions[0]["kind"], "quickfix");
     EXPECT_EQ(actions[0]["diagnostics"][0]["code"], c.Code);
@@ -485,6 +489,51 @@ TEST(LspFeatures, QuickFixesLeaveNoSuchDiagnostic) {
     if (c.Title != "Insert 'endif'") {
       EXPECT_TRUE(published[0]["diagnostics"].empty()) << fixed << published[0].dump();
     }
+  }
+}
+
+// Applies the one edit of a code action to a text.
+std::string Applied(const std::string& text, const TJson& action, const std::string& uri) {
+  const TJson& edit = action["edit"]["changes"][uri][0];
+  TLineIndex lines(text);
+  std::size_t start = lines.OffsetOf({edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
+                                     TPositionEncoding::Utf16);
+  std::size_t end = lines.OffsetOf({edit["range"]["end"]["line"], edit["range"]["end"]["character"]},
+                                   TPositionEncoding::Utf16);
+  std::string fixed = text;
+  fixed.replace(start, end - start, edit["newText"].get<std::string>());
+  return fixed;
+}
+
+TEST(LspFeatures, SuppressionCommentsHideTheDiagnosticUnderTheCursor) {
+  const std::string head = "function F takes nothing returns nothing\n    local integer i = 0\n";
+  const struct {
+    std::string Line;      // the faulty line
+    std::string Expected;  // the text after the fix, from the faulty line on
+  } cases[] = {
+      {"    set i = \"x\"\n", "    set i = \"x\"  // vorlane: ignore[type-mismatch]\n"},
+      {"    set i = \"x\" // vorlane: ignore[shadow-global]\n",
+       "    set i = \"x\" // vorlane: ignore[shadow-global,type-mismatch]\n"},
+      {"    set i = \"x\" // why not\n", "    // vorlane: ignore[type-mismatch]\n    set i = \"x\" // why not\n"},
+  };
+  for (const auto& c : cases) {
+    TWorkspaceFixture f;
+    const std::string text = head + c.Line + "endfunction\n";
+    f.Open(text);
+    TJson range = {{"start", {{"line", 2}, {"character", 12}}}, {"end", {{"line", 2}, {"character", 12}}}};
+    TJson all = f.Result("textDocument/codeAction", {{"range", range}, {"context", {{"diagnostics", TJson::array()}}}});
+    const TJson* suppression = nullptr;
+    for (const TJson& action : all)
+      if (action["title"] == "Ignore 'type-mismatch' on this line") suppression = &action;
+    ASSERT_NE(suppression, nullptr) << c.Line << all.dump();
+    EXPECT_EQ(suppression->at("isPreferred"), false);
+    std::string fixed = Applied(text, *suppression, f.Uri);
+    EXPECT_EQ(fixed, head + c.Expected + "endfunction\n");
+    f.T.Change(f.Uri, fixed);
+    f.T.Server.CheckChanged();
+    std::vector<TJson> published = f.T.Published();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0]["diagnostics"].empty()) << fixed << published[0].dump();
   }
 }
 
