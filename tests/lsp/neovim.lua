@@ -196,6 +196,10 @@ local function run()
     vim.cmd('edit ' .. real)
     local big = vim.api.nvim_get_current_buf()
     vim.lsp.buf_attach_client(big, big_client)
+    vim.wait(60000, function()
+      local c = vim.lsp.get_client_by_id(big_client)
+      return c ~= nil and c.server_capabilities ~= nil and c.server_capabilities.documentSymbolProvider ~= nil
+    end, 20)
     local started = vim.loop.hrtime()
     local responses = vim.lsp.buf_request_sync(big, 'textDocument/documentSymbol',
       { textDocument = vim.lsp.util.make_text_document_params(big) }, 60000) or {}
@@ -203,6 +207,7 @@ local function run()
     local result = (responses[big_client] or {}).result or {}
     local list = vim.lsp.util.symbols_to_items(result, big)
     local shown = vim.loop.hrtime()
+    check(#list > 0, 'the outline of the large map has entries')
     io.stdout:write(string.format('outline of %s: %d entries, %d bytes of JSON, %.0f ms to answer, %.0f ms to list\n',
       real, #list, #vim.fn.json_encode(result), (answered - started) / 1e6, (shown - answered) / 1e6))
     vim.lsp.stop_client(big_client)
