@@ -168,8 +168,14 @@ local function run()
     range = { start = { line = 2, character = 19 }, ['end'] = { line = 2, character = 21 } },
     context = { diagnostics = {} },
   }) or {}
-  check(#actions == 1 and actions[1].title == "Write '1.0'", 'one quick fix: ' .. vim.inspect(actions))
-  if actions[1] then vim.lsp.util.apply_workspace_edit(actions[1].edit, 'utf-16') end
+  -- The certain fix is the preferred one; the suppression comes beside it.
+  local fix, suppression = nil, nil
+  for _, action in ipairs(actions) do
+    if action.isPreferred then fix = action else suppression = action end
+  end
+  check(#actions == 2 and fix and fix.title == "Write '1.0'", 'a quick fix: ' .. vim.inspect(actions))
+  check(suppression and suppression.title == "Ignore 'invalid-float' on this line", 'a suppression beside it')
+  if fix then vim.lsp.util.apply_workspace_edit(fix.edit, 'utf-16') end
   check(vim.api.nvim_buf_get_lines(buffer, 2, 3, false)[1] == '    local real r = 1.0', 'the fix is applied')
   wait_clean('no diagnostics after the fix')
 
