@@ -1,7 +1,8 @@
 # Installing and packaging: `cmake --install` puts vorlane in bin/ and its
 # manual page in share/man/man1/ (Linux), and CPack makes a .tar.gz and a .deb
-# on Linux and a .zip on Windows (vorlane.exe, the README, the manual page as
-# HTML and the examples).
+# on Linux and a .zip on Windows (vorlane.exe, the README, the licence, the
+# manual page as HTML and the examples). Every package carries the MIT licence
+# (LICENSE; in the .deb also as the copyright file Debian looks for).
 
 # The manual page is written in roff (doc/vorlane.1.in); the build fills in
 # the version and the date.
@@ -13,7 +14,7 @@ find_program(VORLANE_GROFF groff)
 if(WIN32)
   # Everything at the top of the zip, beside vorlane.exe.
   install(TARGETS vorlane RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION .)
   install(DIRECTORY examples DESTINATION .)
   if(VORLANE_GROFF)
     # Windows has no man: the page goes into the zip as HTML.
@@ -28,17 +29,20 @@ else()
   set(VORLANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vorlane)
   install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${VORLANE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md DESTINATION ${VORLANE_DOC_DIR})
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${VORLANE_DOC_DIR})
+  install(FILES LICENSE DESTINATION ${VORLANE_DOC_DIR} RENAME copyright)
   install(DIRECTORY examples DESTINATION ${VORLANE_DOC_DIR})
 endif()
 
 set(CPACK_PACKAGE_NAME vorlane)
 set(CPACK_PACKAGE_VENDOR "Vorlane")
-set(CPACK_PACKAGE_CONTACT "Vorlane developers <vorlane@localhost>")
+set(CPACK_PACKAGE_CONTACT "Vorlane developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vorlane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fast, exact syntax and type checker for JASS map scripts")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vorlane checks JASS source files, the scripts of game maps, in one pass and reports every syntax and type fault.")
+    "Vorlane checks JASS source files, the scripts of game maps, in one pass and reports every syntax and type fault. MIT licence.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

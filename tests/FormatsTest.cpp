@@ -281,7 +281,7 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   GTEST_SKIP() << "the SARIF validator runs on the POSIX build";
 #endif
   const fs::path tool = VORLANE_SARIF_MULTITOOL;
-  if (!fs::exists(tool)) GTEST_SKIP() << "the SARIF validator is not installed at " << tool << " (see README, Tests)";
+  if (!fs::exists(tool)) GTEST_SKIP() << "the SARIF validator is not installed at " << tool << " (see doc/testing.md)";
   Write("natives.j", "type unit extends handle\nnative KillUnit takes unit u returns nothing\n");
   Write("map.j",
         "globals\n    unit u = 1\n    integer é = 0\nendglobals\n"

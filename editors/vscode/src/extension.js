@@ -1,0 +1,246 @@
+// The Vorlane extension: starts `vorlane --lsp` for JASS documents, passes
+// it the "vorlane.*" settings, and shows the server's state in the status
+// bar and the "Vorlane" output channel. Every way the server can be missing
+// or fail ends in a message with a way out (settings, restart, output).
+'use strict';
+
+const vscode = require('vscode');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const {
+  LanguageClient,
+  State,
+  CloseAction,
+  ErrorAction,
+  RevealOutputChannelOn,
+  DidChangeConfigurationNotification,
+} = require('vscode-languageclient/node');
+const { serverSettings } = require('./settings');
+const { findServer } = require('./serverPath');
+
+// A server that stops this many times within CRASH_WINDOW_MS is not
+// restarted again on its own: the user is asked.
+const CRASH_LIMIT = 3;
+const CRASH_WINDOW_MS = 3 * 60 * 1000;
+
+class ServerControl {
+  constructor(context) {
+    this.context = context;
+    this.output = vscode.window.createOutputChannel('Vorlane');
+    this.status = vscode.window.createStatusBarItem('vorlane.status', vscode.StatusBarAlignment.Right, 100);
+    this.status.name = 'Vorlane';
+    this.status.command = 'vorlane.showOutput';
+    this.client = undefined;
+    this.serverPath = undefined;
+    this.lastExit = undefined;
+    this.crashes = [];
+    // Restarts run one after another, never two at once.
+    this.queue = Promise.resolve();
+    context.subscriptions.push(this.output, this.status);
+  }
+
+  log(line) {
+    this.output.appendLine(`[${new Date().toISOString()}] ${line}`);
+  }
+
+  showState(icon, text, tooltip, isError = false) {
+    this.status.text = `$(${icon}) ${text}`;
+    this.status.tooltip = tooltip;
+    this.status.backgroundColor = isError ? new vscode.ThemeColor('statusBarItem.errorBackground') : undefined;
+    this.status.show();
+  }
+
+  settings() {
+    const folder = vscode.workspace.workspaceFolders?.[0];
+    const config = vscode.workspace.getConfiguration('vorlane', folder?.uri);
+    return serverSettings((key) => config.get(key));
+  }
+
+  restart() {
+    this.queue = this.queue.then(() => this.stop()).then(() => this.start());
+    return this.queue;
+  }
+
+  async stop() {
+    const client = this.client;
+    this.client = undefined;
+    if (!client) return;
+    try {
+      if (client.state !== State.Stopped) await client.stop(2000);
+    } catch (error) {
+      this.log(`Stopping the server: ${error.message}`);
+    }
+    try {
+      await client.dispose(2000);
+    } catch {
+      // Already stopped.
+    }
+  }
+
+  async start() {
+    const config = vscode.workspace.getConfiguration('vorlane');
+    const found = findServer({ extensionPath: this.context.extensionPath, configuredPath: config.get('path') });
+    if (!found.path) {
+      this.log(found.message);
+      this.showState('error', 'Vorlane', found.message, true);
+      this.offer(found.message, ['Open Settings', 'Show Output']);
+      return;
+    }
+    this.serverPath = found.path;
+    this.crashes = [];
+    // Whether the server got as far as answering "initialize", and whether
+    // this start's failure has been told already.
+    this.running = false;
+    this.failureShown = false;
+    this.log(`Starting ${found.path} --lsp`);
+    this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+    const client = new LanguageClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
+    this.client = client;
+    client.onDidChangeState(({ newState }) => {
+      if (this.client !== client) return;
+      if (newState === State.Running) {
+        this.running = true;
+        const info = client.initializeResult?.serverInfo;
+        const version = info?.version ? ` ${info.version}` : '';
+        this.showState('check', 'Vorlane', `Vorlane${version} is checking JASS files (${found.path})`);
+        this.log(`Server running${version}`);
+      } else if (newState === State.Starting) {
+        this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+      }
+    });
+    try {
+      await client.start();
+    } catch (error) {
+      if (this.client !== client) return;
+      this.startFailed(await this.exitReason(error.message));
+    }
+  }
+
+  startFailed(why) {
+    if (this.failureShown) return;
+    this.failureShown = true;
+    const message = `The Vorlane server could not start: ${why}. See the output for what it said.`;
+    this.log(message);
+    this.showState('error', 'Vorlane', message, true);
+    this.offer(message, ['Restart Server', 'Open Settings', 'Show Output']);
+  }
+
+  spawnServer(program) {
+    this.lastExit = undefined;
+    let exited;
+    this.exited = new Promise((resolve) => {
+      exited = resolve;
+    });
+    return new Promise((resolve, reject) => {
+      const folder = vscode.workspace.workspaceFolders?.[0]?.uri.fsPath;
+      const child = spawn(program, ['--lsp'], { cwd: folder || path.dirname(program), stdio: 'pipe', windowsHide: true });
+      child.once('error', (error) => {
+        this.lastExit = `${program} could not be run (${error.code || error.message})`;
+        exited();
+        reject(new Error(this.lastExit));
+      });
+      child.once('spawn', () => resolve(child));
+      child.once('exit', (code, signal) => {
+        this.lastExit = signal ? `the server was ended by signal ${signal}` : `the server exited with status ${code}`;
+        this.log(this.lastExit[0].toUpperCase() + this.lastExit.slice(1));
+        exited();
+      });
+    });
+  }
+
+  clientOptions() {
+    return {
+      documentSelector: [{ scheme: 'file', language: 'jass' }],
+      outputChannel: this.output,
+      revealOutputChannelOn: RevealOutputChannelOn.Never,
+      initializationOptions: () => this.settings(),
+      errorHandler: {
+        error: (error, _message, count) => this.connectionError(error, count),
+        closed: () => this.serverClosed(),
+      },
+    };
+  }
+
+  // The connection closes or fails a moment before the process's exit is
+  // seen; the exit says more, so it is waited for. Only a process that
+  // closed its output and lives on makes this wait the whole time.
+  async exitReason(fallback) {
+    await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
+    return this.lastExit || fallback;
+  }
+
+  async connectionError(error, count) {
+    if (!this.running) {
+      this.startFailed(await this.exitReason(error.message));
+      return { action: ErrorAction.Shutdown, handled: true };
+    }
+    if (count && count <= 3) return { action: ErrorAction.Continue };
+    return { action: ErrorAction.Shutdown };
+  }
+
+  // The server went away: before it answered "initialize" (a program that
+  // is no language server, or one that fails at once) it is not started
+  // again; once it ran, it is restarted unless it keeps stopping.
+  async serverClosed() {
+    const why = await this.exitReason('the connection to the server closed');
+    if (!this.running) {
+      this.startFailed(why);
+      return { action: CloseAction.DoNotRestart, handled: true };
+    }
+    const now = Date.now();
+    this.crashes = this.crashes.filter((time) => now - time < CRASH_WINDOW_MS);
+    this.crashes.push(now);
+    if (this.crashes.length < CRASH_LIMIT) {
+      const message = `The Vorlane server stopped unexpectedly (${why}); it has been restarted.`;
+      this.log(message);
+      vscode.window.showWarningMessage(message, 'Show Output').then((choice) => this.act(choice));
+      return { action: CloseAction.Restart, handled: true };
+    }
+    const message = `The Vorlane server stopped unexpectedly ${this.crashes.length} times in a few minutes (${why}) and was not restarted.`;
+    this.log(message);
+    this.showState('error', 'Vorlane', message, true);
+    this.offer(message, ['Restart Server', 'Show Output']);
+    return { action: CloseAction.DoNotRestart, handled: true };
+  }
+
+  offer(message, actions) {
+    vscode.window.showErrorMessage(message, ...actions).then((choice) => this.act(choice));
+  }
+
+  act(choice) {
+    if (choice === 'Restart Server') this.restart();
+    else if (choice === 'Open Settings') vscode.commands.executeCommand('workbench.action.openSettings', 'vorlane.path');
+    else if (choice === 'Show Output') this.output.show(true);
+  }
+
+  configurationChanged(event) {
+    if (!event.affectsConfiguration('vorlane')) return;
+    if (event.affectsConfiguration('vorlane.path') || !this.client || this.client.state !== State.Running) {
+      this.restart();
+      return;
+    }
+    const settings = this.settings();
+    this.log(`Settings changed: ${JSON.stringify(settings)}`);
+    this.client
+      .sendNotification(DidChangeConfigurationNotification.type, { settings: { vorlane: settings } })
+      .catch((error) => this.log(`Sending the settings: ${error.message}`));
+  }
+}
+
+let control;
+
+function activate(context) {
+  control = new ServerControl(context);
+  context.subscriptions.push(
+    vscode.commands.registerCommand('vorlane.restartServer', () => control.restart()),
+    vscode.commands.registerCommand('vorlane.showOutput', () => control.output.show(true)),
+    vscode.workspace.onDidChangeConfiguration((event) => control.configurationChanged(event)),
+  );
+  return control.restart();
+}
+
+function deactivate() {
+  return control ? control.stop() : undefined;
+}
+
+module.exports = { activate, deactivate };

@@ -1,0 +1,72 @@
+// Which program runs as the language server: the one "vorlane.path" names,
+// or the checker packed inside the extension for this platform. Each way it
+// can be missing gets its own message, so the user knows what to do.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+
+function executableName(platform) {
+  return platform === 'win32' ? 'vorlane.exe' : 'vorlane';
+}
+
+// Returns { path } or { problem, message }. problem is "bad-path" (the
+// setting names no usable program) or "no-binary" (none inside the extension
+// for this platform and no setting).
+function findServer({ extensionPath, configuredPath, platform = process.platform, arch = process.arch }) {
+  const configured = typeof configuredPath === 'string' ? configuredPath.trim() : '';
+  if (configured !== '') return checkConfigured(configured, platform);
+  const bundled = path.join(extensionPath, 'server', executableName(platform));
+  if (!fs.existsSync(bundled)) {
+    return {
+      problem: 'no-binary',
+      message:
+        `This Vorlane extension has no checker for ${platform}-${arch} inside it. ` +
+        'Install the extension built for your platform, or build vorlane and set "vorlane.path" to it.',
+    };
+  }
+  if (platform !== 'win32') makeExecutable(bundled);
+  return { path: bundled };
+}
+
+function checkConfigured(configured, platform) {
+  let stat;
+  try {
+    stat = fs.statSync(configured);
+  } catch (error) {
+    return {
+      problem: 'bad-path',
+      message: `"vorlane.path" is set to ${configured}, which does not exist (${error.code}).`,
+    };
+  }
+  if (stat.isDirectory()) {
+    return {
+      problem: 'bad-path',
+      message: `"vorlane.path" is set to ${configured}, which is a folder: set it to the vorlane program itself (${executableName(platform)}).`,
+    };
+  }
+  if (platform !== 'win32') {
+    try {
+      fs.accessSync(configured, fs.constants.X_OK);
+    } catch {
+      return { problem: 'bad-path', message: `"vorlane.path" is set to ${configured}, which is not executable.` };
+    }
+  }
+  return { path: configured };
+}
+
+// A packed binary may lose its execute bit on the way (an unzip that drops
+// modes): give it back rather than fail.
+function makeExecutable(file) {
+  try {
+    fs.accessSync(file, fs.constants.X_OK);
+  } catch {
+    try {
+      fs.chmodSync(file, 0o755);
+    } catch {
+      // Starting it will fail and say why.
+    }
+  }
+}
+
+module.exports = { findServer, executableName };

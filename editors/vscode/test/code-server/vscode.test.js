@@ -1,0 +1,286 @@
+// The extension in a real VS Code (code-server, in headless Chromium): the
+// .vsix given in VORLANE_VSIX is installed, a workspace with natives and a
+// faulty script is opened, and what a user sees is checked through the page:
+// the diagnostic in the Problems panel, the grammar's scopes and colours,
+// hover, go to definition (in the script and into the natives), a crashed
+// server restarted, the fault cleared once fixed, the rule settings changing
+// what the server reports, and the messages for a bad "vorlane.path" and a
+// server that will not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
+// build/vscode-test).
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { installExtension, writeUserSettings, startCodeServer, startChromium } = require('./harness');
+
+const repo = path.resolve(__dirname, '..', '..', '..', '..');
+const artifacts = process.env.VORLANE_UI_ARTIFACTS || path.join(repo, 'build', 'vscode-test');
+const WAIT = 60000;
+
+const workspaceSettings = JSON.parse(fs.readFileSync(path.join(__dirname, 'workspace', '.vscode', 'settings.json'), 'utf8'));
+
+function makeWorkspace(home) {
+  const workspace = path.join(home, 'workspace');
+  fs.cpSync(path.join(__dirname, 'workspace'), workspace, { recursive: true });
+  fs.mkdirSync(path.join(workspace, 'natives'));
+  fs.copyFileSync(path.join(repo, 'examples', 'natives.j'), path.join(workspace, 'natives', 'natives.j'));
+  return workspace;
+}
+
+// The rendered line of the editor that holds text.
+function editorLine(page, text) {
+  return page.locator('.editor-instance .view-line').filter({ hasText: text });
+}
+
+// A token of a line, by its exact text.
+function token(page, lineText, tokenText) {
+  const pattern = tokenText.replace(/[$'()/.]/g, '\\$&').replace(/ /g, '[ \u00a0]');
+  return editorLine(page, lineText).locator('span > span').filter({ hasText: new RegExp(`^${pattern}$`) }).first();
+}
+
+async function runCommand(page, title) {
+  await page.keyboard.press('F1');
+  const input = page.locator('.quick-input-widget input');
+  await input.waitFor({ state: 'visible' });
+  await input.fill(`>${title}`);
+  await page.locator('.quick-input-list .monaco-list-row', { hasText: title }).first().waitFor();
+  await page.keyboard.press('Enter');
+}
+
+async function problemsText(page) {
+  return page.locator('.markers-panel-container').innerText();
+}
+
+async function waitForProblems(page, predicate, what) {
+  const deadline = Date.now() + WAIT;
+  let text = '';
+  while (Date.now() < deadline) {
+    text = await problemsText(page).catch(() => '');
+    if (predicate(text)) return text;
+    await page.waitForTimeout(250);
+  }
+  throw new Error(`Problems panel never showed ${what}; it shows:\n${text}`);
+}
+
+async function notificationWith(page, text) {
+  const toast = page.locator('.notification-toast', { hasText: text }).first();
+  try {
+    await toast.waitFor({ state: 'visible', timeout: WAIT });
+  } catch (error) {
+    const shown = await page.locator('.notification-toast').allInnerTexts();
+    throw new Error(`no notification with "${text}"; shown: ${JSON.stringify(shown)}`);
+  }
+  return toast.innerText();
+}
+
+async function clearNotifications(page) {
+  await runCommand(page, 'Notifications: Clear All Notifications').catch(() => {});
+}
+
+// Changes the workspace's settings as a user does: in .vscode/settings.json,
+// opened from the command palette, saved. (VS Code does not see the file
+// change when it is written behind its back here. "vorlane.path" is a
+// machine setting, which a remote VS Code such as code-server takes from the
+// workspace, not from the browser's user settings.)
+async function changeWorkspaceSettings(page, workspace, extra) {
+  const file = path.join(workspace, '.vscode', 'settings.json');
+  const wanted = { ...workspaceSettings, ...extra };
+  await runCommand(page, 'Preferences: Open Workspace Settings (JSON)');
+  await page.locator('.tabs-container .tab.active', { hasText: 'settings.json' }).waitFor();
+  await page.locator('.editor-instance .view-lines').filter({ hasText: 'vorlane.mapNatives' }).click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Delete');
+  await page.keyboard.insertText(JSON.stringify(wanted));
+  await page.keyboard.press('Control+S');
+  const deadline = Date.now() + WAIT;
+  for (;;) {
+    let saved;
+    try {
+      saved = JSON.parse(fs.readFileSync(file, 'utf8'));
+    } catch {
+      saved = undefined;
+    }
+    if (JSON.stringify(saved) === JSON.stringify(wanted)) break;
+    assert.ok(Date.now() < deadline, `settings.json was not saved as typed: ${fs.readFileSync(file, 'utf8')}`);
+    await page.waitForTimeout(200);
+  }
+  await page.keyboard.press('Control+W');
+}
+
+// The language servers the extension runs: processes started from the
+// binary inside the installed extension.
+function serverProcesses(home) {
+  const extensions = path.join(home, 'extensions');
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let command;
+    try {
+      command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    } catch {
+      continue;
+    }
+    if (command[0].startsWith(extensions) && command[0].endsWith(path.join('server', 'vorlane')) && command[1] === '--lsp') found.push(Number(pid));
+  }
+  return found;
+}
+
+function vorlaneStatus(page) {
+  return page.locator('.statusbar-item', { hasText: 'Vorlane' }).first();
+}
+
+test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
+  const vsix = process.env.VORLANE_VSIX;
+  assert.ok(vsix && fs.existsSync(vsix), `VORLANE_VSIX must name the .vsix to test (is ${JSON.stringify(vsix)})`);
+  fs.mkdirSync(artifacts, { recursive: true });
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-vscode-'));
+  const workspace = makeWorkspace(home);
+  const installed = installExtension(home, path.resolve(vsix));
+  assert.match(installed, /successfully installed/);
+  writeUserSettings(home, {});
+
+  const codeServer = await startCodeServer(home, workspace);
+  let chromium;
+  let page;
+  t.after(async () => {
+    if (page) await page.screenshot({ path: path.join(artifacts, 'last.png') }).catch(() => {});
+    if (chromium) await chromium.stop();
+    await codeServer.stop();
+    fs.cpSync(path.join(home, 'code-server.log'), path.join(artifacts, 'code-server.log'));
+  });
+  chromium = await startChromium(home);
+  page = await chromium.browser.contexts()[0].newPage();
+  await page.setViewportSize({ width: 1400, height: 900 });
+  page.setDefaultTimeout(WAIT);
+
+  await page.goto(codeServer.url);
+  await page.locator('.monaco-workbench').waitFor();
+  await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="map.j"]').click();
+  await editorLine(page, 'undeclaredThing').waitFor();
+
+  await t.test('the fault shows in the Problems panel, from vorlane', async () => {
+    await page.keyboard.press('Control+Shift+M');
+    const text = await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier');
+    assert.match(text, /vorlane/);
+    assert.match(text, /\[Ln 8, Col 25\]/);
+    // Only that one: the natives named in the workspace's settings were used,
+    // so GetPlayerId and DisplayText are known.
+    assert.doesNotMatch(text, /GetPlayerId|DisplayText/);
+    await vorlaneStatus(page).waitFor();
+  });
+
+  await t.test('colours come from the grammar', async () => {
+    await page.screenshot({ path: path.join(artifacts, 'editor.png') });
+    const colour = (line, text) => token(page, line, text).evaluate((node) => getComputedStyle(node).color);
+    const keyword = await colour('function ScoreOf', 'function');
+    const name = await colour('function ScoreOf', 'ScoreOf');
+    const rawcode = await colour('local integer total', "'hfoo'");
+    const hex = await colour('local integer total', '$FF');
+    const text = await colour('call DisplayText', '"total: "');
+    const comment = await colour('A map script', '// A map script with one fault.');
+    assert.strictEqual(rawcode, hex, 'rawcodes and hex numbers are both numbers');
+    assert.strictEqual(await colour('function ScoreOf', 'takes'), keyword);
+    const distinct = new Set([keyword, name, rawcode, text, comment]);
+    assert.strictEqual(distinct.size, 5, `keyword ${keyword}, function name ${name}, number ${rawcode}, string ${text}, comment ${comment}`);
+
+    // The scopes VS Code itself gives a token, from its token inspector.
+    await token(page, 'local integer total', "'hfoo'").click();
+    await runCommand(page, 'Developer: Inspect Editor Tokens and Scopes');
+    const inspector = page.locator('.token-inspect-widget');
+    await inspector.waitFor();
+    const scopes = await inspector.innerText();
+    assert.match(scopes, /constant\.numeric\.rawcode\.jass/);
+    assert.match(scopes, /source\.jass/);
+    await page.screenshot({ path: path.join(artifacts, 'token-inspector.png') });
+    await page.keyboard.press('Escape');
+  });
+
+  await t.test('hover shows the declaration', async () => {
+    const call = token(page, 'local integer total', 'ScoreOf');
+    await call.hover();
+    const hover = page.locator('.monaco-hover:visible', { hasText: 'takes' }).first();
+    await hover.waitFor();
+    assert.match(await hover.innerText(), /ScoreOf takes player p returns integer/);
+    await page.mouse.move(5, 5);
+  });
+
+  await t.test('go to definition, in the script and into the natives', async () => {
+    await token(page, 'local integer total', 'ScoreOf').click();
+    await page.keyboard.press('F12');
+    const selection = page.locator('[id="status.editor.selection"]');
+    await page.waitForFunction(() => /Ln 2,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
+    assert.match(await selection.innerText(), /Ln 2, Col \d+/);
+
+    await token(page, 'return GetPlayerId', 'GetPlayerId').click();
+    await page.keyboard.press('F12');
+    const active = page.locator('.tabs-container .tab.active');
+    await active.filter({ hasText: 'natives.j' }).waitFor();
+    await editorLine(page, 'native GetPlayerId takes player').waitFor();
+    await page.waitForFunction(() => /Ln 8,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
+    await page.locator('.tabs-container .tab', { hasText: 'map.j' }).click();
+    await editorLine(page, 'undeclaredThing').waitFor();
+  });
+
+  await t.test('a server that crashes is restarted, with a message', async () => {
+    const servers = serverProcesses(home);
+    assert.strictEqual(servers.length, 1, `one vorlane --lsp should run, found ${servers.length}`);
+    process.kill(servers[0], 'SIGKILL');
+    const message = await notificationWith(page, 'stopped unexpectedly');
+    assert.match(message, /ended by signal SIGKILL\); it has been restarted/);
+    await vorlaneStatus(page).filter({ has: page.locator('.codicon-check') }).waitFor();
+    const restarted = serverProcesses(home);
+    assert.strictEqual(restarted.length, 1);
+    assert.notStrictEqual(restarted[0], servers[0]);
+    await clearNotifications(page);
+  });
+
+  await t.test('fixing the fault clears it', async () => {
+    await token(page, 'set total = total', 'undeclaredThing').dblclick();
+    await page.keyboard.type('1');
+    await editorLine(page, 'set total = total + 1').waitFor();
+    await waitForProblems(page, (s) => /No problems have been detected/.test(s), 'no problems');
+    await page.screenshot({ path: path.join(artifacts, 'fixed.png') });
+  });
+
+  await t.test('the rule settings reach the server', async () => {
+    await page.keyboard.press('Control+Z');
+    await editorLine(page, 'undeclaredThing').waitFor();
+    await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the fault back');
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.warn': ['undeclared-identifier'] });
+    const row = page.locator('.markers-panel-container .monaco-list-row', { hasText: "Undeclared identifier 'undeclaredThing'" });
+    await row.locator('.codicon-warning').waitFor();
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.ignore': ['undeclared-identifier'] });
+    await waitForProblems(page, (s) => /No problems have been detected/.test(s), 'no problems with the rule off');
+    await changeWorkspaceSettings(page, workspace, {});
+    await row.locator('.codicon-error').waitFor();
+  });
+
+  await t.test('a "vorlane.path" that does not exist gets a message', async () => {
+    await clearNotifications(page);
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.path': path.join(home, 'no-such-vorlane') });
+    const message = await notificationWith(page, 'does not exist');
+    assert.match(message, /"vorlane\.path" is set to .*no-such-vorlane, which does not exist/);
+    assert.match(message, /Open Settings/);
+    await page.screenshot({ path: path.join(artifacts, 'bad-path.png') });
+  });
+
+  await t.test('a server that exits at once gets a message and a restart offer', async () => {
+    await clearNotifications(page);
+    const failing = path.join(home, 'failing-vorlane');
+    fs.writeFileSync(failing, '#!/bin/sh\necho "this is not a language server" >&2\nexit 3\n', { mode: 0o755 });
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.path': failing });
+    const message = await notificationWith(page, 'could not start');
+    assert.match(message, /exited with status 3/);
+    assert.match(message, /Restart Server/);
+    await page.screenshot({ path: path.join(artifacts, 'server-failed.png') });
+  });
+
+  await t.test('back on the packed checker, the fault is found again', async () => {
+    await clearNotifications(page);
+    await changeWorkspaceSettings(page, workspace, {});
+    await vorlaneStatus(page).filter({ has: page.locator('.codicon-check') }).waitFor();
+    await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier again');
+  });
+});

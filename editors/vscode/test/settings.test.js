@@ -1,0 +1,82 @@
+// What the extension hands the server for given "vorlane.*" settings, and
+// which program it starts (with the messages for each way that fails).
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { serverSettings } = require('../src/settings');
+const { findServer } = require('../src/serverPath');
+
+const defaults = {
+  path: '',
+  mapNatives: null,
+  aiNatives: null,
+  profile: 'strict',
+  select: [],
+  ignore: [],
+  error: [],
+  warn: [],
+  warningsAsErrors: false,
+};
+
+const settingsCases = [
+  ['defaults: natives found by the server, nothing else changed', {}, { profile: 'strict', warningsAsErrors: false }],
+  [
+    'natives lists pass as they are, an empty one too',
+    { mapNatives: ['n/common.j', 'n/Blizzard.j'], aiNatives: [] },
+    { mapNatives: ['n/common.j', 'n/Blizzard.j'], aiNatives: [], profile: 'strict', warningsAsErrors: false },
+  ],
+  [
+    'rule lists, trimmed, blanks dropped; the profile and warnings as errors',
+    { profile: 'game', select: [' shadow-global ', ''], ignore: ['invalid-float'], error: ['warnings'], warn: ['type-mismatch'], warningsAsErrors: true },
+    { profile: 'game', select: ['shadow-global'], ignore: ['invalid-float'], error: ['warnings'], warn: ['type-mismatch'], warningsAsErrors: true },
+  ],
+  [
+    'values of the wrong type (hand-written settings.json) are left out',
+    { mapNatives: 'common.j', profile: 'loose', select: 'all', warningsAsErrors: 'yes' },
+    { warningsAsErrors: false },
+  ],
+];
+
+for (const [name, given, expected] of settingsCases) {
+  test(`settings: ${name}`, () => {
+    const values = { ...defaults, ...given };
+    assert.deepStrictEqual(serverSettings((key) => values[key]), expected);
+  });
+}
+
+test('server path: the binary inside the extension, its execute bit given back', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-ext-'));
+  fs.mkdirSync(path.join(dir, 'server'));
+  const binary = path.join(dir, 'server', 'vorlane');
+  fs.writeFileSync(binary, '#!/bin/sh\n', { mode: 0o644 });
+  assert.deepStrictEqual(findServer({ extensionPath: dir, configuredPath: '', platform: 'linux' }), { path: binary });
+  assert.ok(fs.statSync(binary).mode & 0o100);
+  fs.writeFileSync(path.join(dir, 'server', 'vorlane.exe'), '');
+  assert.deepStrictEqual(findServer({ extensionPath: dir, configuredPath: '  ', platform: 'win32' }), {
+    path: path.join(dir, 'server', 'vorlane.exe'),
+  });
+});
+
+test('server path: the messages when there is none', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-ext-'));
+  const notExecutable = path.join(dir, 'plain');
+  fs.writeFileSync(notExecutable, '', { mode: 0o644 });
+  const cases = [
+    [{ configuredPath: '', platform: 'darwin', arch: 'arm64' }, 'no-binary', /no checker for darwin-arm64 inside it.*"vorlane\.path"/],
+    [{ configuredPath: path.join(dir, 'missing') }, 'bad-path', /missing, which does not exist \(ENOENT\)/],
+    [{ configuredPath: dir, platform: 'linux' }, 'bad-path', /which is a folder: set it to the vorlane program itself \(vorlane\)/],
+    [{ configuredPath: notExecutable, platform: 'linux' }, 'bad-path', /which is not executable/],
+  ];
+  for (const [options, problem, message] of cases) {
+    const found = findServer({ extensionPath: dir, ...options });
+    assert.strictEqual(found.path, undefined);
+    assert.strictEqual(found.problem, problem);
+    assert.match(found.message, message);
+  }
+  // Set and usable: taken as it is.
+  assert.deepStrictEqual(findServer({ extensionPath: dir, configuredPath: process.execPath, platform: 'linux' }), { path: process.execPath });
+});
