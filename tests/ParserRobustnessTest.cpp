@@ -195,9 +195,9 @@ constexpr std::size_t TestStackSize = 1 << 20;
 #endif
 
 // One rule for every form of nesting: N nested ifs, loops, parentheses, call
-// argument lists, array indexes and prefix operators all pass for N up to the
-// limit and all fail above it; the deepest allowed nesting of each form is
-// checked on a 1 MiB stack.
+// argument lists, array indexes (in an expression or a set target) and
+// prefix operators all pass for N up to the limit and all fail above it;
+// the deepest allowed nesting of each form is checked on a 1 MiB stack.
 TEST(ParserRobustness, NestingLimitCountsEveryFormAlike) {
   auto repeat = [](const std::string& piece, std::uint32_t n) {
     std::string s;
@@ -214,6 +214,10 @@ TEST(ParserRobustness, NestingLimitCountsEveryFormAlike) {
       {"parentheses", [&](std::uint32_t n) { return head + "set i = " + repeat("(", n) + "1" + repeat(")", n) + "\nendfunction\n"; }},
       {"calls", [&](std::uint32_t n) { return head + "set i = " + repeat("f(", n) + "1" + repeat(")", n) + "\nendfunction\n"; }},
       {"indexes", [&](std::uint32_t n) { return head + "set i = " + repeat("a[", n) + "0" + repeat("]", n) + "\nendfunction\n"; }},
+      // The index of a set target is a bracket pair like any other.
+      {"set target index", [&](std::uint32_t n) {
+         return head + "set a[" + repeat("a[", n - 1) + "0" + repeat("]", n - 1) + "] = 1\nendfunction\n";
+       }},
       {"not", [&](std::uint32_t n) { return head + "set b = " + repeat("not ", n) + "b\nendfunction\n"; }},
       {"minus", [&](std::uint32_t n) { return head + "set i = " + repeat("- ", n) + "1\nendfunction\n"; }},
       {"if and parentheses", [&](std::uint32_t n) {

@@ -5,6 +5,7 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Output.h"
 #include "documents/Rules.h"
+#include "documents/VisibleText.h"
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
@@ -297,9 +298,10 @@ std::string ErrorMessage(const TParseError& e) {
     case ekStringNotTerminated:
       return "The string was not terminated";
     case ekInvalidEscape: {
-      // A line break after the backslash is named, so the report line stays one line.
+      // A line break or another control byte after the backslash is shown
+      // by its name, so the report line stays one line.
       char c = static_cast<char>(e.Param1);
-      std::string_view shown = c == '\n' ? "<LF>" : c == '\r' ? "<CR>" : std::string_view(&c, 1);
+      std::string_view shown = IsHiddenByte(e.Param1) ? HiddenByteName(e.Param1) : std::string_view(&c, 1);
       return Concat("'", shown, "' is not a valid string escape character");
     }
     case ekLateLocal:
@@ -368,8 +370,9 @@ std::string ErrorMessage(const TParseError& e) {
     case ekInitUnsafeNative:
       return Concat("Native '", NameOf(e.Subject), "' misbehaves when called in a global initializer");
     case ekExecuteFuncUnknown:
-      return e.Param1 ? Concat("ExecuteFunc runs '", Str(e.Text), "', which takes parameters")
-                      : Concat("ExecuteFunc names no function '", Str(e.Text), "'");
+      // The name comes from a string literal, which may hold any byte.
+      return e.Param1 ? Concat("ExecuteFunc runs '", VisibleText(Str(e.Text)), "', which takes parameters")
+                      : Concat("ExecuteFunc names no function '", VisibleText(Str(e.Text)), "'");
     case ekAndOrMix:
       return "'and' and 'or' mixed without parentheses";
     case ekLongString:
@@ -391,7 +394,7 @@ std::string ErrorMessage(const TParseError& e) {
     case ekEmptyBlock:
       return Concat("Empty '", TokenKindName(e.Param1), "' block");
     case ekUnusedSuppression:
-      return e.Text ? Concat("Unknown rule '", e.Text, "' in a suppression comment")
+      return e.Text ? Concat("Unknown rule '", VisibleText(e.Text), "' in a suppression comment")
                     : e.Param1 ? std::string("Malformed suppression comment")
                                : std::string("Suppression comment suppressed nothing");
   }
@@ -399,14 +402,16 @@ std::string ErrorMessage(const TParseError& e) {
 }
 
 void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) {
+  if (!document.FirstError) return;
+  const std::string name = VisibleText(document.Name);
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
     std::string line;
     if (error->Severity == TSeverity::Warning) {
-      line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error), " [",
+      line = Concat(name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error), " [",
                     DiagnosticCode(error->Kind), "]\n");
     } else {
       ExitCode = 1;
-      line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+      line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
     }
     WriteOut(line);
     ++counter;

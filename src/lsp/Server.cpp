@@ -6,6 +6,7 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/Completion.h"
+#include "lsp/JsonLimits.h"
 #include "lsp/Navigation.h"
 #include "lsp/QuickFixes.h"
 #include "lsp/Structure.h"
@@ -171,12 +172,18 @@ void TServer::HandleReady(TMessageReader& reader) {
 }
 
 void TServer::Handle(const std::string& body) {
-  TJson message = TJson::parse(body, nullptr, false);
-  if (message.is_discarded()) {
-    ReplyError(nullptr, ecParseError, "Invalid JSON");
-    return;
+  // The library parses without limits: the depth and the number of values
+  // are checked first, so that no message can exhaust memory or the stack.
+  std::string_view problem = JsonLimitProblem(body);
+  if (!problem.empty()) return ReplyError(nullptr, ecParseError, std::string(problem));
+  try {
+    TJson message = TJson::parse(body, nullptr, false);
+    if (message.is_discarded()) return ReplyError(nullptr, ecParseError, "Invalid JSON");
+    Dispatch(message);
+  } catch (const std::bad_alloc&) {
+    // Whatever the message held is given back; the server goes on.
+    ReplyError(nullptr, ecInternalError, "Out of memory");
   }
-  Dispatch(message);
 }
 
 void TServer::Dispatch(TJson& message) {
@@ -498,8 +505,20 @@ void TServer::DidOpen(const TJson& params) {
   const std::string& uri = StringMember(item, "uri");
   const std::string& text = StringMember(item, "text");
   TOpenDocument& document = Workspace_.Open(uri, text);
+  if (!WithinOpenLimit(uri)) return;
   MarkChanged(uri);
   NativesChanged(document);
+}
+
+// Keeps the memory the open documents take bounded: a document that takes
+// them beyond the limit (1 GiB) is closed again, and the editor told.
+bool TServer::WithinOpenLimit(const std::string& uri) {
+  if (Workspace_.OpenCost() <= Workspace_.MaxOpenCost) return true;
+  Workspace_.Close(uri);
+  Changed_.erase(uri);
+  Publish(uri, TJson::array());
+  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
+  return false;
 }
 
 void TServer::DidChange(TJson& params) {
@@ -536,6 +555,7 @@ void TServer::DidChange(TJson& params) {
   }
   if (!changed) return;
   Workspace_.Change(uri, std::move(text), std::move(lines));
+  if (!WithinOpenLimit(uri)) return;
   MarkChanged(uri);
   NativesChanged(found->second);
 }

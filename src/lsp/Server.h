@@ -70,6 +70,7 @@ class TServer {
 
   void ReadSettings(const TJson& settings);
   TRuleSettings RuleSettings(const TJson& settings);
+  bool WithinOpenLimit(const std::string& uri);
   void MarkChanged(const std::string& uri);
   void MarkAllChanged();
   void NativesChanged(const TOpenDocument& document);

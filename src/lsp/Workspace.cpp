@@ -87,22 +87,38 @@ std::vector<std::string> FindShallowest(const std::vector<std::string>& folders,
   return found;
 }
 
+namespace {
+
+std::size_t DocumentCost(const TOpenDocument& document) {
+  const TRunFile& source = document.Source;
+  std::size_t text = source.Text ? source.Text->size() : 0;
+  std::size_t lines = source.Lines ? source.Lines->LineCount() : 0;
+  return text + document.Uri.size() + lines * sizeof(std::size_t) + 1024;
+}
+
+}  // namespace
+
 TOpenDocument& TWorkspace::Open(const std::string& uri, std::string text) {
-  TOpenDocument& document = Documents[uri];
+  auto [found, added] = Documents.try_emplace(uri);
+  TOpenDocument& document = found->second;
+  if (!added) OpenCost_ -= DocumentCost(document);
   document.Uri = uri;
   std::string path = PathFromUri(uri);
   document.Path = path.empty() ? std::string() : NormalPath(path);
   document.Kind = ScriptKindOf(uri);
   document.Source = MakeSource(uri, std::move(text));
   document.Dirty = true;
+  OpenCost_ += DocumentCost(document);
   return document;
 }
 
 bool TWorkspace::Change(const std::string& uri, std::string text) {
   auto found = Documents.find(uri);
   if (found == Documents.end()) return false;
+  OpenCost_ -= DocumentCost(found->second);
   found->second.Source = MakeSource(uri, std::move(text));
   found->second.Dirty = true;
+  OpenCost_ += DocumentCost(found->second);
   return true;
 }
 
@@ -110,12 +126,19 @@ bool TWorkspace::Change(const std::string& uri, std::shared_ptr<const std::strin
                         std::shared_ptr<const TLineIndex> lines) {
   auto found = Documents.find(uri);
   if (found == Documents.end()) return false;
+  OpenCost_ -= DocumentCost(found->second);
   found->second.Source = {uri, std::move(text), std::move(lines)};
   found->second.Dirty = true;
+  OpenCost_ += DocumentCost(found->second);
   return true;
 }
 
-void TWorkspace::Close(const std::string& uri) { Documents.erase(uri); }
+void TWorkspace::Close(const std::string& uri) {
+  auto found = Documents.find(uri);
+  if (found == Documents.end()) return;
+  OpenCost_ -= DocumentCost(found->second);
+  Documents.erase(found);
+}
 
 void TWorkspace::Discover() {
   std::vector<std::string> found = FindShallowest(Folders, {"common.j", "Blizzard.j", "common.ai"});

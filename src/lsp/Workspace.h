@@ -69,6 +69,10 @@ struct TNativesProblem {
   std::string Reason;
 };
 
+// The most the open documents may cost together (see TWorkspace::OpenCost):
+// a document that would take them beyond it is not kept.
+inline constexpr std::size_t MaxOpenDocumentsCost = std::size_t{1} << 30;
+
 class TWorkspace {
  public:
   std::map<std::string, TOpenDocument> Documents;  // by URI
@@ -81,6 +85,11 @@ class TWorkspace {
   // The same with a text already indexed.
   bool Change(const std::string& uri, std::shared_ptr<const std::string> text, std::shared_ptr<const TLineIndex> lines);
   void Close(const std::string& uri);
+  // What the open documents cost together: each its text, its URI, its
+  // line index and 1 KiB for the rest of its record.
+  std::size_t OpenCost() const { return OpenCost_; }
+  // The most OpenCost may be (tests make it smaller).
+  std::size_t MaxOpenCost = MaxOpenDocumentsCost;
 
   // The natives files a document is checked after, in order; `problems`
   // collects those that cannot be read.
@@ -94,6 +103,7 @@ class TWorkspace {
   void Discover();
   TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
 
+  std::size_t OpenCost_ = 0;
   bool Discovered_ = false;
   std::vector<std::string> FoundMap_, FoundAi_, ResolvedMap_, ResolvedAi_;
   std::map<std::string, TCachedFile> Cache_;

@@ -6,6 +6,7 @@
 #include "documents/Failure.h"
 #include "documents/Rules.h"
 #include "documents/Suppressions.h"
+#include "documents/VisibleText.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
 #include "parser/Warnings.h"
@@ -43,7 +44,8 @@ void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
 const char* InputText(const TCheckInput& input, TSourceText& read) {
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
-    if (input.Text->size() > MaxSourceSize) Fail("EReadError", "The text of \"" + input.Name + "\" is too long");
+    if (input.Text->size() > MaxSourceSize)
+      Fail("EReadError", "The text of \"" + VisibleText(input.Name) + "\" is too long");
     return input.Text->c_str();
   }
   read = ReadSourceFile(input.Name.c_str());

@@ -9,16 +9,17 @@
 #include <string>
 
 #include "documents/Failure.h"
+#include "documents/VisibleText.h"
 #include "platform/Platform.h"
 
 namespace {
 
 [[noreturn]] void CannotOpen(const char* name, int error) {
-  Fail("EFOpenError", "Cannot open file \"" + FullPath(name) + "\". " + SystemErrorText(error));
+  Fail("EFOpenError", "Cannot open file \"" + VisibleText(FullPath(name)) + "\". " + SystemErrorText(error));
 }
 
 [[noreturn]] void CannotRead(const char* name, int error) {
-  Fail("EReadError", "Cannot read file \"" + FullPath(name) + "\". " + SystemErrorText(error));
+  Fail("EReadError", "Cannot read file \"" + VisibleText(FullPath(name)) + "\". " + SystemErrorText(error));
 }
 
 struct TFileCloser {

@@ -411,6 +411,8 @@ void ParseSetStatement(TVariableSymbol* given) {
   if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
     ReportAt(ekAssignInConstantFunction, name, variable);
   if (Accept(ttOpenBracket)) {
+    // The target's index is a bracket pair like any other: one level.
+    TNestingGuard guard;
     if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = ParseExpressionOfType(TypeInteger);
     if (warn::Literals) warn::ArrayIndex(index);

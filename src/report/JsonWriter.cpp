@@ -4,47 +4,66 @@
 #include "documents/Documents.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
-#include "report/JsonText.h"
-
-using json = nlohmann::ordered_json;
+#include "report/PutText.h"
 
 namespace {
 
 constexpr int SchemaVersion = 1;
 
+void Out(std::string_view piece) { WriteOut(piece); }
+
+// A diagnostic's object. Its message is made first: once writing starts,
+// nothing is allocated, so running out of memory never leaves half an
+// object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities.
-json DiagnosticObject(const TParseError& error, const char* text) {
-  TTextRange range = DiagnosticRange(error, text);
-  json object{{"code", DiagnosticCode(error.Kind)}};
-  if (error.Severity == TSeverity::Warning) object["severity"] = "warning";
-  object["message"] = ErrorMessage(error);
-  object["line"] = range.Start.Line;
-  object["column"] = range.Start.Column;
-  object["endLine"] = range.End.Line;
-  object["endColumn"] = range.End.Column;
-  return object;
+void WriteDiagnostic(const TParseError& error, const char* text, bool first) {
+  const std::string message = ErrorMessage(error);
+  const TTextRange range = DiagnosticRange(error, text);
+  Out(first ? "{\"code\":" : ",\n {\"code\":");
+  PutJsonString(Out, DiagnosticCode(error.Kind));
+  if (error.Severity == TSeverity::Warning) Out(",\"severity\":\"warning\"");
+  Out(",\"message\":");
+  PutJsonString(Out, message);
+  Out(",\"line\":");
+  PutDecimal(Out, range.Start.Line);
+  Out(",\"column\":");
+  PutDecimal(Out, range.Start.Column);
+  Out(",\"endLine\":");
+  PutDecimal(Out, range.End.Line);
+  Out(",\"endColumn\":");
+  PutDecimal(Out, range.End.Column);
+  Out("}");
 }
 
 // ",\"warnings\":N" when there are warnings, else nothing.
-std::string WarningsField(std::uint64_t warnings) {
-  return warnings ? ",\"warnings\":" + std::to_string(warnings) : std::string();
+void WriteWarnings(std::uint64_t warnings) {
+  if (!warnings) return;
+  Out(",\"warnings\":");
+  PutDecimal(Out, warnings);
 }
 
 }  // namespace
 
+// Everything is written piece by piece; nothing but a diagnostic's message
+// is allocated: after running out of memory, the failure, the file's counts
+// and the totals still go out, and the document stays whole.
+
 void TJsonWriter::Begin() {
   if (Begun_) return;
+  WriteOut("{\"version\":");
+  PutDecimal(Out, SchemaVersion);
+  WriteOut(",\"files\":[");
   Begun_ = true;
-  WriteOut("{\"version\":" + std::to_string(SchemaVersion) + ",\"files\":[");
 }
 
 // A file object is written in two parts: its name and diagnostics (or
 // failure) while the text is alive, its counts when the file is finished.
 void TJsonWriter::OpenFile(const TFileReport& file) {
   Begin();
-  WriteOut(std::string(Files_++ ? ",\n" : "\n") + "{\"name\":" + JsonText(std::string(file.Name)) +
-           ",\"diagnostics\":[");
+  WriteOut(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
+  PutJsonString(Out, file.Name);
+  WriteOut(",\"diagnostics\":[");
   FileOpen_ = true;
   Diagnostics_ = 0;
 }
@@ -53,13 +72,18 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
   if (!FileOpen_) OpenFile(file);
   if (file.Failure) {
     // Also after a failure part way through the diagnostics of the file.
-    WriteOut("],\"failure\":" + JsonText(json{{"kind", file.Failure->Kind},
-                                                {"message", file.Failure->Message},
-                                                {"line", file.Failure->Line}}));
+    WriteOut("],\"failure\":{\"kind\":");
+    PutJsonString(Out, file.Failure->Kind);
+    WriteOut(",\"message\":");
+    PutJsonString(Out, file.Failure->Message);
+    WriteOut(",\"line\":");
+    PutDecimal(Out, file.Failure->Line);
+    WriteOut("}");
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteOut((Diagnostics_++ ? ",\n " : "") + JsonText(DiagnosticObject(*error, file.Text.data())));
+    WriteDiagnostic(*error, file.Text.data(), Diagnostics_ == 0);
+    ++Diagnostics_;
     ++*file.Written;
   }
   WriteOut("],\"failure\":null");
@@ -71,15 +95,27 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
     WriteOut("],\"failure\":null");
   }
   FileOpen_ = false;
-  WriteOut(",\"lines\":" + (file.Failure ? std::string("null") : std::to_string(file.Lines)) +
-           ",\"errors\":" + std::to_string(file.Errors()) + WarningsField(file.Warnings) + "}");
+  WriteOut(",\"lines\":");
+  if (file.Failure)
+    WriteOut("null");
+  else
+    PutDecimal(Out, file.Lines);
+  WriteOut(",\"errors\":");
+  PutDecimal(Out, file.Errors());
+  WriteWarnings(file.Warnings);
+  WriteOut("}");
   FlushOut();
 }
 
 void TJsonWriter::FinishRun(const TRunTotals& totals) {
   Begin();
-  json counts{{"files", totals.Files}, {"errors", totals.Errors}, {"lines", totals.Lines}};
-  if (totals.Warnings) counts["warnings"] = totals.Warnings;
-  WriteOut(std::string(Files_ ? "\n" : "") + "],\"totals\":" + JsonText(counts) + "}\n");
+  WriteOut(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
+  PutDecimal(Out, totals.Files);
+  WriteOut(",\"errors\":");
+  PutDecimal(Out, totals.Errors);
+  WriteOut(",\"lines\":");
+  PutDecimal(Out, totals.Lines);
+  WriteWarnings(totals.Warnings);
+  WriteOut("}}\n");
   FlushOut();
 }

@@ -6,6 +6,8 @@
 #include "documents/Documents.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
+#include "documents/VisibleText.h"
+#include "report/PutText.h"
 #include "report/Summary.h"
 
 // --- text -------------------------------------------------------------------
@@ -28,24 +30,37 @@ void TTextWriter::FinishRun(const TRunTotals& totals) {
   FlushOut();
 }
 
+namespace {
+
+// Writes a piece of a line straight to the output: nothing to allocate.
+void Out(std::string_view piece) { WriteOut(piece); }
+
+}  // namespace
+
 // --- gcc --------------------------------------------------------------------
 
 void TGccWriter::ReportFile(const TFileReport& file) {
   if (file.Failure) {
+    // Written piece by piece: a failure (running out of memory too) is
+    // always reported.
     const TCheckFailure& failure = *file.Failure;
-    std::string line(file.Name);
-    line += ':' + std::to_string(failure.Line) + ": error: ";
-    line += failure.Kind;
-    line += ": ";
-    line += failure.Message;
-    WriteOutLine(line);
+    PutVisible(Out, file.Name);
+    Out(":");
+    PutDecimal(Out, failure.Line);
+    Out(": error: ");
+    Out(failure.Kind);
+    Out(": ");
+    PutVisible(Out, failure.Message);
+    Out("\n");
     return;
   }
+  if (!file.Document->FirstError) return;
+  const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
     bool warning = error->Severity == TSeverity::Warning;
-    std::string line(file.Name);
+    std::string line(name);
     line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
             (warning ? ": warning: " : ": error: ");
     line += ErrorMessage(*error);
@@ -63,40 +78,19 @@ void TGccWriter::ReportFile(const TFileReport& file) {
 
 namespace {
 
-// Escapes a workflow command's message: '%', CR and LF.
-std::string EscapeData(std::string_view value) {
-  std::string escaped;
-  escaped.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '%': escaped += "%25"; break;
-      case '\r': escaped += "%0D"; break;
-      case '\n': escaped += "%0A"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+// Appends what a Put... function puts to a string.
+struct TAppend {
+  std::string& To;
+  void operator()(std::string_view piece) const { To += piece; }
+};
 
-// Escapes a workflow command's property value: as a message, and ':' and ','.
-std::string EscapeProperty(std::string_view value) {
-  std::string escaped;
-  escaped.reserve(value.size());
-  for (char c : EscapeData(value)) {
-    switch (c) {
-      case ':': escaped += "%3A"; break;
-      case ',': escaped += "%2C"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
+// A property after the ones before it; the first follows the command's
+// name, which holds no '=' (a value may itself end with a blank).
 void AddProperty(std::string& command, std::string_view name, std::string_view value) {
-  command += command.back() == ' ' ? "" : ",";
+  command += command.find('=') == std::string::npos ? "" : ",";
   command += name;
   command += '=';
-  command += EscapeProperty(value);
+  PutGithubProperty(TAppend{command}, value);
 }
 
 void AddProperty(std::string& command, std::string_view name, std::uint64_t value) {
@@ -105,25 +99,24 @@ void AddProperty(std::string& command, std::string_view name, std::uint64_t valu
 
 void WriteErrorCommand(std::string command, std::string_view message) {
   command += "::";
-  command += EscapeData(message);
+  PutGithubData(TAppend{command}, message);
   WriteOutLine(command);
-}
-
-// A plain line must not run over into a second one: a line break in a file
-// name is written escaped, as in a command.
-std::string OneLine(const std::string& line) {
-  return line.find_first_of("\r\n") == std::string::npos ? line : EscapeData(line);
 }
 
 }  // namespace
 
 void TGithubWriter::ReportFile(const TFileReport& file) {
   if (file.Failure) {
-    std::string command = "::error ";
-    AddProperty(command, "file", file.Name);
-    AddProperty(command, "line", file.Failure->Line);
-    AddProperty(command, "title", file.Failure->Kind);
-    WriteErrorCommand(std::move(command), file.Failure->Message);
+    // Written piece by piece, as in the other line formats.
+    Out("::error file=");
+    PutGithubProperty(Out, file.Name);
+    Out(",line=");
+    PutDecimal(Out, file.Failure->Line);
+    Out(",title=");
+    PutGithubProperty(Out, file.Failure->Kind);
+    Out("::");
+    PutGithubData(Out, file.Failure->Message);
+    Out("\n");
     return;
   }
   const char* text = file.Text.data();
@@ -142,6 +135,6 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
 }
 
 void TGithubWriter::FinishFile(const TFileReport& file) {
-  WriteOutLine(OneLine(FileSummaryLine(file)));
+  WriteFileSummaryLine(file, TNameForm::GithubPlain);
   FlushOut();
 }

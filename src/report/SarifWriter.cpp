@@ -4,19 +4,77 @@
 #include <cstdint>
 #include <iterator>
 #include <filesystem>
+#include <new>
+#include <optional>
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
-#include "report/JsonText.h"
+#include "report/PutText.h"
 
-using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view SourceRoot = "%SRCROOT%";
+// Room kept free for the next failure's notification: far more than one
+// needs unless its file name is thousands of bytes long.
+constexpr std::size_t NotificationRoom = 64 * 1024;
+
+bool LooksAbsolute(std::string_view name) {
+#ifdef _WIN32
+  if (name.size() >= 2 && name[1] == ':') return true;
+  if (!name.empty() && name.front() == '\\') return true;
+#endif
+  return !name.empty() && name.front() == '/';
+}
+
+// A file name as a URI path, percent-encoded, without allocating: what a
+// failure's location falls back to when memory is out.
+template <typename TPut>
+void PutUriPath(TPut&& put, std::string_view path) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  for (char c : path) {
+    unsigned char byte = static_cast<unsigned char>(c);
+#ifdef _WIN32
+    if (c == '\\') c = '/';
+#endif
+    bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                 c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      put(std::string_view(&c, 1));
+    } else {
+      const char escaped[3] = {'%', Hex[byte >> 4], Hex[byte & 15]};
+      put(std::string_view(escaped, 3));
+    }
+  }
+}
+
+// A failure's notification: its kind and message, the file's location and
+// the line. `uri` is the file's URI; when it could not be made (memory ran
+// out), the name as typed, percent-encoded, stands for it.
+template <typename TPut>
+void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri) {
+  const TCheckFailure& failure = *file.Failure;
+  put("{\"level\":\"error\",\"message\":{\"text\":\"");
+  PutJsonStringBody(put, failure.Kind);
+  put(": ");
+  PutJsonStringBody(put, failure.Message);
+  put("\"},\"descriptor\":{\"id\":");
+  PutJsonString(put, failure.Kind);
+  put("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
+  bool relative = uri ? uri->Relative : !LooksAbsolute(file.Name);
+  if (uri) {
+    PutJsonStringBody(put, uri->Uri);
+  } else {
+    if (!relative) put(file.Name.front() == '/' ? "file://" : "file:///");
+    PutUriPath(put, file.Name);
+  }
+  put(relative ? "\",\"uriBaseId\":\"%SRCROOT%\"}" : "\"}");
+  put(",\"region\":{\"startLine\":");
+  PutDecimal(put, failure.Line);
+  put("}}}]}");
+}
 
 std::string PercentEncoded(std::string_view path) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -53,31 +111,22 @@ std::string CurrentFolderUri() {
   return uri;
 }
 
-json ArtifactLocation(const std::string& name) {
+// Appends what a Put... function puts to a string.
+struct TAppend {
+  std::string& To;
+  void operator()(std::string_view piece) const { To += piece; }
+};
+
+// A file's artifact location as JSON text.
+std::string ArtifactLocation(const std::string& name) {
   TArtifactUri uri = ArtifactUri(name);
-  if (uri.Relative) return json{{"uri", uri.Uri}, {"uriBaseId", SourceRoot}};
-  return json{{"uri", uri.Uri}};
+  std::string location = "{\"uri\":";
+  PutJsonString(TAppend{location}, uri.Uri);
+  location += uri.Relative ? ",\"uriBaseId\":\"%SRCROOT%\"}" : "}";
+  return location;
 }
 
 }  // namespace
-
-TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
-  std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
-  // Every kind of the classic checks is listed, the later ones only when on.
-  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
-    if (IsClassicKind(static_cast<TErrorKind>(kind)) || RuleCanReport(rules, static_cast<TErrorKind>(kind)))
-      RuleIndex_[kind] = RuleCount_++;
-}
-
-json TSarifWriter::Rules() const {
-  json rules = json::array();
-  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
-    if (RuleIndex_[kind] < 0) continue;
-    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
-    rules.push_back({{"id", info.Code}, {"shortDescription", {{"text", info.Description}}}});
-  }
-  return rules;
-}
 
 TArtifactUri ArtifactUri(const std::string& name) {
   fs::path path(name);
@@ -91,20 +140,48 @@ TArtifactUri ArtifactUri(const std::string& name) {
   return {FileUri(path.lexically_normal()), false};
 }
 
+// The log is written as text, piece by piece, not through the JSON library:
+// building its values cannot take running out of memory (it ends the
+// process), and nothing here may end more than the file being checked.
+// The tool: its name, version and the rules listed.
+std::string TSarifWriter::ToolText() const {
+  std::string tool = "{\"driver\":{\"name\":\"vorlane\",\"version\":";
+  TAppend put{tool};
+  PutJsonString(put, VORLANE_VERSION);
+  tool += ",\"semanticVersion\":";
+  PutJsonString(put, VORLANE_VERSION);
+  tool += ",\"rules\":[";
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    if (RuleIndex_[kind] < 0) continue;
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    tool += RuleIndex_[kind] ? ",{\"id\":" : "{\"id\":";
+    PutJsonString(put, info.Code);
+    tool += ",\"shortDescription\":{\"text\":";
+    PutJsonString(put, info.Description);
+    tool += "}}";
+  }
+  tool += "]}}";
+  return tool;
+}
+
+TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
+  std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
+  // Every kind of the classic checks is listed, the later ones only when on.
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+    if (IsClassicKind(static_cast<TErrorKind>(kind)) || RuleCanReport(rules, static_cast<TErrorKind>(kind)))
+      RuleIndex_[kind] = RuleCount_++;
+  Header_ = "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":";
+  Header_ += ToolText();
+  Header_ += ",\"originalUriBaseIds\":{\"%SRCROOT%\":{\"uri\":";
+  PutJsonString(TAppend{Header_}, CurrentFolderUri());
+  Header_ += "}},\"columnKind\":\"utf16CodeUnits\",\"results\":[";
+  Notifications_.reserve(NotificationRoom);
+}
+
 void TSarifWriter::Begin() {
   if (Begun_) return;
+  WriteOut(Header_);
   Begun_ = true;
-  json driver{
-      {"name", "vorlane"},
-      {"version", VORLANE_VERSION},
-      {"semanticVersion", VORLANE_VERSION},
-      {"rules", Rules()},
-  };
-  WriteOut(
-      "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":" +
-      JsonText(json{{"driver", driver}}) + ",\"originalUriBaseIds\":" +
-      JsonText(json{{SourceRoot, {{"uri", CurrentFolderUri()}}}}) +
-      ",\"columnKind\":\"utf16CodeUnits\",\"results\":[");
 }
 
 std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset) {
@@ -115,64 +192,108 @@ std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffs
   return Cursor_.UnitsBefore(offset - lineOffset) + 1;
 }
 
+// A result as JSON text: its message is the only thing made before it is
+// put together.
 std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport& file) {
-  TTextRange range = DiagnosticRange(error, file.Text.data());
-  json region{
-      {"startLine", range.Start.Line},
-      {"startColumn", ColumnAt(file.Text, range.StartLineOffset, range.StartOffset)},
-      {"endLine", range.End.Line},
-      {"endColumn", ColumnAt(file.Text, range.EndLineOffset, range.EndOffset)},
-      {"byteOffset", range.StartOffset},
-      {"byteLength", range.EndOffset - range.StartOffset},
-  };
-  json result{{"ruleId", DiagnosticCode(error.Kind)}};
+  const std::string message = ErrorMessage(error);
+  const TTextRange range = DiagnosticRange(error, file.Text.data());
+  const std::uint64_t startColumn = ColumnAt(file.Text, range.StartLineOffset, range.StartOffset);
+  const std::uint64_t endColumn = ColumnAt(file.Text, range.EndLineOffset, range.EndOffset);
+  std::string text;
+  text.reserve(Location_.size() + message.size() + 256);
+  TAppend put{text};
+  text += "{\"ruleId\":";
+  PutJsonString(put, DiagnosticCode(error.Kind));
   // A rule that an input's own settings turned on is not in the list: the id names it.
   int index = RuleIndex_[error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown];
-  if (index >= 0) result["ruleIndex"] = index;
-  result["level"] = error.Severity == TSeverity::Warning ? "warning" : "error";
-  result["message"] = {{"text", ErrorMessage(error)}};
-  // The location, the same for every result of the file, is spliced in as text.
-  std::string text = JsonText(result);
-  text.pop_back();
-  text += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" + Location_ +
-          ",\"region\":" + JsonText(region) + "}}]}";
+  if (index >= 0) {
+    text += ",\"ruleIndex\":";
+    PutDecimal(put, static_cast<std::uint64_t>(index));
+  }
+  text += error.Severity == TSeverity::Warning ? ",\"level\":\"warning\"" : ",\"level\":\"error\"";
+  text += ",\"message\":{\"text\":";
+  PutJsonString(put, message);
+  text += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+  text += Location_;
+  text += ",\"region\":{\"startLine\":";
+  PutDecimal(put, range.Start.Line);
+  text += ",\"startColumn\":";
+  PutDecimal(put, startColumn);
+  text += ",\"endLine\":";
+  PutDecimal(put, range.End.Line);
+  text += ",\"endColumn\":";
+  PutDecimal(put, endColumn);
+  text += ",\"byteOffset\":";
+  PutDecimal(put, range.StartOffset);
+  text += ",\"byteLength\":";
+  PutDecimal(put, range.EndOffset - range.StartOffset);
+  text += "}}}]}";
   return text;
+}
+
+// Keeps the failure's notification for the end of the log. Its room was
+// set aside before (KeepRoom); only a notification longer than that room
+// asks for memory, and if none is to be had the location falls back to the
+// name as typed, or the notification is left out (the log still says that
+// the run did not succeed).
+void TSarifWriter::AddNotification(const TFileReport& file) {
+  ++Failures_;
+  std::optional<TArtifactUri> uri;
+  try {
+    uri = ArtifactUri(std::string(file.Name));
+  } catch (const std::bad_alloc&) {
+  }
+  std::size_t length = Failures_ > 1 ? 2 : 1;
+  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr);
+  if (Notifications_.capacity() - Notifications_.size() < length) {
+    try {
+      Notifications_.reserve(Notifications_.size() + length + NotificationRoom);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  // Within the capacity: appending allocates nothing.
+  Notifications_ += Failures_ > 1 ? ",\n" : "\n";
+  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr);
+}
+
+// Sets room aside for the next failure's notification, outside the failure
+// path; when memory is short it is tried again after the next file.
+void TSarifWriter::KeepRoom() {
+  if (Notifications_.capacity() - Notifications_.size() >= NotificationRoom) return;
+  try {
+    Notifications_.reserve(Notifications_.size() + NotificationRoom);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
-  if (file.Failure) {
-    const TCheckFailure& failure = *file.Failure;
-    std::string text(failure.Kind);
-    text += ": ";
-    text += failure.Message;
-    json location{{"physicalLocation",
-                   {{"artifactLocation", ArtifactLocation(std::string(file.Name))},
-                    {"region", {{"startLine", failure.Line}}}}}};
-    Notifications_.push_back(JsonText(json{{"level", "error"},
-                                           {"message", {{"text", text}}},
-                                           {"descriptor", {{"id", failure.Kind}}},
-                                           {"locations", json::array({location})}}));
-    return;
-  }
-  Location_ = JsonText(ArtifactLocation(std::string(file.Name)));
+  if (file.Failure) return AddNotification(file);
+  Location_ = ArtifactLocation(std::string(file.Name));
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteOut((Results_++ ? ",\n" : "\n") + ResultText(*error, file));
+    std::string text = ResultText(*error, file);
+    WriteOut(Results_ ? ",\n" : "\n");
+    WriteOut(text);
+    ++Results_;
     ++*file.Written;
   }
 }
 
-void TSarifWriter::FinishFile(const TFileReport&) { FlushOut(); }
+void TSarifWriter::FinishFile(const TFileReport&) {
+  FlushOut();
+  KeepRoom();
+}
 
+// Written piece by piece, allocating nothing.
 void TSarifWriter::FinishRun(const TRunTotals&) {
   Begin();
-  std::string end = Results_ ? "\n]" : "]";
-  end += ",\"invocations\":[{\"executionSuccessful\":";
-  end += Notifications_.empty() ? "true" : "false";
-  end += ",\"toolExecutionNotifications\":[";
-  for (std::size_t i = 0; i < Notifications_.size(); ++i) end += (i ? ",\n" : "\n") + Notifications_[i];
-  end += "]}]}]}\n";
-  WriteOut(end);
+  WriteOut(Results_ ? "\n]" : "]");
+  WriteOut(",\"invocations\":[{\"executionSuccessful\":");
+  WriteOut(Failures_ ? "false" : "true");
+  WriteOut(",\"toolExecutionNotifications\":[");
+  WriteOut(Notifications_);
+  WriteOut("]}]}]}\n");
   FlushOut();
 }

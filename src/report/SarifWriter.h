@@ -8,16 +8,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "documents/DiagnosticCodes.h"
 #include "documents/Positions.h"
 #include "main/Check.h"
 
 class TSarifWriter : public TCheckSink {
  public:
-  // The run's rules decide which rules the log lists.
+  // Prepares the log's header and room for the failures, so that neither
+  // needs memory once the files are being checked. The run's rules decide
+  // which rules the log lists.
   explicit TSarifWriter(const TRuleSettings& rules = {});
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
@@ -25,11 +25,13 @@ class TSarifWriter : public TCheckSink {
 
  private:
   void Begin();
+  void AddNotification(const TFileReport& file);
+  void KeepRoom();
   std::string ResultText(const struct TParseError& error, const TFileReport& file);
   // The 1-based UTF-16 column of a byte offset on the line that starts at
   // `lineOffset`; diagnostics in text order read each line once.
   std::uint64_t ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset);
-  nlohmann::ordered_json Rules() const;
+  std::string ToolText() const;
   bool Begun_ = false;
   int RuleIndex_[DiagnosticKindCount];  // a kind's index in the listed rules, or -1
   int RuleCount_ = 0;
@@ -37,7 +39,11 @@ class TSarifWriter : public TCheckSink {
   TUtf16Cursor Cursor_;
   std::size_t CursorLine_ = SIZE_MAX;
   std::uint64_t Results_ = 0;
-  std::vector<std::string> Notifications_;  // one JSON object per failure
+  std::string Header_;  // the log up to the first result
+  // The failures' notifications, as JSON text, written at the end of the
+  // log. Room is kept free in it for the next failure (see KeepRoom).
+  std::string Notifications_;
+  std::uint64_t Failures_ = 0;
 };
 
 // The artifact URI of a file name as typed: a relative reference (to the

@@ -1,9 +1,10 @@
 #include "report/Summary.h"
 
 #include <cinttypes>
-#include <cstdio>
 
 #include "documents/Output.h"
+#include "documents/VisibleText.h"
+#include "report/PutText.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ namespace {
 // text is either collected into a string or written out directly; the text
 // format writes it directly, which needs no memory, so that the report of an
 // input that ran out of memory is still complete.
-
-template <typename TPut>
-void PutDecimal(TPut&& put, std::uint64_t n, const char* format = "%" PRIu64) {
-  char digits[24];
-  int length = std::snprintf(digits, sizeof digits, format, n);
-  put(std::string_view(digits, static_cast<std::size_t>(length)));
-}
 
 template <typename TPut>
 void PutCounted(TPut&& put, std::uint64_t n, std::string_view one, std::string_view many) {
@@ -34,22 +28,29 @@ void PutWarnings(TPut&& put, std::uint64_t warnings, std::string_view before) {
   PutCounted(put, warnings, " warning", " warnings");
 }
 
+template <typename TPut>
+void PutName(TPut&& put, std::string_view name, TNameForm form) {
+  if (form == TNameForm::GithubPlain) return PutGithubPlainName(put, name);
+  PutVisible(put, name);
+}
+
 // "Parse successful: %8u lines: NAME", or with warnings
 // "Parse successful: %8u lines, N warnings: NAME" (the name stays last).
 template <typename TPut>
-void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name, std::uint64_t warnings = 0) {
+void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name, std::uint64_t warnings = 0,
+                TNameForm form = TNameForm::Visible) {
   put("Parse successful: ");
   PutDecimal(put, lines, "%8" PRIu64);
   put(" lines");
   PutWarnings(put, warnings, ", ");
   put(": ");
-  put(name);
+  PutName(put, name, form);
 }
 
 template <typename TPut>
-void PutFileSummary(TPut&& put, const TFileReport& file) {
-  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name, file.Warnings);
-  put(file.Name);
+void PutFileSummary(TPut&& put, const TFileReport& file, TNameForm form) {
+  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name, file.Warnings, form);
+  PutName(put, file.Name, form);
   put(" failed with ");
   PutCounted(put, file.Errors(), " error", " errors");
   PutWarnings(put, file.Warnings, " and ");
@@ -66,13 +67,13 @@ void PutTotal(TPut&& put, const TRunTotals& totals) {
 
 template <typename TPut>
 void PutFailure(TPut&& put, std::string_view name, const TCheckFailure& failure) {
-  put(name);
+  PutVisible(put, name);
   put(":");
   PutDecimal(put, failure.Line);
   put(": ");
   put(failure.Kind);
   put(": ");
-  put(failure.Message);
+  PutVisible(put, failure.Message);
 }
 
 // Collects what a Put... function puts into a string.
@@ -96,8 +97,8 @@ std::string SuccessLine(std::uint64_t lines, std::string_view name) {
   return Collect([&](auto&& put) { PutSuccess(put, lines, name); });
 }
 
-std::string FileSummaryLine(const TFileReport& file) {
-  return Collect([&](auto&& put) { PutFileSummary(put, file); });
+std::string FileSummaryLine(const TFileReport& file, TNameForm form) {
+  return Collect([&](auto&& put) { PutFileSummary(put, file, form); });
 }
 
 std::string TotalLine(const TRunTotals& totals) {
@@ -108,8 +109,8 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
   return Collect([&](auto&& put) { PutFailure(put, name, failure); });
 }
 
-void WriteFileSummaryLine(const TFileReport& file) {
-  WriteLine([&](auto&& put) { PutFileSummary(put, file); });
+void WriteFileSummaryLine(const TFileReport& file, TNameForm form) {
+  WriteLine([&](auto&& put) { PutFileSummary(put, file, form); });
 }
 
 void WriteTotalLine(const TRunTotals& totals) {

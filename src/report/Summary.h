@@ -1,5 +1,6 @@
 // The summary lines that close every file's report and the run, shared by
-// the formats that write lines of text (text, gcc, github).
+// the formats that write lines of text (text, gcc, github). A file name is
+// shown with its control bytes in their visible form (documents/VisibleText.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,16 @@
 
 #include "main/Check.h"
 
+// How a file name is written into a summary line.
+enum class TNameForm : std::uint8_t {
+  Visible,      // control bytes by name ("<LF>"): text and gcc
+  GithubPlain,  // as Visible, and kept from reading as a workflow command: github
+};
+
 // "Parse successful: %8u lines: NAME", with the count never cut.
 std::string SuccessLine(std::uint64_t lines, std::string_view name);
 // The file's summary line: the success form, or "NAME failed with N error(s)".
-std::string FileSummaryLine(const TFileReport& file);
+std::string FileSummaryLine(const TFileReport& file, TNameForm form = TNameForm::Visible);
 // The total line: the success form for "<total>", or "Parse failed: N error(s) total".
 std::string TotalLine(const TRunTotals& totals);
 // A failure as the text format prints it: "NAME:LINE: KIND: MESSAGE".
@@ -19,6 +26,6 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure);
 
 // The same lines written straight to the output, without allocating, so that
 // running out of memory can never cut a report short between its lines.
-void WriteFileSummaryLine(const TFileReport& file);
+void WriteFileSummaryLine(const TFileReport& file, TNameForm form = TNameForm::Visible);
 void WriteTotalLine(const TRunTotals& totals);
 void WriteFailureLine(std::string_view name, const TCheckFailure& failure);

@@ -1,9 +1,10 @@
 // Allocation-failure injection: the whole driver runs in this process on a
-// few realistic multi-file runs, once for every allocation it makes, with
-// exactly that allocation failing. Each time, the file being checked when it
-// failed must end with the "EOutOfMemory" failure line, every other file's
-// report must be exactly what it is without the failure, and nothing may
-// crash or leak (the sanitizer build checks the latter).
+// few realistic multi-file runs, in every output format, once for every
+// allocation it makes, with exactly that allocation failing. Each time, the
+// file being checked when it failed must end with its "EOutOfMemory"
+// failure, every other file's report must be exactly what it is without the
+// failure, the output must stay whole (valid JSON in json and sarif), and
+// nothing may crash or leak (the sanitizer build checks the latter).
 //
 // While the checker runs, its standard output and error go to files in
 // $TMPDIR/vorlane-injection-<pid>/; a run that crashes leaves its sanitizer
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "main/Driver.h"
 
@@ -78,7 +82,7 @@ std::string ReadAll(const fs::path& path) {
 
 // Runs the checker in this process in `dir` with standard output and error
 // going to files; `failAt` is the allocation to fail (0: none).
-TRun RunIn(const fs::path& dir, const std::vector<std::string>& names, std::size_t failAt) {
+TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std::string>& names, std::size_t failAt) {
   const fs::path out = dir.parent_path() / "stdout.txt";
   const fs::path err = dir.parent_path() / "stderr.txt";
   std::fflush(stdout);
@@ -93,7 +97,8 @@ TRun RunIn(const fs::path& dir, const std::vector<std::string>& names, std::size
   close(errFd);
   fs::path previous = fs::current_path();
   fs::current_path(dir);
-  std::vector<const char*> argv{"vorlane"};
+  const std::string formatOption = "--format=" + format;
+  std::vector<const char*> argv{"vorlane", formatOption.c_str()};
   for (const std::string& name : names) argv.push_back(name.c_str());
 
   AllocationsMade = 0;
@@ -124,51 +129,148 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// One file's report: its lines before the summary line, and the summary line.
+// One file's report, in a form common to every format: its items (each
+// diagnostic as written; a failure as "!KIND|MESSAGE|LINE"), its summary
+// (the summary line, or the counts the format gives) and its problems.
 struct TReport {
   std::vector<std::string> Lines;
   std::string Summary;
+  std::uint32_t Problems = 0;
 };
+
+// A run's output read back: a report per file, the total, and the number of
+// problems the total counts.
+struct TParsed {
+  std::vector<TReport> Reports;
+  std::string Total;
+  std::uint64_t TotalProblems = 0;
+};
+
+std::string FailureItem(const std::string& kind, const std::string& message, const std::string& line) {
+  return "!" + kind + "|" + message + "|" + line;
+}
+
+bool IsFailureItem(const std::string& item) { return StartsWith(item, "!"); }
+
+bool IsOutOfMemory(const std::string& item) { return StartsWith(item, "!EOutOfMemory|Out of memory|"); }
+
+// The items with the line number of failures left out: a file that cannot
+// be opened is reported at the line where the scanner last stood, in
+// whichever file came before it.
+std::vector<std::string> WithoutFailureLineNumbers(std::vector<std::string> items) {
+  for (std::string& item : items)
+    if (IsFailureItem(item)) item.erase(item.rfind('|'));
+  return items;
+}
 
 bool IsSummaryOf(const std::string& line, const std::string& name) {
   return (StartsWith(line, "Parse successful: ") && EndsWith(line, " lines: " + name)) ||
          StartsWith(line, name + " failed with ");
 }
 
-// Splits a run's output into one report per file and the total line.
-std::vector<TReport> SplitReports(const std::string& output, const std::vector<std::string>& names,
-                                  std::string& total) {
+// The number of problems a summary line counts.
+std::uint32_t ProblemsOf(const std::string& summary, const std::string& name) {
+  if (!StartsWith(summary, name + " failed with ")) return 0;
+  return static_cast<std::uint32_t>(std::stoul(summary.substr(name.size() + 13)));
+}
+
+// A failure line of a line format as an item, or "" for any other line.
+std::string FailureOfLine(const std::string& format, const std::string& line, const std::string& name) {
+  std::string quoted = std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  std::regex pattern = format == "github" ? std::regex("^::error file=" + quoted + ",line=([0-9]+),title=(E[A-Za-z]+)::(.*)$")
+                       : format == "gcc"  ? std::regex("^" + quoted + ":([0-9]+): error: (E[A-Za-z]+): (.*)$")
+                                          : std::regex("^" + quoted + ":([0-9]+): (E[A-Za-z]+): (.*)$");
+  std::smatch match;
+  if (!std::regex_match(line, match, pattern)) return "";
+  return FailureItem(match[2], match[3], match[1]);
+}
+
+// text, gcc and github: each file's lines up to its summary line, then the
+// total line.
+TParsed ParseLines(const std::string& format, const std::string& output, const std::vector<std::string>& names) {
   std::vector<std::string> lines = Lines(output);
-  std::vector<TReport> reports(names.size());
+  TParsed parsed;
+  parsed.Reports.resize(names.size());
   std::size_t at = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    while (at < lines.size() && !IsSummaryOf(lines[at], names[i])) reports[i].Lines.push_back(lines[at++]);
-    if (at < lines.size()) reports[i].Summary = lines[at++];
+    TReport& report = parsed.Reports[i];
+    for (; at < lines.size() && !IsSummaryOf(lines[at], names[i]); ++at) {
+      std::string failure = FailureOfLine(format, lines[at], names[i]);
+      report.Lines.push_back(failure.empty() ? lines[at] : failure);
+    }
+    if (at < lines.size()) report.Summary = lines[at++];
+    report.Problems = ProblemsOf(report.Summary, names[i]);
   }
-  total = at < lines.size() ? lines[at++] : "";
+  parsed.Total = at < lines.size() ? lines[at++] : "";
   EXPECT_EQ(at, lines.size()) << output;
-  return reports;
+  std::smatch match;
+  if (std::regex_match(parsed.Total, match, std::regex("^Parse failed: ([0-9]+) errors? total$")))
+    parsed.TotalProblems = std::stoull(match[1]);
+  return parsed;
 }
 
-// The number of problems a summary line counts.
-std::uint32_t ProblemsOf(const TReport& report, const std::string& name) {
-  if (!StartsWith(report.Summary, name + " failed with ")) return 0;
-  return static_cast<std::uint32_t>(std::stoul(report.Summary.substr(name.size() + 13)));
+// json: the document's files in order.
+TParsed ParseJson(const std::string& output, const std::vector<std::string>& names) {
+  TParsed parsed;
+  nlohmann::json document = nlohmann::json::parse(output, nullptr, false);
+  EXPECT_FALSE(document.is_discarded()) << "not valid JSON:\n" << output;
+  if (document.is_discarded()) return parsed;
+  const nlohmann::json& files = document["files"];
+  EXPECT_EQ(files.size(), names.size());
+  for (const nlohmann::json& file : files) {
+    TReport report;
+    for (const nlohmann::json& diagnostic : file["diagnostics"]) report.Lines.push_back(diagnostic.dump());
+    const nlohmann::json& failure = file["failure"];
+    if (!failure.is_null())
+      report.Lines.push_back(FailureItem(failure["kind"], failure["message"], failure["line"].dump()));
+    report.Summary = file["name"].dump() + " lines " + file["lines"].dump() + " errors " + file["errors"].dump();
+    report.Problems = file["errors"].get<std::uint32_t>();
+    parsed.Reports.push_back(report);
+  }
+  parsed.Reports.resize(names.size());
+  parsed.Total = document["totals"].dump();
+  parsed.TotalProblems = document["totals"]["errors"].get<std::uint64_t>();
+  return parsed;
 }
 
-// A failure line: the name, ":", a line number, ": ", a kind name, ": ".
-bool IsFailureLine(const std::string& line, const std::string& name) {
-  static const std::regex kind("^[0-9]+: E[A-Za-z]+: ");
-  return StartsWith(line, name + ":") && std::regex_search(line.substr(name.size() + 1), kind);
+// sarif: the results of each file (found by their location), then its
+// failure's notification.
+TParsed ParseSarif(const std::string& output, const std::vector<std::string>& names) {
+  TParsed parsed;
+  nlohmann::json log = nlohmann::json::parse(output, nullptr, false);
+  EXPECT_FALSE(log.is_discarded()) << "not valid JSON:\n" << output;
+  if (log.is_discarded()) return parsed;
+  parsed.Reports.resize(names.size());
+  auto fileOf = [&](const nlohmann::json& location) {
+    std::string uri = location["physicalLocation"]["artifactLocation"]["uri"];
+    auto found = std::find(names.begin(), names.end(), uri);
+    EXPECT_NE(found, names.end()) << uri;
+    return static_cast<std::size_t>(found - names.begin()) % names.size();
+  };
+  const nlohmann::json& run = log["runs"][0];
+  for (const nlohmann::json& result : run["results"]) {
+    parsed.Reports[fileOf(result["locations"][0])].Lines.push_back(result.dump());
+    ++parsed.TotalProblems;
+  }
+  const nlohmann::json& invocation = run["invocations"][0];
+  for (const nlohmann::json& notification : invocation["toolExecutionNotifications"]) {
+    std::string kind = notification["descriptor"]["id"];
+    std::string text = notification["message"]["text"];
+    const nlohmann::json& location = notification["locations"][0];
+    parsed.Reports[fileOf(location)].Lines.push_back(
+        FailureItem(kind, text.substr(kind.size() + 2), location["physicalLocation"]["region"]["startLine"].dump()));
+    ++parsed.TotalProblems;
+  }
+  for (TReport& report : parsed.Reports) report.Problems = static_cast<std::uint32_t>(report.Lines.size());
+  parsed.Total = invocation["executionSuccessful"].dump();
+  EXPECT_EQ(invocation["executionSuccessful"], invocation["toolExecutionNotifications"].empty());
+  return parsed;
 }
 
-// The lines with the line number of failure lines left out: a file that
-// cannot be opened is reported at the line where the scanner last stood, in
-// whichever file came before it.
-std::vector<std::string> WithoutFailureLineNumbers(std::vector<std::string> lines, const std::string& name) {
-  for (std::string& line : lines)
-    if (IsFailureLine(line, name)) line = name + ":#" + line.substr(line.find(':', name.size() + 1));
-  return lines;
+TParsed Parse(const std::string& format, const std::string& output, const std::vector<std::string>& names) {
+  if (format == "json") return ParseJson(output, names);
+  if (format == "sarif") return ParseSarif(output, names);
+  return ParseLines(format, output, names);
 }
 
 // The text of a file that does not exist.
@@ -241,7 +343,8 @@ function Broken takes integer a returns boolean
 endfunction
 )";
 
-void RunEveryAllocationFailing(const TScenario& scenario) {
+void RunEveryAllocationFailing(const TScenario& scenario, const std::string& format) {
+  SCOPED_TRACE(format);
   const fs::path root = fs::temp_directory_path() / ("vorlane-injection-" + std::to_string(getpid()));
   const fs::path dir = root / "files";
   fs::remove_all(root);
@@ -253,72 +356,72 @@ void RunEveryAllocationFailing(const TScenario& scenario) {
       if (text != Missing) std::ofstream(dir / name, std::ios::binary) << (name == emptied ? std::string() : text);
   };
   writeFiles("");
-  const TRun clean = RunIn(dir, scenario.Args, 0);
-  std::string cleanTotal;
-  const std::vector<TReport> cleanReports = SplitReports(clean.Stdout, scenario.Args, cleanTotal);
-  ASSERT_FALSE(cleanTotal.empty()) << clean.Stdout;
+  const TRun clean = RunIn(dir, format, scenario.Args, 0);
+  const TParsed cleanRun = Parse(format, clean.Stdout, scenario.Args);
+  ASSERT_FALSE(cleanRun.Total.empty()) << clean.Stdout;
+  const std::vector<TReport>& cleanReports = cleanRun.Reports;
 
   // What the files after a failing one report: the run with it emptied.
   std::vector<std::vector<TReport>> without(scenario.Args.size());
   for (std::size_t i = 0; i < scenario.Args.size(); ++i) {
     writeFiles(scenario.Args[i]);
-    std::string total;
-    without[i] = SplitReports(RunIn(dir, scenario.Args, 0).Stdout, scenario.Args, total);
+    without[i] = Parse(format, RunIn(dir, format, scenario.Args, 0).Stdout, scenario.Args).Reports;
   }
   writeFiles("");
 
   std::size_t failures = 0;
   for (std::size_t n = 1;; ++n) {
-    const TRun run = RunIn(dir, scenario.Args, n);
+    const TRun run = RunIn(dir, format, scenario.Args, n);
     if (!AllocationFailed) break;  // past the last allocation of the run
     ++failures;
     SCOPED_TRACE("allocation " + std::to_string(n) + " failing\n" + run.Stdout + run.Stderr);
-    std::string total;
-    const std::vector<TReport> reports = SplitReports(run.Stdout, scenario.Args, total);
+    if (run.Stdout.empty()) {
+      // Before the first file (the built-in types, the writer): the run
+      // ends at once.
+      EXPECT_EQ(run.Stderr, "Vorlane: EOutOfMemory: Out of memory\n");
+      EXPECT_EQ(run.Status, -1);
+      if (testing::Test::HasFailure()) break;
+      continue;
+    }
+    const TParsed parsed = Parse(format, run.Stdout, scenario.Args);
+    const std::vector<TReport>& reports = parsed.Reports;
     int failed = -1;
     for (std::size_t i = 0; i < reports.size(); ++i)
-      for (const std::string& line : reports[i].Lines)
-        if (IsFailureLine(line, scenario.Args[i]) && EndsWith(line, ": EOutOfMemory: Out of memory"))
-          failed = static_cast<int>(i);
+      for (const std::string& item : reports[i].Lines)
+        if (IsOutOfMemory(item)) failed = static_cast<int>(i);
     if (failed < 0) {
-      if (run.Stdout.empty()) {
-        // Before the first file (the built-in types): the run ends at once.
-        EXPECT_EQ(run.Stderr, "Vorlane: EOutOfMemory: Out of memory\n");
-        EXPECT_EQ(run.Status, -1);
-      } else {
-        // A failure that changed nothing is fine; anything else is not.
-        EXPECT_EQ(run.Stdout, clean.Stdout);
-        EXPECT_EQ(run.Status, clean.Status);
-      }
+      // A failure that changed nothing is fine; anything else is not.
+      EXPECT_EQ(run.Stdout, clean.Stdout);
+      EXPECT_EQ(run.Status, clean.Status);
+      if (testing::Test::HasFailure()) break;
       continue;
     }
     EXPECT_EQ(run.Stderr, "");
-    std::uint32_t totalProblems = 0;
+    std::uint64_t totalProblems = 0;
     bool laterDiagnostics = false;
     for (std::size_t i = 0; i < reports.size(); ++i) {
       const std::string& name = scenario.Args[i];
-      totalProblems += ProblemsOf(reports[i], name);
+      totalProblems += reports[i].Problems;
       if (static_cast<int>(i) < failed) {
         EXPECT_EQ(reports[i].Lines, cleanReports[i].Lines) << name;
         EXPECT_EQ(reports[i].Summary, cleanReports[i].Summary) << name;
       } else if (static_cast<int>(i) > failed) {
-        EXPECT_EQ(WithoutFailureLineNumbers(reports[i].Lines, name),
-                  WithoutFailureLineNumbers(without[failed][i].Lines, name))
+        EXPECT_EQ(WithoutFailureLineNumbers(reports[i].Lines), WithoutFailureLineNumbers(without[failed][i].Lines))
             << name;
         EXPECT_EQ(reports[i].Summary, without[failed][i].Summary) << name;
-        for (const std::string& line : reports[i].Lines) laterDiagnostics |= !IsFailureLine(line, name);
+        for (const std::string& item : reports[i].Lines) laterDiagnostics |= !IsFailureItem(item);
       } else {
-        // What was printed before the failure line is the start of its clean report.
+        // What was printed before the failure is the start of its clean report.
         const std::vector<std::string>& lines = reports[i].Lines;
         ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(IsOutOfMemory(lines.back())) << name;
         std::vector<std::string> printed(lines.begin(), lines.end() - 1);
         ASSERT_LE(printed.size(), cleanReports[i].Lines.size());
         EXPECT_TRUE(std::equal(printed.begin(), printed.end(), cleanReports[i].Lines.begin())) << name;
-        EXPECT_EQ(ProblemsOf(reports[i], name), printed.size() + 1) << name;
+        EXPECT_EQ(reports[i].Problems, printed.size() + 1) << name;
       }
     }
-    EXPECT_EQ(total, "Parse failed: " + std::to_string(totalProblems) +
-                         (totalProblems == 1 ? " error total" : " errors total"));
+    EXPECT_EQ(parsed.TotalProblems, totalProblems);
     EXPECT_EQ(run.Status, laterDiagnostics ? 1 : -1);
     if (testing::Test::HasFailure()) break;  // one faulty allocation tells enough
   }
@@ -326,28 +429,38 @@ void RunEveryAllocationFailing(const TScenario& scenario) {
   fs::remove_all(root);
 }
 
-TEST(AllocationFailure, NativesScriptAndSecondScript) {
+const char* const Formats[] = {"text", "gcc", "github", "json", "sarif"};
+
+class AllocationFailure : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, AllocationFailure, testing::ValuesIn(Formats),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(AllocationFailure, NativesScriptAndSecondScript) {
   RunEveryAllocationFailing({"natives, script, faulty script",
                              {{"natives.j", Natives}, {"script.j", Script}, {"faulty.j", Faulty}},
-                             {"natives.j", "script.j", "faulty.j"}});
+                             {"natives.j", "script.j", "faulty.j"}},
+                            GetParam());
 }
 
-TEST(AllocationFailure, FaultsFirstAndAMissingFileBetween) {
+TEST_P(AllocationFailure, FaultsFirstAndAMissingFileBetween) {
   RunEveryAllocationFailing({"faulty first, missing file, natives, script",
                              {{"faulty.j", Faulty}, {"missing.j", Missing}, {"natives.j", Natives},
                               {"script.j", Script}},
-                             {"faulty.j", "missing.j", "natives.j", "script.j"}});
+                             {"faulty.j", "missing.j", "natives.j", "script.j"}},
+                            GetParam());
 }
 
 // Enough names for the symbols to fill several arena blocks, so that blocks
 // after the first fail too; then a file that uses one of them.
-TEST(AllocationFailure, ManyGlobalsThenAFileUsingThem) {
+TEST_P(AllocationFailure, ManyGlobalsThenAFileUsingThem) {
   std::string globals = "globals\n";
   for (int i = 0; i < 30000; ++i) globals += "integer global" + std::to_string(i) + " = " + std::to_string(i) + "\n";
   globals += "endglobals\n";
   RunEveryAllocationFailing({"many globals, user",
                              {{"globals.j", globals}, {"user.j", "globals\ninteger last = global29999\nendglobals\n"}},
-                             {"globals.j", "user.j"}});
+                             {"globals.j", "user.j"}},
+                            GetParam());
 }
 
 }  // namespace
