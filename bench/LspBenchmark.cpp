@@ -12,6 +12,16 @@
 //                         (default 20M, as for the checker's benchmark)
 // Each iteration alternates between two versions of the script (the second
 // has one more line), so every change really changes the text.
+//
+// With VORLANE_LSP_REAL_MAP set to a map script that has common.j and
+// Blizzard.j beside it (a real map of a few MB), the editing features are
+// measured on it too:
+//   BM_RealEdit         a one-character ranged change in the middle of the
+//                       map, checked, diagnostics out
+//   BM_RealCompletion   completion in an expression in the map's last function
+//   BM_RealOutline      the outline (counter: its JSON bytes)
+//   BM_RealSemanticTokens  semantic tokens of the whole map
+//   BM_RealReferences   references of a native used all over the map
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +31,8 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <algorithm>
+#include <iterator>
 
 #include "ScriptGenerator.h"
 #include "lsp/Server.h"
@@ -62,6 +74,12 @@ struct TWorkspaceFixture {
 
 std::string Frame(const TJson& message) { return FrameMessage(message.dump()); }
 
+// The body of a framed message.
+std::string FrameBody(const std::string& framed) {
+  std::size_t body = framed.find("\r\n\r\n");
+  return body == std::string::npos ? framed : framed.substr(body + 4);
+}
+
 std::unique_ptr<TWorkspaceFixture> MakeWorkspace(std::size_t bytes) {
   auto fixture = std::make_unique<TWorkspaceFixture>();
   std::string pattern = (fs::temp_directory_path() / "vorlane-lsp-bench-XXXXXX").string();
@@ -102,6 +120,113 @@ std::unique_ptr<TWorkspaceFixture> MakeWorkspace(std::size_t bytes) {
 
 std::unique_ptr<TWorkspaceFixture> Workspaces[2];
 
+// The real map, opened in a server whose workspace is the map's folder.
+struct TRealMap {
+  std::string Uri;
+  std::string Text;
+  std::unique_ptr<TServer> Server;
+  std::string Last;  // the last message sent
+  TJson Completion;  // a position for completion
+  TJson Native;      // a position on a native's name
+};
+std::unique_ptr<TRealMap> RealMap;
+
+std::unique_ptr<TRealMap> OpenRealMap(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto map = std::make_unique<TRealMap>();
+  map->Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  map->Uri = UriFromPath(fs::absolute(path).string());
+  TRealMap* self = map.get();
+  map->Server = std::make_unique<TServer>([self](std::string_view bytes) { self->Last.assign(bytes); });
+  TServer& server = *map->Server;
+  std::string folder = fs::absolute(path).parent_path().string();
+  TJson capabilities = {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+  TJson params = {{"rootUri", UriFromPath(folder)}, {"capabilities", capabilities}};
+  server.Handle(TJson{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", params}}.dump());
+  server.Handle(TJson{{"jsonrpc", "2.0"},
+                      {"method", "textDocument/didOpen"},
+                      {"params", {{"textDocument", {{"uri", map->Uri}, {"languageId", "jass"}, {"version", 1},
+                                                    {"text", map->Text}}}}}}
+                    .dump());
+  server.CheckChanged();
+  // Completion after "set x = " style text: the start of the last
+  // `return` or `call` line's expression in the last function.
+  auto place = [&](std::size_t offset) -> TJson {
+    std::size_t line = static_cast<std::size_t>(std::count(map->Text.begin(), map->Text.begin() + static_cast<long>(offset), '\n'));
+    std::size_t lineStart = map->Text.rfind('\n', offset);
+    return {{"line", line}, {"character", offset - (lineStart == std::string::npos ? 0 : lineStart + 1)}};
+  };
+  std::size_t call = map->Text.rfind("call ");
+  std::size_t native = map->Text.find("GetTriggerUnit()");
+  if (call == std::string::npos || native == std::string::npos) return nullptr;
+  map->Completion = place(call + 5);
+  map->Native = place(native);
+  return map;
+}
+
+void Request(TRealMap& map, const std::string& method, TJson params) {
+  params["textDocument"] = {{"uri", map.Uri}};
+  map.Server->Handle(TJson{{"jsonrpc", "2.0"}, {"id", 2}, {"method", method}, {"params", std::move(params)}}.dump());
+}
+
+void BM_RealEdit(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  std::size_t middle = map.Text.find('\n', map.Text.size() / 2) + 1;
+  std::size_t line = static_cast<std::size_t>(std::count(map.Text.begin(), map.Text.begin() + static_cast<long>(middle), '\n'));
+  std::string changes[2];
+  for (int i = 0; i < 2; ++i) {
+    TJson range = {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", i}}}};
+    TJson change = {{"range", range}, {"text", i ? "" : " "}};
+    changes[i] = TJson{{"jsonrpc", "2.0"},
+                       {"method", "textDocument/didChange"},
+                       {"params", {{"textDocument", {{"uri", map.Uri}, {"version", 2}}}, {"contentChanges", {change}}}}}
+                     .dump();
+  }
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    map.Server->Handle(changes[turn++ & 1]);
+    map.Server->CheckChanged();
+  }
+  if (map.Last.find("publishDiagnostics") == std::string::npos) state.SkipWithError("no diagnostics");
+}
+BENCHMARK(BM_RealEdit)->Unit(benchmark::kMillisecond);
+
+void BM_RealCompletion(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  for (auto _ : state) Request(map, "textDocument/completion", {{"position", map.Completion}});
+  state.counters["items"] = static_cast<double>(TJson::parse(FrameBody(map.Last))["result"]["items"].size());
+}
+BENCHMARK(BM_RealCompletion)->Unit(benchmark::kMillisecond);
+
+void BM_RealOutline(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  for (auto _ : state) Request(map, "textDocument/documentSymbol", TJson::object());
+  state.counters["json_bytes"] = static_cast<double>(map.Last.size());
+  state.counters["entries"] = static_cast<double>(TJson::parse(FrameBody(map.Last))["result"].size());
+}
+BENCHMARK(BM_RealOutline)->Unit(benchmark::kMillisecond);
+
+void BM_RealSemanticTokens(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  for (auto _ : state) Request(map, "textDocument/semanticTokens/full", TJson::object());
+  state.counters["json_bytes"] = static_cast<double>(map.Last.size());
+}
+BENCHMARK(BM_RealSemanticTokens)->Unit(benchmark::kMillisecond);
+
+void BM_RealReferences(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  for (auto _ : state)
+    Request(map, "textDocument/references", {{"position", map.Native}, {"context", {{"includeDeclaration", true}}}});
+  state.counters["found"] = static_cast<double>(TJson::parse(FrameBody(map.Last))["result"].size());
+}
+BENCHMARK(BM_RealReferences)->Unit(benchmark::kMillisecond);
+
 void BM_RoundTrip(benchmark::State& state) {
   TWorkspaceFixture& fixture = *Workspaces[state.range(0)];
   TMessageReader reader;
@@ -126,6 +251,14 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Workspaces[0] = MakeWorkspace(SizeFromEnvironment("VORLANE_LSP_MAP_BYTES", 4000000));
   Workspaces[1] = MakeWorkspace(SizeFromEnvironment("VORLANE_BENCH_BYTES", 20000000));
+  const char* real = std::getenv("VORLANE_LSP_REAL_MAP");
+  if (real && *real) {
+    RealMap = OpenRealMap(real);
+    if (!RealMap) {
+      std::fprintf(stderr, "cannot read %s\n", real);
+      return 1;
+    }
+  }
   if (!Workspaces[0] || !Workspaces[1]) {
     std::fprintf(stderr, "cannot prepare the workspaces\n");
     return 1;

@@ -33,7 +33,9 @@ TEST(LspServer, MalformedMessagesGetTheProtocolsErrorCodes) {
        ecInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file:///not-open.j"}}})",
        ecInvalidParams},
-      {R"({"jsonrpc":"2.0","id":"s","method":"workspace/symbol","params":{}})", ecMethodNotFound},
+      {R"({"jsonrpc":"2.0","id":"s","method":"workspace/symbol","params":{}})", ecInvalidParams},
+      {R"({"jsonrpc":"2.0","id":"s","method":"workspace/executeCommand","params":{}})", ecMethodNotFound},
+      {R"({"jsonrpc":"2.0","id":1,"method":"textDocument/unknownFeature","params":{}})", ecMethodNotFound},
       {R"({"jsonrpc":"2.0","id":1,"method":"$/custom"})", ecMethodNotFound},
   };
   for (const auto& c : cases) {
@@ -72,7 +74,7 @@ TEST(LspServer, LifecycleAndExitStatus) {
     TJson result = t.Response(2)["result"];
     EXPECT_EQ(result["serverInfo"]["name"], "vorlane");
     EXPECT_EQ(result["capabilities"]["positionEncoding"], "utf-16");
-    EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 1);
+    EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 2);
     t.Request(3, "initialize", {{"capabilities", TJson::object()}});
     EXPECT_EQ(ErrorCode(t.Response(3)), ecInvalidRequest);
     t.Request(4, "shutdown", nullptr);
@@ -304,7 +306,7 @@ TEST(LspServer, DefinitionHoverAndOutline) {
       "    call Pick(count, SPEED)\n"
       "endfunction\n";
   TServerTranscript t;
-  t.Initialize(dir.Path);
+  t.Initialize(dir.Path, nullptr, {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
   const std::string uri = dir.Uri("map.j");
   t.Open(uri, text);
   const TJson document = {{"uri", uri}};

@@ -4,6 +4,7 @@
 #include "documents/Documents.h"
 #include "documents/Positions.h"
 #include "lsp/RuleDocFiles.h"
+#include "lsp/TargetView.h"
 
 namespace {
 
@@ -15,6 +16,11 @@ constexpr int SymbolKindFunction = 12;
 constexpr int SymbolKindVariable = 13;
 constexpr int SymbolKindConstant = 14;
 constexpr int SymbolKindClass = 5;
+
+// The outline of a large map shows every function and global, and locals
+// only up to this many: an editor shows a few thousand entries at once, not
+// every local of a map.
+constexpr std::size_t MaxOutlineLocals = 2000;
 
 std::uint32_t TargetOf(const TOpenDocument& document) {
   return document.RunFiles.empty() ? NoFile : static_cast<std::uint32_t>(document.RunFiles.size() - 1);
@@ -33,8 +39,7 @@ const TDeclaration* DeclarationAt(const TOpenDocument& document, TPosition posit
   // The range of the name under the cursor.
   useStart = offset;
   useEnd = offset;
-  for (const TUse& use : document.Symbols.Uses)
-    if (offset >= use.Start && offset <= use.Start + use.Length) useStart = use.Start, useEnd = use.Start + use.Length;
+  if (const TUse* use = document.Symbols.UseAt(offset, target)) useStart = use->Start, useEnd = use->Start + use->Length;
   if (useStart == useEnd && declaration.File == target) {
     useStart = declaration.Start;
     useEnd = declaration.Start + declaration.Length;
@@ -68,7 +73,60 @@ TJson SymbolJson(const TDeclaration& declaration, const TLineIndex& lines, std::
   return symbol;
 }
 
+// Plain text as markdown that shows every line as written: characters that
+// markdown would read as markup are escaped, and lines are kept apart.
+std::string MarkdownLines(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "  \n";
+      continue;
+    }
+    if (std::string_view("\\`*_{}[]<>()#+-.!|~").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A flat outline entry, for clients that show no tree.
+TJson SymbolInformationJson(const std::string& uri, const TDeclaration& declaration, const TLineIndex& lines,
+                            std::size_t rangeEnd, const TDeclaration* container, TPositionEncoding encoding) {
+  TJson symbol = {{"name", declaration.Name.empty() ? std::string("?") : declaration.Name},
+                  {"kind", SymbolKindOf(declaration)},
+                  {"location",
+                   {{"uri", uri},
+                    {"range", RangeJson(lines, lines.LineStart(lines.LineOf(declaration.Start)),
+                                        std::max(rangeEnd, declaration.Start + declaration.Length), encoding)}}}};
+  if (container) symbol["containerName"] = container->Name;
+  return symbol;
+}
+
 }  // namespace
+
+std::string CommentsAbove(std::string_view text, const TLineIndex& lines, std::size_t declarationStart) {
+  std::uint32_t line = lines.LineOf(std::min(declarationStart, text.size()));
+  std::vector<std::string_view> found;
+  // At most this many lines: a long comment is a file's header, not a note.
+  constexpr std::size_t MaxLines = 40;
+  while (line > 0 && found.size() < MaxLines) {
+    --line;
+    std::string_view content = text.substr(lines.LineStart(line), lines.LineEnd(line) - lines.LineStart(line));
+    std::size_t start = content.find_first_not_of(" \t");
+    if (start == std::string_view::npos || content.substr(start, 2) != "//") break;
+    content.remove_prefix(start + 2);
+    if (!content.empty() && content[0] == ' ') content.remove_prefix(1);
+    while (!content.empty() && (content.back() == ' ' || content.back() == '\t')) content.remove_suffix(1);
+    found.push_back(content);
+  }
+  std::string comments;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    if (!comments.empty()) comments += '\n';
+    comments += *it;
+  }
+  // A comment of nothing but rules or blank lines says nothing.
+  if (comments.find_first_not_of("/=-*# \n") == std::string::npos) return {};
+  return comments;
+}
 
 TJson PositionJson(const TLineIndex& lines, std::size_t offset, TPositionEncoding encoding) {
   TPosition position = lines.PositionOf(offset, encoding);
@@ -79,9 +137,11 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
   return {{"start", PositionJson(lines, start, encoding)}, {"end", PositionJson(lines, end, encoding)}};
 }
 
-TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding) {
+TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
+                      std::vector<TStoredDiagnostic>* stored) {
   TJson list = TJson::array();
   auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
+    if (stored) stored->push_back({start, end, std::string(code), message});
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
                     {"severity", SeverityError},
                     {"source", "vorlane"},
@@ -99,7 +159,10 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
     TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
-    if (error->Severity == TSeverity::Warning) diagnostic["severity"] = SeverityWarning;
+    if (error->Severity == TSeverity::Warning) {
+      diagnostic["severity"] = SeverityWarning;
+      if (stored) stored->back().Warning = true;
+    }
     if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {TagUnnecessary};
     std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind));
     if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
@@ -121,11 +184,18 @@ TJson HoverJson(const TOpenDocument& document, TPosition position, TPositionEnco
   const TDeclaration* declaration = DeclarationAt(document, position, encoding, useStart, useEnd);
   if (!declaration) return nullptr;
   const TLineIndex& lines = *document.RunFiles[TargetOf(document)].Lines;
-  return {{"contents", {{"kind", "markdown"}, {"value", "```jass\n" + declaration->Detail + "\n```"}}},
+  std::string text = "```jass\n" + declaration->Detail + "\n```";
+  if (declaration->File != NoFile) {
+    const TRunFile& file = document.RunFiles[declaration->File];
+    std::string comments = CommentsAbove(*file.Text, *file.Lines, declaration->Start);
+    // The comment lines as written, one paragraph line each.
+    if (!comments.empty()) text += "\n\n" + MarkdownLines(comments);
+  }
+  return {{"contents", {{"kind", "markdown"}, {"value", text}}},
           {"range", RangeJson(lines, useStart, useEnd, encoding)}};
 }
 
-TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding) {
+TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding, bool hierarchical) {
   TJson symbols = TJson::array();
   std::uint32_t target = TargetOf(document);
   if (target == NoFile) return symbols;
@@ -136,6 +206,7 @@ TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encod
   std::vector<std::size_t> top;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (all[i].File == target && all[i].Container < 0) top.push_back(i);
+  std::size_t localsLeft = MaxOutlineLocals;
   for (std::size_t k = 0; k < top.size(); ++k) {
     const TDeclaration& declaration = all[top[k]];
     std::size_t end = lines.LineEnd(lines.LineOf(declaration.Start));
@@ -144,13 +215,20 @@ TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encod
       std::uint32_t lastLine = nextLine > lines.LineOf(declaration.Start) + 1 ? nextLine - 1 : lines.LineOf(declaration.Start);
       end = lines.LineEnd(lastLine);
     }
+    if (!hierarchical) {
+      symbols.push_back(SymbolInformationJson(document.Uri, declaration, lines, end, nullptr, encoding));
+      continue;
+    }
     TJson symbol = SymbolJson(declaration, lines, end, encoding);
     TJson children = TJson::array();
     // A function's parameters and locals are declared right after it.
     std::size_t after = k + 1 < top.size() ? top[k + 1] : all.size();
-    for (std::size_t i = top[k] + 1; i < after; ++i)
-      if (all[i].Container == static_cast<std::int32_t>(top[k]))
-        children.push_back(SymbolJson(all[i], lines, lines.LineEnd(lines.LineOf(all[i].Start)), encoding));
+    for (std::size_t i = top[k] + 1; i < after; ++i) {
+      if (all[i].Container != static_cast<std::int32_t>(top[k])) continue;
+      if (all[i].Role == TDeclarationRole::Local && localsLeft == 0) continue;
+      if (all[i].Role == TDeclarationRole::Local) --localsLeft;
+      children.push_back(SymbolJson(all[i], lines, lines.LineEnd(lines.LineOf(all[i].Start)), encoding));
+    }
     if (!children.empty()) symbol["children"] = std::move(children);
     symbols.push_back(std::move(symbol));
   }

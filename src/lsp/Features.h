@@ -13,10 +13,15 @@ TJson PositionJson(const TLineIndex& lines, std::size_t offset, TPositionEncodin
 TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPositionEncoding encoding);
 
 // The publishDiagnostics entries of a checked file (while its text is alive).
-TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding);
+// `stored` receives them as byte ranges.
+TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
+                      std::vector<TStoredDiagnostic>* stored = nullptr);
 
 // Answers to the requests at a position of a checked document; null where
 // nothing is named there.
 TJson DefinitionJson(const TOpenDocument& document, TPosition position, TPositionEncoding encoding);
 TJson HoverJson(const TOpenDocument& document, TPosition position, TPositionEncoding encoding);
-TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding);
+// The outline: a tree of the global declarations with each function's
+// parameters and (up to a limit) locals when the client shows trees, else a
+// flat list of the global declarations.
+TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding, bool hierarchical);

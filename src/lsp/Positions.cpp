@@ -17,6 +17,38 @@ TLineIndex::TLineIndex(std::string_view text) : Text_(text) {
   }
 }
 
+TLineIndex::TLineIndex(const TLineIndex& before, std::string_view text, std::size_t start, std::size_t end,
+                       std::size_t inserted)
+    : Text_(text) {
+  const std::vector<std::size_t>& old = before.Starts_;
+  // From the line before the change: a carriage return that ends it may
+  // meet a line feed the change put after it.
+  std::uint32_t first = before.LineOf(start);
+  if (first > 0) --first;
+  Starts_.assign(old.begin(), old.begin() + first + 1);
+  const auto delta = static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(end - start);
+  const std::size_t changedEnd = start + inserted;
+  auto next = std::lower_bound(old.begin(), old.end(), end);
+  for (std::size_t i = old[first]; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    std::size_t lineStart = i + 1;
+    Starts_.push_back(lineStart);
+    if (lineStart < changedEnd) continue;
+    // Past the change, a line start that was one before: the text after it
+    // is the old text, and so are its lines.
+    auto oldStart = static_cast<std::size_t>(static_cast<std::int64_t>(lineStart) - delta);
+    while (next != old.end() && *next < oldStart) ++next;
+    if (next != old.end() && *next == oldStart) {
+      Starts_.reserve(Starts_.size() + static_cast<std::size_t>(old.end() - next));
+      for (auto it = next + 1; it != old.end(); ++it)
+        Starts_.push_back(static_cast<std::size_t>(static_cast<std::int64_t>(*it) + delta));
+      return;
+    }
+  }
+}
+
 std::uint32_t TLineIndex::LineOf(std::size_t offset) const {
   auto after = std::upper_bound(Starts_.begin(), Starts_.end(), offset);
   return static_cast<std::uint32_t>(after - Starts_.begin() - 1);

@@ -24,6 +24,10 @@ class TLineIndex {
  public:
   TLineIndex() = default;
   explicit TLineIndex(std::string_view text);
+  // The index of `text`, which is the text `before` indexes with its bytes
+  // [start, end) replaced by `inserted` bytes. Only the lines the change
+  // touches are read again; the starts after it are the old ones moved.
+  TLineIndex(const TLineIndex& before, std::string_view text, std::size_t start, std::size_t end, std::size_t inserted);
 
   std::uint32_t LineCount() const { return static_cast<std::uint32_t>(Starts_.size()); }
   // The line that holds the byte at `offset` (a line break belongs to the

@@ -5,7 +5,11 @@
 
 #include "documents/Failure.h"
 #include "documents/Output.h"
+#include "lsp/Completion.h"
 #include "lsp/JsonLimits.h"
+#include "lsp/Navigation.h"
+#include "lsp/QuickFixes.h"
+#include "lsp/Structure.h"
 #include "lsp/Uri.h"
 #include "main/Check.h"
 #include "platform/Platform.h"
@@ -20,8 +24,10 @@ namespace {
 constexpr int MessageError = 1;
 constexpr int MessageWarning = 2;
 
-// Full text synchronisation.
-constexpr int SyncFull = 1;
+// Changes arrive as ranges of the text.
+constexpr int SyncIncremental = 2;
+// A request the server understood but cannot carry out (a refused rename).
+constexpr int RequestFailed = -32803;
 
 // A message whose params do not have the shape its method needs.
 struct TInvalidParams : std::runtime_error {
@@ -126,6 +132,10 @@ void TServer::Send(const TJson& message) {
 
 void TServer::Reply(const TJson& id, TJson result) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void TServer::ReplyText(const TJson& id, const std::string& result) {
+  Send_(FrameMessage("{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + result + "}"));
 }
 
 void TServer::ReplyError(const TJson& id, int code, const std::string& message) {
@@ -244,7 +254,20 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
     TPosition position = PositionMember(params, "position");
     return Reply(id, HoverJson(CheckedDocument(params), position, Encoding_));
   }
-  if (method == "textDocument/documentSymbol") return Reply(id, DocumentSymbolsJson(CheckedDocument(params), Encoding_));
+  if (method == "textDocument/documentSymbol")
+    return Reply(id, DocumentSymbolsJson(CheckedDocument(params), Encoding_, HierarchicalSymbols_));
+  if (method == "workspace/symbol") {
+    const TJson& query = Member(params, "query");
+    if (!query.is_string()) throw TInvalidParams("\"query\" must be a string");
+    CheckChanged();
+    return Reply(id, WorkspaceSymbolsJson(Workspace_.Documents, query.get<std::string>(), Encoding_));
+  }
+  if (method == "completionItem/resolve") return Reply(id, ResolveItem(params));
+  if (method == "textDocument/foldingRange") {
+    const TOpenDocument& document = OpenDocument(params);
+    return Reply(id, FoldingRangesJson(*document.Source.Text, *document.Source.Lines));
+  }
+  if (method.rfind("textDocument/", 0) == 0) return DocumentRequest(id, method, params);
   ReplyError(id, ecMethodNotFound, "Unknown method " + method);
 }
 
@@ -271,6 +294,80 @@ void TServer::Notification(const std::string& method, TJson& params) {
   // initialized, $/cancelRequest, $/setTrace and unknown notifications.
 }
 
+const TOpenDocument& TServer::OpenDocument(const TJson& params) {
+  const std::string& uri = DocumentUri(params);
+  auto found = Workspace_.Documents.find(uri);
+  if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
+  return found->second;
+}
+
+bool TServer::IsNatives(const TOpenDocument& document) {
+  if (document.Path.empty()) return false;
+  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
+    for (const std::string& path : Workspace_.NativesList(kind))
+      if (path == document.Path) return true;
+  return false;
+}
+
+TJson TServer::ResolveItem(const TJson& item) {
+  const TOpenDocument* document = nullptr;
+  if (item.is_object() && item.contains("data") && item["data"].is_object() && item["data"].contains("uri") &&
+      item["data"]["uri"].is_string()) {
+    auto found = Workspace_.Documents.find(item["data"]["uri"].get<std::string>());
+    if (found != Workspace_.Documents.end()) document = &found->second;
+  }
+  return ResolveCompletionItem(document, item);
+}
+
+// The requests about a place or a range of one checked document.
+void TServer::DocumentRequest(const TJson& id, const std::string& method, const TJson& params) {
+  static const std::set<std::string> Known = {
+      "textDocument/completion",     "textDocument/signatureHelp", "textDocument/references",
+      "textDocument/documentHighlight", "textDocument/prepareRename", "textDocument/rename",
+      "textDocument/semanticTokens/full", "textDocument/semanticTokens/range", "textDocument/codeAction"};
+  if (!Known.count(method)) return ReplyError(id, ecMethodNotFound, "Unknown method " + method);
+  bool acrossDocuments = method == "textDocument/references" || method == "textDocument/rename";
+  if (acrossDocuments) CheckChanged();
+  TOpenDocument& document = CheckedDocument(params);
+  std::optional<TTargetView> view = ViewOf(document);
+  bool ranged = method == "textDocument/semanticTokens/range" || method == "textDocument/codeAction";
+  std::size_t offset = 0, end = 0;
+  if (ranged) {
+    const TJson& range = ObjectMember(params, "range");
+    TPosition from = PositionMember(range, "start"), to = PositionMember(range, "end");
+    if (view) offset = view->Lines.OffsetOf(from, Encoding_), end = view->Lines.OffsetOf(to, Encoding_);
+    if (end < offset) std::swap(offset, end);
+  } else if (method != "textDocument/semanticTokens/full") {
+    TPosition position = PositionMember(params, "position");
+    if (view) offset = view->Lines.OffsetOf(position, Encoding_);
+  }
+  if (method == "textDocument/completion")
+    return Reply(id, view ? CompletionJson(*view, offset) : TJson{{"isIncomplete", false}, {"items", TJson::array()}});
+  if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
+    if (!ranged && view) end = view->Text.size();
+    return ReplyText(id, view ? SemanticTokensText(*view, offset, end, Encoding_) : "{\"data\":[]}");
+  }
+  if (method == "textDocument/codeAction")
+    return Reply(id, view ? CodeActionsJson(*view, offset, end, Encoding_) : TJson::array());
+  if (!view) return Reply(id, nullptr);
+  if (method == "textDocument/signatureHelp") return Reply(id, SignatureHelpJson(*view, offset));
+  if (method == "textDocument/references") {
+    auto context = params.find("context");
+    bool withDeclaration = context != params.end() && context->is_object() && context->value("includeDeclaration", false);
+    return Reply(id, ReferencesJson(Workspace_.Documents, *view, offset, withDeclaration, Encoding_));
+  }
+  if (method == "textDocument/documentHighlight") return Reply(id, DocumentHighlightsJson(*view, offset, Encoding_));
+  std::variant<TJson, TRenameRefusal> answer;
+  if (method == "textDocument/prepareRename") {
+    answer = PrepareRename(*view, offset, IsNatives(document), Encoding_);
+  } else {
+    const std::string& newName = StringMember(params, "newName");
+    answer = Rename(Workspace_.Documents, *view, offset, newName, IsNatives(document), Encoding_);
+  }
+  if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, RequestFailed, refusal->Message);
+  Reply(id, std::move(std::get<TJson>(answer)));
+}
+
 TJson TServer::Initialize(const TJson& params) {
   if (!params.is_object()) throw TInvalidParams("initialize needs an object");
   bool offsetEncodingOffered = false;
@@ -282,6 +379,11 @@ TJson TServer::Initialize(const TJson& params) {
     // Clients before 3.17 may offer encodings as "offsetEncoding".
     offsetEncodingOffered = capabilities->contains("offsetEncoding");
     if (ListHas(*capabilities, "offsetEncoding", "utf-8")) Encoding_ = TPositionEncoding::Utf8;
+    const TJson* symbols = capabilities->contains("textDocument") && (*capabilities)["textDocument"].is_object()
+                               ? &(*capabilities)["textDocument"]
+                               : nullptr;
+    if (symbols && symbols->contains("documentSymbol") && (*symbols)["documentSymbol"].is_object())
+      HierarchicalSymbols_ = (*symbols)["documentSymbol"].value("hierarchicalDocumentSymbolSupport", false) == true;
   }
   auto folders = params.find("workspaceFolders");
   if (folders != params.end() && folders->is_array()) {
@@ -306,10 +408,19 @@ TJson TServer::Initialize(const TJson& params) {
   TJson result = {
       {"capabilities",
        {{"positionEncoding", encoding},
-        {"textDocumentSync", {{"openClose", true}, {"change", SyncFull}, {"save", {{"includeText", false}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", SyncIncremental}, {"save", {{"includeText", false}}}}},
         {"definitionProvider", true},
         {"hoverProvider", true},
         {"documentSymbolProvider", true},
+        {"completionProvider", {{"resolveProvider", true}}},
+        {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+        {"referencesProvider", true},
+        {"documentHighlightProvider", true},
+        {"renameProvider", {{"prepareProvider", true}}},
+        {"workspaceSymbolProvider", true},
+        {"foldingRangeProvider", true},
+        {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+        {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
         {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
       {"serverInfo", {{"name", "vorlane"}, {"version", *VORLANE_VERSION ? VORLANE_VERSION : "unknown"}}},
   };
@@ -416,29 +527,34 @@ void TServer::DidChange(TJson& params) {
   if (!changes.is_array()) throw TInvalidParams("\"contentChanges\" must be an array");
   auto found = Workspace_.Documents.find(uri);
   if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
-  std::string text;
+  // Each change applies to the text the ones before it left; a string once
+  // indexed never moves, so its index may look into it.
+  std::shared_ptr<const std::string> text = found->second.Source.Text;
+  std::shared_ptr<const TLineIndex> lines = found->second.Source.Lines;
   bool changed = false;
   for (TJson& change : changes) {
     StringMember(change, "text");
     std::string& replacement = change["text"].get_ref<std::string&>();
     auto range = change.find("range");
-    if (range == change.end()) {
-      // The whole text (the usual case): taken over without a copy.
-      text = std::move(replacement);
-      changed = true;
+    changed = true;
+    if (range == change.end() || range->is_null()) {
+      // The whole text: taken over without a copy.
+      auto whole = std::make_shared<const std::string>(std::move(replacement));
+      lines = std::make_shared<const TLineIndex>(*whole);
+      text = std::move(whole);
       continue;
     }
-    // A ranged change, although full documents are asked for.
-    if (!changed) text = *found->second.Source.Text;
-    changed = true;
-    TLineIndex lines(text);
-    std::size_t start = lines.OffsetOf(PositionMember(*range, "start"), Encoding_);
-    std::size_t end = lines.OffsetOf(PositionMember(*range, "end"), Encoding_);
+    std::size_t start = lines->OffsetOf(PositionMember(*range, "start"), Encoding_);
+    std::size_t end = lines->OffsetOf(PositionMember(*range, "end"), Encoding_);
     if (end < start) std::swap(start, end);
-    text.replace(start, end - start, replacement);
+    auto next = std::make_shared<std::string>();
+    next->reserve(text->size() - (end - start) + replacement.size());
+    next->append(*text, 0, start).append(replacement).append(*text, end, std::string::npos);
+    lines = std::make_shared<const TLineIndex>(*lines, *next, start, end, replacement.size());
+    text = std::move(next);
   }
   if (!changed) return;
-  Workspace_.Change(uri, std::move(text));
+  Workspace_.Change(uri, std::move(text), std::move(lines));
   if (!WithinOpenLimit(uri)) return;
   MarkChanged(uri);
   NativesChanged(found->second);
@@ -496,7 +612,9 @@ void TServer::Publish(const std::string& uri, TJson diagnostics) {
 void TServer::Check(TOpenDocument& document) {
   document.Dirty = false;
   document.RunFiles.clear();
+  const std::size_t declarations = document.Symbols.Declarations.size(), uses = document.Symbols.Uses.size();
   document.Symbols = TSymbolIndex();
+  document.Diagnostics.clear();
   if (document.Kind == TScriptKind::Other) return;
   std::vector<TNativesProblem> problems;
   document.RunFiles = Workspace_.NativesFor(document, problems);
@@ -519,9 +637,10 @@ void TServer::Check(TOpenDocument& document) {
   const auto target = static_cast<std::uint32_t>(inputs.size() - 1);
   TJson diagnostics = TJson::array();
   {
-    TSymbolRecorder recorder(std::move(texts), target);
+    TSymbolRecorder recorder(std::move(texts));
+    recorder.Reserve(declarations + declarations / 8, uses + uses / 8);
     TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
-      diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_);
+      diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
     });
     CheckInputs(inputs, sink, Workspace_.Settings.Rules);
     document.Symbols = recorder.Take();

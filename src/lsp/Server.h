@@ -62,6 +62,11 @@ class TServer {
   void DidChangeConfiguration(const TJson& params);
   void DidChangeWorkspaceFolders(const TJson& params);
   TOpenDocument& CheckedDocument(const TJson& params);
+  const TOpenDocument& OpenDocument(const TJson& params);
+  void DocumentRequest(const TJson& id, const std::string& method, const TJson& params);
+  TJson ResolveItem(const TJson& item);
+  // Whether the document is one of the natives files of a kind of script.
+  bool IsNatives(const TOpenDocument& document);
 
   void ReadSettings(const TJson& settings);
   TRuleSettings RuleSettings(const TJson& settings);
@@ -74,6 +79,8 @@ class TServer {
 
   void Send(const TJson& message);
   void Reply(const TJson& id, TJson result);
+  // A reply whose result is JSON text already made.
+  void ReplyText(const TJson& id, const std::string& result);
   void ReplyError(const TJson& id, int code, const std::string& message);
   void Notify(const std::string& method, TJson params);
   void ShowMessage(int type, const std::string& text);
@@ -82,6 +89,7 @@ class TServer {
   std::function<void(std::string_view)> Send_;
   TWorkspace Workspace_;
   TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
+  bool HierarchicalSymbols_ = false;  // the client shows an outline as a tree
   bool Initialized_ = false;
   bool ShutDown_ = false;
   bool Exited_ = false;

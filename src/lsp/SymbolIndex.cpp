@@ -88,6 +88,17 @@ void TSymbolMap::Set(const TSymbol* symbol, std::uint32_t index) {
   entry = {symbol, index};
 }
 
+void TSymbolMap::Reserve(std::size_t count) {
+  std::size_t size = Slots_.size();
+  while (size < count * 2) size *= 2;
+  if (size == Slots_.size()) return;
+  std::vector<std::pair<const TSymbol*, std::uint32_t>> old(size);
+  old.swap(Slots_);
+  Count_ = 0;
+  for (const auto& [key, value] : old)
+    if (key) Set(key, value);
+}
+
 void TSymbolMap::Clear() {
   Slots_.assign(1024, {nullptr, 0});
   Count_ = 0;
@@ -106,13 +117,25 @@ std::string DescribeSymbol(const TSymbol& symbol) {
   }
 }
 
+std::pair<const TUse*, const TUse*> TSymbolIndex::UsesOf(std::uint32_t file) const {
+  auto first = std::lower_bound(Uses.begin(), Uses.end(), file,
+                                [](const TUse& use, std::uint32_t f) { return use.File < f; });
+  auto last = std::upper_bound(first, Uses.end(), file,
+                               [](std::uint32_t f, const TUse& use) { return f < use.File; });
+  return {Uses.data() + (first - Uses.begin()), Uses.data() + (last - Uses.begin())};
+}
+
+const TUse* TSymbolIndex::UseAt(std::size_t offset, std::uint32_t file) const {
+  auto [first, last] = UsesOf(file);
+  const TUse* after =
+      std::upper_bound(first, last, offset, [](std::size_t at, const TUse& use) { return at < use.Start; });
+  if (after == first) return nullptr;
+  const TUse* use = after - 1;
+  return offset <= use->Start + use->Length ? use : nullptr;
+}
+
 std::int64_t TSymbolIndex::DeclarationAt(std::size_t offset, std::uint32_t target) const {
-  auto after = std::upper_bound(Uses.begin(), Uses.end(), offset,
-                                [](std::size_t at, const TUse& use) { return at < use.Start; });
-  if (after != Uses.begin()) {
-    const TUse& use = *(after - 1);
-    if (offset <= use.Start + use.Length) return use.Declaration;
-  }
+  if (const TUse* use = UseAt(offset, target)) return use->Declaration;
   for (std::size_t i = 0; i < Declarations.size(); ++i) {
     const TDeclaration& d = Declarations[i];
     if (d.File == target && offset >= d.Start && offset <= d.Start + d.Length) return static_cast<std::int64_t>(i);
@@ -120,8 +143,7 @@ std::int64_t TSymbolIndex::DeclarationAt(std::size_t offset, std::uint32_t targe
   return -1;
 }
 
-TSymbolRecorder::TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target)
-    : Texts_(std::move(texts)), Target_(target) {
+TSymbolRecorder::TSymbolRecorder(std::vector<const char*> texts) : Texts_(std::move(texts)) {
   Active = this;
   SymbolDeclaredHook = OnDeclared;
   SymbolResolvedHook = OnResolved;
@@ -181,7 +203,8 @@ void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
 void TSymbolRecorder::OnResolved(TSymbol& symbol) {
   TSymbolRecorder& self = *Active;
   self.FinishPendingVariables();
-  if (self.FileOfCurrentToken() != self.Target_) return;
+  std::uint32_t file = self.FileOfCurrentToken();
+  if (file == NoFile) return;
   std::int64_t known = self.Known_.Find(&symbol);
   std::uint32_t index;
   if (known >= 0) {
@@ -197,7 +220,8 @@ void TSymbolRecorder::OnResolved(TSymbol& symbol) {
     self.Known_.Set(&symbol, index);
   }
   TUse use;
-  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[self.Target_]);
+  use.File = file;
+  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[file]);
   use.Length = TokenLength(CurrentToken);
   use.Declaration = index;
   self.Index_.Uses.push_back(use);
@@ -215,8 +239,17 @@ void TSymbolRecorder::FinishFile() {
   LastFile_ = NoFile;
 }
 
+void TSymbolRecorder::Reserve(std::size_t declarations, std::size_t uses) {
+  Index_.Declarations.reserve(declarations);
+  Index_.Uses.reserve(uses);
+  Known_.Reserve(declarations);
+}
+
 TSymbolIndex TSymbolRecorder::Take() {
-  std::stable_sort(Index_.Uses.begin(), Index_.Uses.end(),
-                   [](const TUse& a, const TUse& b) { return a.Start < b.Start; });
+  // Names resolve in the order they are read, so the uses are in order
+  // already; sorted only if some were not.
+  auto before = [](const TUse& a, const TUse& b) { return a.File != b.File ? a.File < b.File : a.Start < b.Start; };
+  if (!std::is_sorted(Index_.Uses.begin(), Index_.Uses.end(), before))
+    std::stable_sort(Index_.Uses.begin(), Index_.Uses.end(), before);
   return std::move(Index_);
 }

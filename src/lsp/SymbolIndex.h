@@ -1,6 +1,7 @@
 // What the checker resolved while it checked a run: every declaration of
-// every file in the run, and in one file (the target, the document the
-// editor asks about) every name that resolved to a declaration. Recorded
+// every file in the run, and every name that resolved to a declaration (in
+// the target, the document the editor asks about, and in the natives files
+// checked before it, for references). Recorded
 // through the scopes' hooks, which are set only while a recorder is active.
 #pragma once
 
@@ -27,6 +28,7 @@ struct TDeclaration {
 };
 
 struct TUse {
+  std::uint32_t File = 0;        // index of the run input it is in
   std::size_t Start = 0;
   std::size_t Length = 0;
   std::uint32_t Declaration = 0;
@@ -34,11 +36,16 @@ struct TUse {
 
 struct TSymbolIndex {
   std::vector<TDeclaration> Declarations;
-  std::vector<TUse> Uses;        // in the target file, ordered by Start
+  std::vector<TUse> Uses;        // ordered by file, then by Start
 
   // The declaration named at `offset` of the target file: by a use, or by a
   // declaration's own name; -1 when none.
   std::int64_t DeclarationAt(std::size_t offset, std::uint32_t target) const;
+  // The use at `offset` of a file (its name's bytes, or just behind them),
+  // or null.
+  const TUse* UseAt(std::size_t offset, std::uint32_t file) const;
+  // The uses of one file, in order.
+  std::pair<const TUse*, const TUse*> UsesOf(std::uint32_t file) const;
 };
 
 // Declarations by symbol: open addressing over the symbols' addresses,
@@ -49,6 +56,8 @@ class TSymbolMap {
   // The declaration index of a symbol, or -1.
   std::int64_t Find(const TSymbol* symbol) const;
   void Set(const TSymbol* symbol, std::uint32_t index);
+  // Room for `count` symbols without growing.
+  void Reserve(std::size_t count);
   void Clear();
 
  private:
@@ -60,8 +69,8 @@ class TSymbolMap {
 // Sets the hooks while it lives; only one may be active at a time.
 class TSymbolRecorder {
  public:
-  // `texts` are the run's inputs in order; `target` is one of them.
-  TSymbolRecorder(std::vector<const char*> texts, std::uint32_t target);
+  // `texts` are the run's inputs in order.
+  explicit TSymbolRecorder(std::vector<const char*> texts);
   ~TSymbolRecorder();
   TSymbolRecorder(const TSymbolRecorder&) = delete;
   TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
@@ -69,6 +78,9 @@ class TSymbolRecorder {
   // Completes what was declared in the file just checked (while its symbols
   // are alive: call it from the run's per-file callback).
   void FinishFile();
+  // Room for what the last check of the same document recorded, so that a
+  // large map's lists are not grown (and moved) step by step.
+  void Reserve(std::size_t declarations, std::size_t uses);
   TSymbolIndex Take();
 
  private:
@@ -78,7 +90,6 @@ class TSymbolRecorder {
   void FinishPendingVariables();
 
   std::vector<const char*> Texts_;
-  std::uint32_t Target_;
   TSymbolIndex Index_;
   TSymbolMap Known_;
   std::vector<std::pair<TSymbol*, std::uint32_t>> PendingVariables_;

@@ -122,6 +122,17 @@ bool TWorkspace::Change(const std::string& uri, std::string text) {
   return true;
 }
 
+bool TWorkspace::Change(const std::string& uri, std::shared_ptr<const std::string> text,
+                        std::shared_ptr<const TLineIndex> lines) {
+  auto found = Documents.find(uri);
+  if (found == Documents.end()) return false;
+  OpenCost_ -= DocumentCost(found->second);
+  found->second.Source = {uri, std::move(text), std::move(lines)};
+  found->second.Dirty = true;
+  OpenCost_ += DocumentCost(found->second);
+  return true;
+}
+
 void TWorkspace::Close(const std::string& uri) {
   auto found = Documents.find(uri);
   if (found == Documents.end()) return;

@@ -26,6 +26,15 @@ struct TRunFile {
   std::shared_ptr<const TLineIndex> Lines;
 };
 
+// A diagnostic of the last check, kept for the quick fixes.
+struct TStoredDiagnostic {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  std::string Code;
+  std::string Message;
+  bool Warning = false;
+};
+
 struct TOpenDocument {
   std::string Uri;
   std::string Path;              // empty when the URI is not a file
@@ -36,6 +45,7 @@ struct TOpenDocument {
   // document itself) and what the checker resolved.
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
+  std::vector<TStoredDiagnostic> Diagnostics;
 };
 
 // The settings: natives files per script kind. A list that is not set is
@@ -72,6 +82,8 @@ class TWorkspace {
   TOpenDocument& Open(const std::string& uri, std::string text);
   // Replaces a document's text; answers false for a document not open.
   bool Change(const std::string& uri, std::string text);
+  // The same with a text already indexed.
+  bool Change(const std::string& uri, std::shared_ptr<const std::string> text, std::shared_ptr<const TLineIndex> lines);
   void Close(const std::string& uri);
   // What the open documents cost together: each its text, its URI, its
   // line index and 1 KiB for the rest of its record.

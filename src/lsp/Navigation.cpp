@@ -1,0 +1,258 @@
+#include "lsp/Navigation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+
+#include "lsp/Features.h"
+#include "lsp/Lexer.h"
+
+namespace {
+
+constexpr int HighlightRead = 2;
+constexpr int HighlightWrite = 3;
+constexpr std::size_t MaxWorkspaceSymbols = 1000;
+
+// A place in a run file.
+struct TPlace {
+  const TRunFile* File;
+  std::size_t Start;
+  std::size_t Length;
+};
+
+// Whether two runs' declarations are the same: the same file and place, or
+// the same built-in type.
+bool SameDeclaration(const TOpenDocument& a, const TDeclaration& da, const TOpenDocument& b, const TDeclaration& db) {
+  if (da.File == NoFile || db.File == NoFile) return da.File == db.File && da.Name == db.Name;
+  return da.Start == db.Start && a.RunFiles[da.File].Uri == b.RunFiles[db.File].Uri;
+}
+
+// Every place of the declaration: its own name (when asked) and its uses,
+// in the view's run and in the other open documents' runs.
+std::vector<TPlace> PlacesOf(const TDocuments& documents, const TTargetView& view, std::size_t index,
+                             bool includeDeclaration) {
+  std::vector<TPlace> places;
+  std::set<std::pair<std::string, std::size_t>> seen;
+  auto add = [&](const TOpenDocument& document, std::uint32_t file, std::size_t start, std::size_t length) {
+    const TRunFile& run = document.RunFiles[file];
+    if (seen.emplace(run.Uri, start).second) places.push_back({&run, start, length});
+  };
+  const TDeclaration& declaration = view.Declaration(index);
+  auto collect = [&](const TOpenDocument& document, std::size_t at) {
+    const TDeclaration& d = document.Symbols.Declarations[at];
+    if (includeDeclaration && d.File != NoFile) add(document, d.File, d.Start, d.Length);
+    for (const TUse& use : document.Symbols.Uses)
+      if (use.Declaration == at) add(document, use.File, use.Start, use.Length);
+  };
+  collect(view.Document, index);
+  // Other documents see the declaration only when it is in a natives file
+  // (or built in).
+  if (declaration.File == view.Target) return places;
+  for (const auto& [uri, document] : documents) {
+    if (&document == &view.Document || document.RunFiles.empty()) continue;
+    const std::vector<TDeclaration>& all = document.Symbols.Declarations;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].Name == declaration.Name && SameDeclaration(view.Document, declaration, document, all[i])) {
+        collect(document, i);
+        break;
+      }
+  }
+  return places;
+}
+
+TJson LocationJson(const TPlace& place, TPositionEncoding encoding) {
+  return {{"uri", place.File->Uri}, {"range", RangeJson(*place.File->Lines, place.Start, place.Start + place.Length, encoding)}};
+}
+
+// Whether the name at `start` is the target of a `set`.
+bool IsSetTarget(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
+  return i >= 3 && text.substr(i - 3, 3) == "set" && (i == 3 || !IsNameChar(text[i - 4]));
+}
+
+std::int64_t DeclarationIndexAt(const TTargetView& view, std::size_t offset) {
+  return view.Symbols().DeclarationAt(offset, view.Target);
+}
+
+bool IsBuiltinTypeName(std::string_view name) {
+  for (std::string_view type : {"boolean", "code", "handle", "integer", "real", "string"})
+    if (name == type) return true;
+  return false;
+}
+
+// The function (declaration index) a place of the target lies in, or -1:
+// the last function declared before it.
+std::int32_t FunctionAround(const std::vector<std::pair<std::size_t, std::int32_t>>& functions, std::size_t at) {
+  auto after = std::upper_bound(functions.begin(), functions.end(), std::make_pair(at, INT32_MAX));
+  return after == functions.begin() ? -1 : (after - 1)->second;
+}
+
+// Why renaming declaration `index` to `name` would clash with a name
+// already visible at one of its places, or nothing.
+std::optional<std::string> Clash(const TTargetView& view, std::size_t index, const std::vector<TPlace>& places,
+                                 const std::string& name) {
+  const std::vector<TDeclaration>& all = view.Symbols().Declarations;
+  const TDeclaration& renamed = all[index];
+  if (IsBuiltinTypeName(name)) return "'" + name + "' is a built-in type";
+  std::vector<std::pair<std::size_t, std::int32_t>> functions;
+  std::set<std::int32_t> around;  // the functions the places lie in
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].File == view.Target && all[i].Role == TDeclarationRole::Function)
+      functions.emplace_back(all[i].Start, static_cast<std::int32_t>(i));
+  for (const TPlace& place : places)
+    if (place.File == &view.Document.RunFiles[view.Target]) around.insert(FunctionAround(functions, place.Start));
+  if (renamed.Container >= 0) around.insert(renamed.Container);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const TDeclaration& d = all[i];
+    if (i == index || d.Name != name) continue;
+    if (d.Container < 0) return "'" + name + "' is already declared: " + d.Detail;
+    if (d.File == view.Target && around.count(d.Container))
+      return "'" + name + "' is already declared where '" + renamed.Name + "' is used: " + d.Detail;
+  }
+  return std::nullopt;
+}
+
+// The declaration to rename at `offset` and the range of the name there.
+std::variant<std::size_t, TRenameRefusal, std::monostate> RenameTarget(const TTargetView& view, std::size_t offset,
+                                                                       bool documentIsNatives) {
+  std::int64_t index = DeclarationIndexAt(view, offset);
+  if (index < 0) {
+    std::size_t start = offset, end = offset;
+    while (start > 0 && IsNameChar(view.Text[start - 1])) --start;
+    while (end < view.Text.size() && IsNameChar(view.Text[end])) ++end;
+    std::string_view word = view.Text.substr(start, end - start);
+    if (IsKeyword(word)) return TRenameRefusal{"'" + std::string(word) + "' is a keyword and cannot be renamed"};
+    return std::monostate{};
+  }
+  const TDeclaration& d = view.Declaration(static_cast<std::size_t>(index));
+  if (d.File == NoFile) return TRenameRefusal{"'" + d.Name + "' is a built-in type and cannot be renamed"};
+  if (d.File != view.Target || documentIsNatives)
+    return TRenameRefusal{"'" + d.Name + "' is declared in the natives file " + view.Document.RunFiles[d.File].Uri +
+                          " and cannot be renamed"};
+  return static_cast<std::size_t>(index);
+}
+
+int SymbolKindNumber(const TDeclaration& d) {
+  switch (d.Role) {
+    case TDeclarationRole::Type:
+      return 5;  // Class
+    case TDeclarationRole::Function:
+    case TDeclarationRole::Native:
+      return 12;  // Function
+    default:
+      return d.Detail.rfind("constant ", 0) == 0 ? 14 : 13;  // Constant, Variable
+  }
+}
+
+// The query's letters in order in the name, the first one at its start,
+// without regard to case: 0 for a prefix, 1 for a scattered match, -1 for
+// none.
+int FuzzyMatch(std::string_view name, std::string_view query) {
+  if (query.empty()) return 0;
+  auto fold = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  if (name.empty() || fold(name[0]) != fold(query[0])) return -1;
+  bool prefix = name.size() >= query.size();
+  for (std::size_t i = 0; prefix && i < query.size(); ++i) prefix = fold(name[i]) == fold(query[i]);
+  if (prefix) return 0;
+  std::size_t at = 1;
+  for (std::size_t i = 1; i < query.size(); ++i) {
+    while (at < name.size() && fold(name[at]) != fold(query[i])) ++at;
+    if (at == name.size()) return -1;
+    ++at;
+  }
+  return 1;
+}
+
+}  // namespace
+
+TJson ReferencesJson(const TDocuments& documents, const TTargetView& view, std::size_t offset,
+                     bool includeDeclaration, TPositionEncoding encoding) {
+  std::int64_t index = DeclarationIndexAt(view, offset);
+  if (index < 0) return nullptr;
+  TJson locations = TJson::array();
+  for (const TPlace& place : PlacesOf(documents, view, static_cast<std::size_t>(index), includeDeclaration))
+    locations.push_back(LocationJson(place, encoding));
+  return locations;
+}
+
+TJson DocumentHighlightsJson(const TTargetView& view, std::size_t offset, TPositionEncoding encoding) {
+  std::int64_t index = DeclarationIndexAt(view, offset);
+  if (index < 0) return nullptr;
+  TJson highlights = TJson::array();
+  const TDeclaration& d = view.Declaration(static_cast<std::size_t>(index));
+  auto add = [&](std::size_t start, std::size_t length, int kind) {
+    highlights.push_back({{"range", RangeJson(view.Lines, start, start + length, encoding)}, {"kind", kind}});
+  };
+  if (d.File == view.Target) add(d.Start, d.Length, HighlightWrite);
+  auto [first, last] = view.Symbols().UsesOf(view.Target);
+  for (const TUse* use = first; use != last; ++use)
+    if (use->Declaration == index)
+      add(use->Start, use->Length, IsSetTarget(view.Text, use->Start) ? HighlightWrite : HighlightRead);
+  return highlights;
+}
+
+std::variant<TJson, TRenameRefusal> PrepareRename(const TTargetView& view, std::size_t offset,
+                                                  bool documentIsNatives, TPositionEncoding encoding) {
+  auto target = RenameTarget(view, offset, documentIsNatives);
+  if (auto* refusal = std::get_if<TRenameRefusal>(&target)) return *refusal;
+  if (std::holds_alternative<std::monostate>(target)) return TJson(nullptr);
+  const TDeclaration& d = view.Declaration(std::get<std::size_t>(target));
+  std::size_t start = d.Start, length = d.Length;
+  if (const TUse* use = view.Symbols().UseAt(offset, view.Target)) start = use->Start, length = use->Length;
+  return TJson{{"range", RangeJson(view.Lines, start, start + length, encoding)}, {"placeholder", d.Name}};
+}
+
+std::variant<TJson, TRenameRefusal> Rename(const TDocuments& documents, const TTargetView& view, std::size_t offset,
+                                           const std::string& newName, bool documentIsNatives,
+                                           TPositionEncoding encoding) {
+  auto target = RenameTarget(view, offset, documentIsNatives);
+  if (auto* refusal = std::get_if<TRenameRefusal>(&target)) return *refusal;
+  if (std::holds_alternative<std::monostate>(target)) return TRenameRefusal{"There is no name to rename here"};
+  if (!IsDeclarableName(newName))
+    return TRenameRefusal{IsKeyword(newName) ? "'" + newName + "' is a keyword"
+                                             : "'" + newName + "' is not a name: a letter, then letters, digits or _"};
+  std::size_t index = std::get<std::size_t>(target);
+  std::vector<TPlace> places = PlacesOf(documents, view, index, true);
+  if (newName != view.Declaration(index).Name)
+    if (auto clash = Clash(view, index, places, newName)) return TRenameRefusal{*clash};
+  TJson changes = TJson::object();
+  for (const TPlace& place : places) {
+    TJson& edits = changes[place.File->Uri];
+    if (edits.is_null()) edits = TJson::array();
+    edits.push_back(
+        {{"range", RangeJson(*place.File->Lines, place.Start, place.Start + place.Length, encoding)}, {"newText", newName}});
+  }
+  return TJson{{"changes", std::move(changes)}};
+}
+
+TJson WorkspaceSymbolsJson(const TDocuments& documents, const std::string& query, TPositionEncoding encoding) {
+  struct TFound {
+    int Score;
+    const TOpenDocument* Document;
+    const TDeclaration* Declaration;
+  };
+  std::vector<TFound> found;
+  std::set<std::pair<std::string, std::size_t>> seen;
+  for (const auto& [uri, document] : documents) {
+    for (const TDeclaration& d : document.Symbols.Declarations) {
+      if (d.File == NoFile || d.Container >= 0 || d.File >= document.RunFiles.size()) continue;
+      int score = FuzzyMatch(d.Name, query);
+      if (score < 0 || !seen.emplace(document.RunFiles[d.File].Uri, d.Start).second) continue;
+      found.push_back({score, &document, &d});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+    return a.Score != b.Score ? a.Score < b.Score : a.Declaration->Name.size() < b.Declaration->Name.size();
+  });
+  if (found.size() > MaxWorkspaceSymbols) found.resize(MaxWorkspaceSymbols);
+  TJson symbols = TJson::array();
+  for (const TFound& f : found) {
+    const TRunFile& file = f.Document->RunFiles[f.Declaration->File];
+    symbols.push_back({{"name", f.Declaration->Name},
+                       {"kind", SymbolKindNumber(*f.Declaration)},
+                       {"location", LocationJson({&file, f.Declaration->Start, f.Declaration->Length}, encoding)}});
+  }
+  return symbols;
+}
