@@ -1,11 +1,13 @@
 #include "main/Check.h"
 
 #include <new>
+#include <utility>
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
+#include "scanner/Names.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
@@ -13,9 +15,11 @@
 
 namespace {
 
+}  // namespace
+
 // Puts the scanner, the parser, the symbol tables and the exit status back
 // to their state before any input.
-void ResetCheckState() {
+void BeginCheckRun() {
   ReleaseCheckState();
   InitCharHandlers();
   CurrentToken = TToken{};
@@ -26,6 +30,8 @@ void ResetCheckState() {
   InitScopes();
   InitBuiltinTypes();
 }
+
+namespace {
 
 std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
   std::uint64_t count = 0;
@@ -85,11 +91,15 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
 }
 
 // Puts the parser and the arenas back to where they were before an input
-// that failed.
+// that failed. What the arenas took for it goes back to the system, so that
+// an input that ran out of memory leaves room for the next one.
 void ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals) {
   ResetParserState();
   SymbolArena.RewindTo(symbols);
   LocalArena.RewindTo(locals);
+  SymbolArena.GiveBackUnused();
+  LocalArena.GiveBackUnused();
+  DropUnboundNames();
 }
 
 // Reports a failure of an input in place of its diagnostics.
@@ -104,9 +114,11 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
   sink.ReportFile(report);
 }
 
+}  // namespace
+
 // Checks one input under the per-input failure handling; answers its report
 // for FinishFile (without document or text).
-TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink) {
+TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink) {
   TFileReport report;
   report.Name = input.Name;
   static const TCheckFailure Failed{};
@@ -133,13 +145,13 @@ TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink) {
   return report;
 }
 
-}  // namespace
+int CheckExitStatus() { return ExitCode; }
 
 int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink) {
-  ResetCheckState();
+  BeginCheckRun();
   TRunTotals totals;
   for (const TCheckInput& input : inputs) {
-    TFileReport report = CheckInput(input, sink);
+    TFileReport report = CheckNextInput(input, sink);
     ++totals.Files;
     totals.Errors += report.Errors();
     totals.Lines += report.Lines;
@@ -156,4 +168,47 @@ void ReleaseCheckState() {
     FreeScopeSymbols(*TopScopes[i]);
   }
   ReleaseScopes();
+}
+
+struct TCheckMark::TState {
+  TScopesMark Scopes;
+};
+
+TCheckMark::TCheckMark() = default;
+
+TCheckMark::~TCheckMark() {
+  if (!State_) return;
+  ReleaseScopesMark(State_->Scopes);
+  delete State_;
+}
+
+TCheckMark::TCheckMark(TCheckMark&& other) noexcept : State_(other.State_) { other.State_ = nullptr; }
+
+TCheckMark& TCheckMark::operator=(TCheckMark&& other) noexcept {
+  std::swap(State_, other.State_);
+  return *this;
+}
+
+TCheckMark MarkCheckState() {
+  TCheckMark mark;
+  mark.State_ = new TCheckMark::TState;
+  try {
+    mark.State_->Scopes = MarkScopes();
+  } catch (...) {
+    delete mark.State_;
+    mark.State_ = nullptr;
+    throw;
+  }
+  return mark;
+}
+
+void RewindCheckState(const TCheckMark& mark, bool giveBack) {
+  if (!mark.State_) return;
+  ResetParserState();
+  // The documents of the inputs finished since the mark go with them.
+  for (std::size_t i = mark.State_->Scopes.TopScopeCount; i < TopScopes.size(); ++i) {
+    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
+    TopScopes[i]->Document = nullptr;
+  }
+  RewindScopes(mark.State_->Scopes, giveBack);
 }

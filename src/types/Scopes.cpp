@@ -457,6 +457,48 @@ void ResetFinishedScopes() {
 
 }  // namespace
 
+TScopesMark MarkScopes() {
+  static_assert(MaxSpareTables == 4, "TScopesMark keeps four spare tables");
+  UpdateFinishedScopes();
+  TScopesMark mark;
+  mark.Names = MarkNames();
+  mark.TopScopeCount = TopScopes.size();
+  mark.TypeChainStamp = TypeChainStamp;
+  mark.SpareTableCount = SpareTableCount;
+  for (int i = 0; i < SpareTableCount; ++i) {
+    mark.SpareBuckets[i] = SpareTables[i].Buckets;
+    mark.SpareAux[i] = SpareTables[i].Aux;
+  }
+  mark.Symbols = SymbolArena.Mark();
+  mark.Locals = LocalArena.Mark();
+  return mark;
+}
+
+void RewindScopes(const TScopesMark& mark, bool giveBack) {
+  // The shared function table first: its names are unbound through the
+  // name table, which is put back after.
+  ResetLocalBuckets();
+  // The one step that can fail (a table that grew is taken anew at the
+  // mark's size), before anything else changes.
+  RewindNames(mark.Names);
+  TopScopes.resize(mark.TopScopeCount);
+  MergedTopScopes = mark.TopScopeCount;
+  TypeChainStamp = mark.TypeChainStamp;
+  SpareTableCount = mark.SpareTableCount;
+  for (int i = 0; i < SpareTableCount; ++i) SpareTables[i] = {mark.SpareBuckets[i], mark.SpareAux[i]};
+  SymbolArena.RewindTo(mark.Symbols);
+  LocalArena.RewindTo(mark.Locals);
+  if (giveBack) {
+    SymbolArena.GiveBackUnused();
+    LocalArena.GiveBackUnused();
+  }
+}
+
+void ReleaseScopesMark(TScopesMark& mark) {
+  ReleaseNamesMark(mark.Names);
+  mark = TScopesMark{};
+}
+
 void InitScopes() {
   TopScopes.clear();
   ResetFinishedScopes();
