@@ -212,3 +212,22 @@ void RewindCheckState(const TCheckMark& mark, bool giveBack) {
   }
   RewindScopes(mark.State_->Scopes, giveBack);
 }
+
+namespace {
+
+bool IsNative(const TSymbol* symbol) {
+  return symbol && symbol->Kind == ikFunction && static_cast<const TFunction*>(symbol)->IsNative;
+}
+
+}  // namespace
+
+bool CheckedInputsDeclareNatives() {
+  for (std::size_t i = 0; NameMask && i <= NameMask; ++i) {
+    const TName& entry = NameSlots[i];
+    if (!entry.Length) continue;
+    if (IsNative(entry.Earlier)) return true;
+    for (const TSymbol* symbol = entry.Bound; symbol; symbol = symbol->Shadowed)
+      if (IsNative(symbol)) return true;
+  }
+  return false;
+}

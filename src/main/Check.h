@@ -122,3 +122,9 @@ TCheckMark MarkCheckState();
 // after a failure); without, the arenas keep it for the next input. The exit
 // status is left alone: it belongs to the run's report.
 void RewindCheckState(const TCheckMark& mark, bool giveBack = false);
+
+// Whether an input checked so far in this run (and not rewound) declares a
+// native function: without one, undeclared names in a script most likely
+// stand for the natives that were not given. Looks at every name: for a
+// hint after a report, not for every input.
+bool CheckedInputsDeclareNatives();

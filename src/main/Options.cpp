@@ -20,13 +20,30 @@ void ApplyFormat(TOptions& options, std::string_view value) {
   options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
 }
 
+void ApplyJobs(TOptions& options, std::string_view value) {
+  unsigned jobs = 0;
+  bool digits = !value.empty() && value.size() <= 4;
+  for (char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!digits || jobs == 0) {
+    options.Error = "--jobs needs a number from 1 to 9999, not '" + std::string(value) + "'";
+    return;
+  }
+  options.Jobs = jobs;
+}
+
 // The options, in the order --help lists them.
 constexpr TOptionRule OptionRules[] = {
     {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
+    {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
+     [](TOptions& options, std::string_view value) { options.Config = value; }},
+    {"--jobs", "N", "check a project's scripts in N processes (default: one per CPU)", ApplyJobs},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
-    {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
+    {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},
     {"--version", "", "show the version and exit",
      [](TOptions& options, std::string_view) { options.Version = true; }},
 };
@@ -42,8 +59,17 @@ const TOptionRule* FindOption(std::string_view name) {
 TOptions ParseOptions(int argc, const char* const* argv) {
   TOptions options;
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string_view(argv[1]) == "check") {
+    options.Check = true;
+    first = 2;
+  }
+  for (int i = first; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "-h") {
+      options.Help = true;
+      continue;
+    }
     if (optionsEnded || arg.substr(0, 2) != "--") {
       options.Files.emplace_back(arg);
       continue;
@@ -78,8 +104,15 @@ TOptions ParseOptions(int argc, const char* const* argv) {
 std::string HelpText() {
   std::string text =
       "Usage: vorlane [OPTION]... [FILE]...\n"
+      "  or:  vorlane [check] [OPTION]... [PATH]...\n"
       "Checks the syntax and the types of JASS scripts. The files are checked in\n"
       "order; the global declarations of each file are visible to the files after it.\n"
+      "\n"
+      "Project mode: with no files and a project file (vorlane.toml) here or above,\n"
+      "with \"check\" first, or with a folder among the files, every script of the\n"
+      "project (or under the PATHs) is checked after the natives of its kind and\n"
+      "without seeing the other scripts; the report lists the natives, then the\n"
+      "scripts in the sorted order of their names.\n"
       "\n"
       "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
       "it is a file; any other argument is a file, even one beginning with \"--\"):\n";

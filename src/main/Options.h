@@ -1,7 +1,8 @@
 // The command line: options and the files to check. An argument is an
 // option only when it is one of the options in the table, wherever it
 // stands; "--" ends the options; every other argument is a file to check,
-// even one that begins with "--".
+// even one that begins with "--". "-h" is --help. A first argument "check"
+// asks for the project mode (the files after it are the paths to check).
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   bool Lsp = false;       // serve as a language server
+  bool Check = false;     // "check" came first: the project mode, the files are its paths
+  std::string Config;     // --config: the project file; empty: looked for
+  unsigned Jobs = 0;      // --jobs; 0: one per CPU
   std::vector<std::string> Files;
   std::string Error;  // why the command line is not usable; empty when it is
 };

@@ -75,3 +75,20 @@ void TJsonWriter::FinishRun(const TRunTotals& totals) {
            JsonText(json{{"files", totals.Files}, {"errors", totals.Errors}, {"lines", totals.Lines}}) + "}\n");
   FlushOut();
 }
+
+void TJsonWriter::BeginFragment() {
+  Begun_ = true;
+  FileOpen_ = false;
+  Files_ = 0;
+}
+
+TFragmentInfo TJsonWriter::EndFragment() { return {Files_, {}}; }
+
+// A fragment's first file object starts with "\n", as the run's first does.
+void TJsonWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
+  Begin();
+  if (info.Items && Files_) WriteOut(",");
+  WriteOut(bytes);
+  Files_ += info.Items;
+  FlushOut();
+}

@@ -165,3 +165,21 @@ void TSarifWriter::FinishRun(const TRunTotals&) {
   WriteOut(end);
   FlushOut();
 }
+
+void TSarifWriter::BeginFragment() {
+  Begun_ = true;
+  Results_ = 0;
+  Notifications_.clear();
+}
+
+TFragmentInfo TSarifWriter::EndFragment() { return {Results_, std::move(Notifications_)}; }
+
+// A fragment's first result starts with "\n", as the run's first does.
+void TSarifWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
+  Begin();
+  if (info.Items && Results_) WriteOut(",");
+  WriteOut(bytes);
+  Results_ += info.Items;
+  Notifications_.insert(Notifications_.end(), info.Notes.begin(), info.Notes.end());
+  FlushOut();
+}

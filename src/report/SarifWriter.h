@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "documents/Positions.h"
-#include "main/Check.h"
+#include "report/Writers.h"
 
-class TSarifWriter : public TCheckSink {
+class TSarifWriter : public TReportWriter {
  public:
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
+  void BeginFragment() override;
+  TFragmentInfo EndFragment() override;
+  void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
 
  private:
   void Begin();
