@@ -172,6 +172,10 @@ void ReleaseCheckState() {
 
 struct TCheckMark::TState {
   TScopesMark Scopes;
+  // The scanner's line at the mark: a file that cannot be read reports the
+  // line after the last one scanned, which must not depend on what was
+  // checked after the mark.
+  std::uint32_t Line = 0;
 };
 
 TCheckMark::TCheckMark() = default;
@@ -194,6 +198,7 @@ TCheckMark MarkCheckState() {
   mark.State_ = new TCheckMark::TState;
   try {
     mark.State_->Scopes = MarkScopes();
+    mark.State_->Line = CurrentToken.Line;
   } catch (...) {
     delete mark.State_;
     mark.State_ = nullptr;
@@ -211,6 +216,8 @@ void RewindCheckState(const TCheckMark& mark, bool giveBack) {
     TopScopes[i]->Document = nullptr;
   }
   RewindScopes(mark.State_->Scopes, giveBack);
+  CurrentToken = TToken{};
+  CurrentToken.Line = mark.State_->Line;
 }
 
 namespace {
