@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs what building and testing Vorlane needs on Debian or Ubuntu:
-# a C++20 compiler, make, CMake (3.25 or later), GoogleTest and the JSON
-# library. Does nothing when all of it is there; uses sudo when not root.
+# a C++20 compiler, make, CMake (3.25 or later), GoogleTest, the JSON
+# library and the TOML library (headers only). Does nothing when all of it
+# is there; uses sudo when not root.
 set -eu
 
-packages="cmake make g++ libgtest-dev nlohmann-json3-dev"
+packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev"
 
 missing=""
 for package in $packages; do
