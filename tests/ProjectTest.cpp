@@ -14,7 +14,7 @@
 
 #include "RunVorlane.h"
 #include "TempDir.h"
-#include "main/Glob.h"
+#include "project/Glob.h"
 #include "main/Wildcards.h"
 
 namespace fs = std::filesystem;

@@ -441,6 +441,10 @@ void TServer::Check(TOpenDocument& document) {
   document.RunFiles.clear();
   document.Symbols = TSymbolIndex();
   if (document.Kind == TScriptKind::Other) return;
+  std::string projectProblem;
+  Workspace_.Project(projectProblem);
+  if (!projectProblem.empty())
+    ShowMessage(MessageWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
   std::vector<TNativesProblem> problems;
   document.RunFiles = Workspace_.NativesFor(document, problems);
   for (const TNativesProblem& problem : problems)

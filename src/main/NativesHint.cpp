@@ -13,7 +13,7 @@ void TUndeclaredWatch::ReportFile(const TFileReport& file) {
 }
 
 std::string NativesHint(std::string_view script, bool project) {
-  const bool ai = KindOfScript(std::string(script)) == TScriptKind::Ai;
+  const bool ai = KindOfScript(std::string(script)) == TProjectKind::Ai;
   const char* files = ai ? "common.j and common.ai" : "common.j and Blizzard.j";
   std::string line = "vorlane: ";
   line += script;

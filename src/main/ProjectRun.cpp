@@ -29,7 +29,7 @@ namespace {
 
 enum { MapKind = 0, AiKind = 1 };
 
-int KindIndex(TScriptKind kind) { return kind == TScriptKind::Ai ? AiKind : MapKind; }
+int KindIndex(TProjectKind kind) { return kind == TProjectKind::Ai ? AiKind : MapKind; }
 
 // One file's report, written apart, with what the run's totals and exit
 // status take from it.

@@ -4,8 +4,8 @@
 #include <set>
 #include <system_error>
 
-#include "main/Glob.h"
-#include "main/Paths.h"
+#include "project/Glob.h"
+#include "project/Paths.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ class TCollector {
 
 }  // namespace
 
-TScriptKind KindOfScript(const std::string& name) {
-  if (name.size() < 3) return TScriptKind::Map;
+TProjectKind KindOfScript(const std::string& name) {
+  if (name.size() < 3) return TProjectKind::Map;
   std::string end = name.substr(name.size() - 3);
   for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".ai" ? TScriptKind::Ai : TScriptKind::Map;
+  return end == ".ai" ? TProjectKind::Ai : TProjectKind::Map;
 }
 
 std::vector<TProjectScript> CollectScripts(const TProjectFile& project, const std::vector<std::string>& paths) {

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "main/ProjectFile.h"
+#include "project/ProjectFile.h"
 
-enum class TScriptKind { Map, Ai };
+enum class TProjectKind { Map, Ai };
 
 struct TProjectScript {
   std::string Name;      // as reported: relative to the current folder where it lies under it
   std::string Relative;  // relative to the project folder, with "/", for the patterns
-  TScriptKind Kind = TScriptKind::Map;
+  TProjectKind Kind = TProjectKind::Map;
 };
 
 // A file's kind: an AI script when its name ends in ".ai" (any case), else
 // a map script.
-TScriptKind KindOfScript(const std::string& name);
+TProjectKind KindOfScript(const std::string& name);
 
 // The scripts: under every folder in `paths` and every file in it, or under
 // the project folder when `paths` is empty. Folders are searched without

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "main/Glob.h"
-#include "main/Paths.h"
+#include "project/Glob.h"
+#include "project/Paths.h"
 
 namespace {
 

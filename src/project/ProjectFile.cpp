@@ -1,6 +1,6 @@
-#include "main/ProjectFile.h"
+#include "project/ProjectFile.h"
 
-#include "main/Paths.h"
+#include "project/Paths.h"
 
 #include <fstream>
 #include <sstream>

@@ -4,6 +4,7 @@
 // nearest folder above it, or named on the command line (--config).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "main/Glob.h"
+#include "project/Glob.h"
 
 #include <cstddef>
 #include <utility>
