@@ -1,7 +1,9 @@
 // libFuzzer target: runs the whole check on the input bytes, taken as a
 // script checked after a small natives document, the way the driver checks
 // two files given in that order. Every diagnostic's message is built, as the
-// report would, and everything is released afterwards.
+// report would, and everything is released afterwards. Inputs of odd size
+// are checked in the game profile with every rule on, suppression comments
+// applied in both.
 //
 // A failure (TFailure: input nested too deeply, for instance) is a legitimate
 // outcome of a check and is caught here as the driver catches it; anything
@@ -14,6 +16,8 @@
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
+#include "documents/Rules.h"
+#include "documents/Suppressions.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
 #include "types/Scopes.h"
@@ -60,6 +64,7 @@ void CheckText(const char* text) {
     FreeDocument(document);
     return;
   }
+  ApplySuppressions(*document);
   BuildMessages(*document);
   TopScopes.push_back(scope);
 }
@@ -85,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<char[]> text(new char[size + 1]);
   if (size) std::memcpy(text.get(), data, size);
   text[size] = '\0';
+
+  // Inputs of odd size are checked in the game profile with every rule on.
+  static const TRuleSettings Strict;
+  static const TRuleSettings GameWithEverything = [] {
+    TRuleSettings rules;
+    rules.Profile = TProfile::Game;
+    std::string unused;
+    ApplyRuleList(rules, TRuleAction::Select, "all", unused);
+    return rules;
+  }();
+  UseRuleSettings(size & 1 ? GameWithEverything : Strict);
 
   ReleaseScopes();
   InitScopes();

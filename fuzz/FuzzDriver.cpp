@@ -4,7 +4,8 @@
 // with one more input that names a file that does not exist. The first byte
 // chooses where that file stands among the inputs and how many bytes the
 // report may take before writing it fails, so that failures of reading and
-// of output meet every state the texts can put the checker in.
+// of output meet every state the texts can put the checker in; two more of
+// its bits choose the profile and whether every rule is on.
 //
 // The report is built as the text format builds it, with every diagnostic's
 // position computed, into a buffer that fails ("EOutputError") once full.
@@ -19,6 +20,7 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Positions.h"
+#include "documents/Rules.h"
 #include "main/Check.h"
 #include "report/Summary.h"
 
@@ -79,9 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Low limits fail early in the report; the largest never fails.
   const std::size_t limits[] = {0, 40, 200, 1000, 5000, 20000, 100000, SIZE_MAX};
   TBufferSink sink(limits[(choice >> 2) & 7]);
+  // The next two bits choose the rules: the game profile, and every rule on
+  // (opt-in warnings and reports of suppression comments included).
+  TRuleSettings rules;
+  if (choice & 0x20) rules.Profile = TProfile::Game;
+  std::string unused;
+  if (choice & 0x40) ApplyRuleList(rules, TRuleAction::Select, "all", unused);
 
   try {
-    CheckInputs(inputs, sink);
+    CheckInputs(inputs, sink, rules);
   } catch (const TFailure&) {
   } catch (const std::bad_alloc&) {
   }

@@ -77,13 +77,19 @@ class FormatsTest : public testing::Test {
 
 // --- the text report rebuilt from the json document -------------------------
 
-std::string SuccessLine(std::uint64_t lines, const std::string& name) {
-  char count[32];
-  std::snprintf(count, sizeof count, "%8llu", static_cast<unsigned long long>(lines));
-  return "Parse successful: " + std::string(count) + " lines: " + name;
+std::string Errors(std::uint64_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); }
+
+// The warnings part of a summary line: empty without warnings.
+std::string Warnings(const json& counts, const char* before) {
+  std::uint64_t n = counts.value("warnings", std::uint64_t{0});
+  return n ? before + Errors(n, " warning", " warnings") : std::string();
 }
 
-std::string Errors(std::uint64_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); }
+std::string SuccessLine(std::uint64_t lines, const std::string& name, const std::string& warnings = "") {
+  char count[32];
+  std::snprintf(count, sizeof count, "%8llu", static_cast<unsigned long long>(lines));
+  return "Parse successful: " + std::string(count) + " lines" + warnings + ": " + name;
+}
 
 // A line of the text report as the json document describes it. A
 // diagnostic's line number in text lies within its start and end lines (it
@@ -112,20 +118,25 @@ std::vector<TExpectedLine> TextFromJson(const json& document) {
   auto exact = [&](std::string text) { lines.push_back({std::move(text), "", 0, 0, false}); };
   for (const json& file : document.at("files")) {
     const std::string name = file.at("name");
-    for (const json& d : file.at("diagnostics"))
-      lines.push_back({name + ":", ": " + d.at("message").get<std::string>(), d.at("line"), d.at("endLine"), true});
+    for (const json& d : file.at("diagnostics")) {
+      bool warning = d.value("severity", "error") == "warning";
+      std::string after = warning ? ": warning: " + d.at("message").get<std::string>() + " [" +
+                                        d.at("code").get<std::string>() + "]"
+                                  : ": " + d.at("message").get<std::string>();
+      lines.push_back({name + ":", after, d.at("line"), d.at("endLine"), true});
+    }
     const json& failure = file.at("failure");
     if (!failure.is_null())
       exact(name + ":" + std::to_string(failure.at("line").get<std::uint64_t>()) + ": " +
             failure.at("kind").get<std::string>() + ": " + failure.at("message").get<std::string>());
     std::uint64_t errors = file.at("errors");
-    exact(errors == 0 ? SuccessLine(file.at("lines"), name)
-                      : name + " failed with " + Errors(errors, " error", " errors"));
+    exact(errors == 0 ? SuccessLine(file.at("lines"), name, Warnings(file, ", "))
+                      : name + " failed with " + Errors(errors, " error", " errors") + Warnings(file, " and "));
   }
   const json& totals = document.at("totals");
   std::uint64_t errors = totals.at("errors");
-  exact(errors == 0 ? SuccessLine(totals.at("lines"), "<total>")
-                    : "Parse failed: " + Errors(errors, " error total", " errors total"));
+  exact(errors == 0 ? SuccessLine(totals.at("lines"), "<total>", Warnings(totals, ", "))
+                    : "Parse failed: " + Errors(errors, " error", " errors") + Warnings(totals, " and ") + " total");
   return lines;
 }
 
@@ -214,9 +225,13 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
     std::vector<std::string> gcc;
     for (const json& file : document.at("files")) {
       const std::string name = file.at("name");
-      for (const json& d : file.at("diagnostics"))
+      for (const json& d : file.at("diagnostics")) {
+        bool warning = d.value("severity", "error") == "warning";
         gcc.push_back(name + ":" + std::to_string(d.at("line").get<int>()) + ":" +
-                      std::to_string(d.at("column").get<int>()) + ": error: " + d.at("message").get<std::string>());
+                      std::to_string(d.at("column").get<int>()) + (warning ? ": warning: " : ": error: ") +
+                      d.at("message").get<std::string>() +
+                      (warning ? " [" + d.at("code").get<std::string>() + "]" : ""));
+      }
       if (!file.at("failure").is_null())
         gcc.push_back(name + ":" + std::to_string(file["failure"]["line"].get<int>()) + ": error: " +
                       file["failure"]["kind"].get<std::string>() + ": " +
@@ -225,14 +240,18 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
     std::vector<std::string> gccLines = Lines(RunFormat("gcc", golden.Args, &status));
     EXPECT_EQ(status, text.Status);
     std::vector<std::string> gccErrors(gccLines.begin(), gccLines.end());
-    std::erase_if(gccErrors, [](const std::string& line) { return line.find(": error: ") == std::string::npos; });
+    std::erase_if(gccErrors, [](const std::string& line) {
+      return line.find(": error: ") == std::string::npos && line.find(": warning: ") == std::string::npos;
+    });
     EXPECT_EQ(gccErrors, gcc);
 
     // github: one command per diagnostic and failure, the rest as in text.
     std::vector<std::string> githubLines = Lines(RunFormat("github", golden.Args, &status));
     EXPECT_EQ(status, text.Status);
     std::size_t commands = std::count_if(githubLines.begin(), githubLines.end(),
-                                         [](const std::string& line) { return line.rfind("::error ", 0) == 0; });
+                                         [](const std::string& line) {
+                                           return line.rfind("::error ", 0) == 0 || line.rfind("::warning ", 0) == 0;
+                                         });
     EXPECT_EQ(commands, gcc.size());
     EXPECT_EQ(githubLines.size(), textLines.size());
 

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "documents/DiagnosticCodes.h"
 #include "documents/Output.h"
+#include "documents/Rules.h"
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
@@ -92,19 +94,11 @@ TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
   return error;
 }
 
-bool AddError(TParseError* error) {
-  if (CurrentToken.ErrorLatch) {
-    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable) {
-      KeptForWithdrawable = error;
-      KeepInPool(error);
-    } else {
-      FreeError(error);
-    }
-    return false;
-  }
+namespace {
+
+// Appends a diagnostic that is kept to the current document's list.
+void AppendError(TParseError* error) {
   KeepInPool(error);
-  CurrentToken.ErrorLatch = true;
-  LatchHolder = error;
   ++RecordedErrorCount;
   TDocumentInfo* document = CurrentToken.Document;
   error->Next = nullptr;
@@ -114,6 +108,35 @@ bool AddError(TParseError* error) {
   else
     document->FirstError = error;
   document->LastError = error;
+}
+
+}  // namespace
+
+bool AddError(TParseError* error) {
+  TSeverity severity = ActiveSeverity[error->Kind < DiagnosticKindCount ? error->Kind : ekUnknown];
+  if (severity == TSeverity::Off) {
+    // A rule that is off reports nothing and holds no token.
+    FreeError(error);
+    return false;
+  }
+  if (severity == TSeverity::Warning && ActiveWarningsAsErrors) severity = TSeverity::Error;
+  error->Severity = severity;
+  if (!TakesTokenLatch(error->Kind)) {
+    AppendError(error);
+    return true;
+  }
+  if (CurrentToken.ErrorLatch) {
+    if (Withdrawable && LatchHolder == Withdrawable && !KeptForWithdrawable) {
+      KeptForWithdrawable = error;
+      KeepInPool(error);
+    } else {
+      FreeError(error);
+    }
+    return false;
+  }
+  CurrentToken.ErrorLatch = true;
+  LatchHolder = error;
+  AppendError(error);
   return true;
 }
 
@@ -317,14 +340,37 @@ std::string ErrorMessage(const TParseError& e) {
       return "Recursive function calls are not permitted in local declarations";
     case ekCallWithoutParens:
       return "Function calls must have a parameter list";
+    case ekLateDeclaration:
+      return Concat("'", TokenKindName(e.Param1), "' declarations must come before the first function");
+    case ekShadowGlobal:
+      return Concat("'", CutName(e.Subject), "' has the name of a global variable, which it hides");
+    case ekShadowParam:
+      return Concat("'", CutName(e.Subject), "' repeats the name of a parameter, which it hides");
+    case ekCodeTakesParams:
+      return Concat("Function '", NameOf(e.Subject), "' passed as code takes parameters, which will have no value");
+    case ekUninitLocal:
+      return Concat("'", CutName(e.Subject), "' is used before it's initialized");
+    case ekReturnInLoop:
+      return Concat("Unable to convert type '", NameOf(e.Subject), "' to type '", NameOf(e.Extra),
+                    "' (a return inside a loop)");
+    case ekUnusedSuppression:
+      return e.Text ? Concat("Unknown rule '", e.Text, "' in a suppression comment")
+                    : e.Param1 ? std::string("Malformed suppression comment")
+                               : std::string("Suppression comment suppressed nothing");
   }
   return "Unknown Error";
 }
 
 void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) {
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
-    ExitCode = 1;
-    std::string line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+    std::string line;
+    if (error->Severity == TSeverity::Warning) {
+      line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error), " [",
+                    DiagnosticCode(error->Kind), "]\n");
+    } else {
+      ExitCode = 1;
+      line = Concat(document.Name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+    }
     WriteOut(line);
     ++counter;
   }

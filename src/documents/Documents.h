@@ -3,8 +3,10 @@
 // (CurrentToken.ErrorLatch, cleared by NextToken).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
@@ -24,7 +26,17 @@ enum TErrorKind : std::uint8_t {
   ekAssignInConstantFunction, ekNotAnArray, ekIsAnArray, ekCodeArray,
   ekConstantLocal, ekCodeWithParameters, ekRecursiveInLocals,
   ekCallWithoutParens,
+  // Rules of the game profile and the opt-in warnings.
+  ekLateDeclaration, ekShadowGlobal, ekShadowParam, ekCodeTakesParams,
+  ekUninitLocal, ekReturnInLoop, ekUnusedSuppression,
 };
+
+// The number of kinds (values 0 to DiagnosticKindCount - 1).
+inline constexpr int DiagnosticKindCount = ekUnusedSuppression + 1;
+
+// How a diagnostic is reported: errors fail the file, warnings do not
+// (unless warnings are made errors); a rule that is off reports nothing.
+enum class TSeverity : std::uint8_t { Off, Warning, Error };
 
 // One diagnostic: 56 bytes, kept in its document's pool. Positions are
 // offsets into the document's text (whose size the driver keeps below 4 GiB).
@@ -38,6 +50,7 @@ struct TParseError {
   TErrorKind Kind = ekUnknown;
   std::uint8_t Param1 = 0;
   std::uint8_t Param2 = 0;
+  TSeverity Severity = TSeverity::Error;  // set by AddError from the rules in force
   // The kinds that quote a token's text are about no symbol, and those that
   // quote a Detail need no Extra, so each pair shares its room.
   union {
@@ -52,6 +65,21 @@ struct TParseError {
   };
 };
 
+// A "// vorlane: ignore" comment of the document: which rules it hides on
+// which line (or in the whole file).
+struct TSuppression {
+  std::uint32_t TargetLine = 0;     // the line whose diagnostics it hides (zero-based)
+  std::uint32_t CommentStart = 0;   // offset and length of the comment
+  std::uint32_t CommentLength = 0;
+  std::uint32_t CommentLine = 0;
+  std::uint32_t CommentLineStart = 0;
+  std::bitset<DiagnosticKindCount> Rules;  // every rule for a comment without a list
+  bool WholeFile = false;
+  bool Malformed = false;           // unreadable: hides nothing
+  bool Used = false;                // has hidden a diagnostic
+  std::string Unknown;              // the first name in its list that is no rule
+};
+
 struct TDocumentInfo {
   std::string Name;
   TParseError* FirstError = nullptr;
@@ -60,6 +88,10 @@ struct TDocumentInfo {
   // The document's diagnostics and the token texts they quote, released
   // with the document. Blocks start small, so a clean document costs nothing.
   TArena Pool{4096};
+  // Its suppression comments, in the order of the text: those of a line,
+  // and those of the whole file.
+  std::vector<TSuppression> Suppressions;
+  std::vector<TSuppression> FileSuppressions;
 };
 
 // The process exit status: 0 at start, 1 after diagnostics were printed,

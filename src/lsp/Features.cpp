@@ -3,11 +3,14 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Positions.h"
+#include "lsp/RuleDocFiles.h"
 
 namespace {
 
-// Severity 1 is Error; symbol kinds as the protocol numbers them.
+// Severities, diagnostic tags and symbol kinds as the protocol numbers them.
 constexpr int SeverityError = 1;
+constexpr int SeverityWarning = 2;
+constexpr int TagUnnecessary = 1;
 constexpr int SymbolKindFunction = 12;
 constexpr int SymbolKindVariable = 13;
 constexpr int SymbolKindConstant = 14;
@@ -78,12 +81,13 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding) {
   TJson list = TJson::array();
-  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) {
+  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
                     {"severity", SeverityError},
                     {"source", "vorlane"},
                     {"code", code},
                     {"message", std::move(message)}});
+    return list.back();
   };
   if (file.Failure) {
     // A failure has a line and no column: the whole line.
@@ -94,7 +98,11 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
-    add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    if (error->Severity == TSeverity::Warning) diagnostic["severity"] = SeverityWarning;
+    if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {TagUnnecessary};
+    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind));
+    if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
   }
   return list;
 }

@@ -310,6 +310,42 @@ TJson TServer::Initialize(const TJson& params) {
   return result;
 }
 
+// The rules of the settings: "profile", the lists "select", "ignore",
+// "error" and "warn" (applied in that order; a list or one comma-separated
+// string), and "warningsAsErrors". What cannot be used is left out, with a
+// message.
+TRuleSettings TServer::RuleSettings(const TJson& settings) {
+  TRuleSettings rules;
+  std::string error;
+  auto profile = settings.find("profile");
+  if (profile != settings.end() && !profile->is_null()) {
+    auto named = profile->is_string() ? ProfileByName(profile->get<std::string>()) : std::nullopt;
+    if (named)
+      rules.Profile = *named;
+    else
+      ShowMessage(MessageWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
+  }
+  const std::pair<const char*, TRuleAction> lists[] = {{"select", TRuleAction::Select},
+                                                        {"ignore", TRuleAction::Ignore},
+                                                        {"error", TRuleAction::Error},
+                                                        {"warn", TRuleAction::Warn}};
+  for (const auto& [key, action] : lists) {
+    auto found = settings.find(key);
+    if (found == settings.end() || found->is_null()) continue;
+    std::vector<std::string> names;
+    if (found->is_string()) names.push_back(found->get<std::string>());
+    if (found->is_array())
+      for (const TJson& name : *found)
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    for (const std::string& name : names)
+      if (!ApplyRuleList(rules, action, name, error))
+        ShowMessage(MessageWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
+  }
+  auto asErrors = settings.find("warningsAsErrors");
+  if (asErrors != settings.end() && asErrors->is_boolean()) rules.WarningsAsErrors = asErrors->get<bool>();
+  return rules;
+}
+
 void TServer::ReadSettings(const TJson& settings) {
   const TJson* own = &settings;
   auto section = settings.find("vorlane");
@@ -317,6 +353,7 @@ void TServer::ReadSettings(const TJson& settings) {
   TSettings read;
   read.MapNatives = PathList(*own, "mapNatives");
   read.AiNatives = PathList(*own, "aiNatives");
+  read.Rules = RuleSettings(*own);
   Workspace_.Settings = std::move(read);
   Workspace_.ForgetDiscovery();
   Shown_.clear();
@@ -470,7 +507,7 @@ void TServer::Check(TOpenDocument& document) {
     TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
       diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_);
     });
-    CheckInputs(inputs, sink);
+    CheckInputs(inputs, sink, Workspace_.Settings.Rules);
     document.Symbols = recorder.Take();
   }
   ReleaseCheckState();

@@ -64,6 +64,7 @@ class TServer {
   TOpenDocument& CheckedDocument(const TJson& params);
 
   void ReadSettings(const TJson& settings);
+  TRuleSettings RuleSettings(const TJson& settings);
   void MarkChanged(const std::string& uri);
   void MarkAllChanged();
   void NativesChanged(const TOpenDocument& document);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/Rules.h"
+
 #include "lsp/Positions.h"
 #include "lsp/SymbolIndex.h"
 #include "project/ProjectFile.h"
@@ -42,6 +44,7 @@ struct TOpenDocument {
 struct TSettings {
   std::optional<std::vector<std::string>> MapNatives;
   std::optional<std::vector<std::string>> AiNatives;
+  TRuleSettings Rules;  // the profile and the rules' severities
 };
 
 // A natives file as read from disk, kept until the file changes.

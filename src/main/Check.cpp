@@ -5,6 +5,8 @@
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
+#include "documents/Rules.h"
+#include "documents/Suppressions.h"
 #include "main/SourceFile.h"
 #include "parser/Statements.h"
 #include "scanner/Names.h"
@@ -33,10 +35,12 @@ void BeginCheckRun() {
 
 namespace {
 
-std::uint64_t CountDiagnostics(const TDocumentInfo& document) {
-  std::uint64_t count = 0;
-  for (const TParseError* error = document.FirstError; error; error = error->Next) ++count;
-  return count;
+// Counts the document's diagnostics into the report, and its warnings.
+void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
+  for (const TParseError* error = document.FirstError; error; error = error->Next) {
+    ++report.Diagnostics;
+    if (error->Severity == TSeverity::Warning) ++report.Warnings;
+  }
 }
 
 // The text of an input: the one given in memory, or the file read whole.
@@ -50,10 +54,10 @@ const char* InputText(const TCheckInput& input, TSourceText& read) {
   return read.Bytes();
 }
 
-// Checks one input and reports it; answers its number of diagnostics. A
-// failure unwinds to the caller with the document already released and
-// `written` set to the diagnostics the sink wrote before it.
-std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
+// Checks one input and reports it; answers its report (diagnostics and
+// warnings counted). A failure unwinds to the caller with the document
+// already released and `written` set to the diagnostics the sink wrote before it.
+TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   const char* text = InputText(input, read);
   // Room in TopScopes first, so that nothing can fail once the report is out.
@@ -65,6 +69,7 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
   try {
     document->Name = input.Name;
     ParseDocument(*scope);
+    ApplySuppressions(*document);
     if (!input.Text) CheckTextWasRead(input.Name.c_str(), read);
     report.Name = input.Name;
     report.Lines = CurrentToken.Line;
@@ -72,15 +77,15 @@ std::uint64_t CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::ui
     // The parser stops only at the end of the text: the last token starts
     // on its zero byte, so the length is known without reading it again.
     report.Text = std::string_view(text, static_cast<std::size_t>(CurrentToken.Start - text));
-    report.Diagnostics = CountDiagnostics(*document);
+    CountDiagnostics(*document, report);
     report.Written = &written;
-    if (report.Diagnostics) ExitCode = 1;
+    if (report.Errors()) ExitCode = 1;
     sink.ReportFile(report);
     // Once reported, the diagnostics are not needed any more; the symbols
     // they refer to stay for the inputs after it.
     ReleaseErrors(*document);
     TopScopes.push_back(scope);
-    return report.Diagnostics;
+    return report;
   } catch (...) {
     // The scope never joins TopScopes: its names must not lead to it.
     ForgetScopeNames(*scope);
@@ -118,7 +123,8 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
 
 // Checks one input under the per-input failure handling; answers its report
 // for FinishFile (without document or text).
-TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink) {
+TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
+  UseRuleSettings(input.Rules ? *input.Rules : rules);
   TFileReport report;
   report.Name = input.Name;
   static const TCheckFailure Failed{};
@@ -129,7 +135,9 @@ TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink) {
   // Diagnostics written before a failure count as the input's problems too.
   std::uint32_t written = 0;
   try {
-    report.Diagnostics = CheckAndReport(input, sink, written);
+    TFileReport checked = CheckAndReport(input, sink, written);
+    report.Diagnostics = checked.Diagnostics;
+    report.Warnings = checked.Warnings;
   } catch (const TFailure& failure) {
     report.Diagnostics = written;
     ForgetFailedInput(symbols, locals);
@@ -147,17 +155,19 @@ TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink) {
 
 int CheckExitStatus() { return ExitCode; }
 
-int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink) {
+int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules) {
   BeginCheckRun();
   TRunTotals totals;
   for (const TCheckInput& input : inputs) {
-    TFileReport report = CheckNextInput(input, sink);
+    TFileReport report = CheckNextInput(input, sink, rules);
     ++totals.Files;
     totals.Errors += report.Errors();
+    totals.Warnings += report.Warnings;
     totals.Lines += report.Lines;
     sink.FinishFile(report);
   }
   sink.FinishRun(totals);
+  UseRuleSettings(TRuleSettings{});
   return ExitCode;
 }
 

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/Rules.h"
+
 struct TDocumentInfo;
 
 struct TCheckInput {
   std::string Name;                   // as typed; names the input in every report line
   const std::string* Text = nullptr;  // a text in memory (borrowed), or none: read the file `Name`
+  const TRuleSettings* Rules = nullptr;  // the rules for this input (borrowed), or none: the run's
 };
 
 // A failure that is not a diagnostic (a file that cannot be opened, input
@@ -34,18 +37,20 @@ struct TFileReport {
   const TDocumentInfo* Document = nullptr;   // diagnostics in order; none when the check failed
   std::string_view Text;                     // the checked text, up to its first zero byte
   std::uint64_t Diagnostics = 0;             // number of diagnostics in Document
+  std::uint64_t Warnings = 0;                // how many of them are warnings
   const TCheckFailure* Failure = nullptr;    // set when the check of this input failed
   // Where a sink counts the diagnostic lines it has written out for this
   // input. When writing them fails part way, the input's problems are the
   // lines that went out plus one for the failure.
   std::uint32_t* Written = nullptr;
-  // The input's problems: its diagnostics, plus one for a failure.
-  std::uint64_t Errors() const { return Diagnostics + (Failure ? 1 : 0); }
+  // The input's problems: its diagnostics that are errors, plus one for a failure.
+  std::uint64_t Errors() const { return Diagnostics - Warnings + (Failure ? 1 : 0); }
 };
 
 struct TRunTotals {
   std::uint64_t Files = 0;
-  std::uint64_t Errors = 0;  // diagnostics and failures of every input
+  std::uint64_t Errors = 0;  // diagnostics and failures of every input, warnings aside
+  std::uint64_t Warnings = 0;
   std::uint64_t Lines = 0;   // sum of the scanner's line count after each input
 };
 
@@ -69,7 +74,8 @@ class TCheckSink {
 // A failure that escapes the per-input handling (one thrown by FinishFile or
 // FinishRun) propagates to the caller. The declarations stay available until
 // the next CheckInputs or ReleaseCheckState.
-int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink);
+// The rules are those of `rules` for every input that has none of its own.
+int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules = {});
 
 // Releases what the last run left: documents, symbols, scopes.
 void ReleaseCheckState();
@@ -89,7 +95,7 @@ void BeginCheckRun();
 // FinishFile, which is the caller's to call. Its declarations stay for the
 // inputs after it until a rewind. The run's exit status (CheckInputs's
 // answer) is CheckExitStatus().
-TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink);
+TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules = {});
 int CheckExitStatus();
 
 // A point of the run to come back to: the finished inputs, their symbols

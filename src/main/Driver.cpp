@@ -18,9 +18,11 @@
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
+#include "main/ProjectRules.h"
 #include "main/ProjectRun.h"
 #include "main/Wildcards.h"
 #include "platform/Platform.h"
+#include "documents/RuleDocs.h"
 #include "report/Writers.h"
 
 namespace {
@@ -70,9 +72,9 @@ void CheckFiles(const TOptions& options) {
   std::vector<TCheckInput> inputs;
   inputs.reserve(options.Files.size());
   for (const std::string& name : options.Files) inputs.push_back({name, nullptr});
-  auto writer = NewReportWriter(options.Format);
+  auto writer = NewReportWriter(options.Format, options.Rules);
   THintingWriter hinting(*writer);
-  CheckInputs(inputs, hinting);
+  CheckInputs(inputs, hinting, options.Rules);
 }
 
 // Whether any file argument is a folder: the project mode.
@@ -122,12 +124,21 @@ bool CheckProject(const TOptions& options) {
   TProjectFile project;
   if (!LoadProject(options, project)) return false;
   TProjectRunSettings settings;
+  std::string error;
+  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
+    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    return false;
+  }
+  ApplyRuleOptions(options.RuleOptions, settings.Rules);
   settings.Format = options.Format;
   settings.Jobs = options.Jobs ? options.Jobs : CpuCount();
   settings.MapNatives = NativesNames(project.MapNatives);
   settings.AiNatives = NativesNames(project.AiNatives);
   settings.ProjectNamesNatives = project.HasNatives;
   settings.Scripts = CollectScripts(project, options.Files);
+  if (!project.PerFile.empty())
+    for (const TProjectScript& script : settings.Scripts)
+      settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
   RunProject(settings);
   return true;
 }
@@ -159,6 +170,8 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (options.Help) return PrintAndExit(HelpText());
     if (options.Version) return PrintAndExit(VersionText());
+    if (options.ListRules) return PrintAndExit(RulesText());
+    if (!options.Explain.empty()) return PrintAndExit(ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
         std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");

@@ -34,10 +34,57 @@ void ApplyJobs(TOptions& options, std::string_view value) {
   options.Jobs = jobs;
 }
 
+void ApplyProfile(TOptions& options, std::string_view value) {
+  options.RuleOptions.emplace_back("profile", value);
+  if (auto profile = ProfileByName(value)) {
+    options.Rules.Profile = *profile;
+    return;
+  }
+  options.Error = "unknown profile '" + std::string(value) + "'; the profiles are strict, game";
+}
+
+constexpr const char* RuleActionName(TRuleAction action) {
+  switch (action) {
+    case TRuleAction::Select: return "select";
+    case TRuleAction::Ignore: return "ignore";
+    case TRuleAction::Error: return "error";
+    case TRuleAction::Warn: break;
+  }
+  return "warn";
+}
+
+template <TRuleAction Action>
+void ApplyRules(TOptions& options, std::string_view value) {
+  options.RuleOptions.emplace_back(RuleActionName(Action), value);
+  ApplyRuleList(options.Rules, Action, value, options.Error);
+}
+
+void ApplyExplain(TOptions& options, std::string_view value) {
+  if (!RuleByName(value)) {
+    options.Error = "unknown rule '" + std::string(value) + "'; vorlane --rules lists them";
+    return;
+  }
+  options.Explain = value;
+}
+
 // The options, in the order --help lists them.
 constexpr TOptionRule OptionRules[] = {
     {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
      ApplyFormat},
+    {"--profile", "PROFILE", "strict (the default: the language as written down) or game (what the game loads)",
+     ApplyProfile},
+    {"--select", "RULES", "turn rules on, opt-in warnings included (names or codes, comma-separated; \"warnings\": all of them)",
+     ApplyRules<TRuleAction::Select>},
+    {"--ignore", "RULES", "turn rules off", ApplyRules<TRuleAction::Ignore>},
+    {"--error", "RULES", "report rules as errors", ApplyRules<TRuleAction::Error>},
+    {"--warn", "RULES", "report rules as warnings", ApplyRules<TRuleAction::Warn>},
+    {"--warnings-as-errors", "", "report every warning as an error",
+     [](TOptions& options, std::string_view) {
+       options.Rules.WarningsAsErrors = true;
+       options.RuleOptions.emplace_back("warnings-as-errors", "");
+     }},
+    {"--rules", "", "list the rules and exit", [](TOptions& options, std::string_view) { options.ListRules = true; }},
+    {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
     {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
      [](TOptions& options, std::string_view value) { options.Config = value; }},
     {"--jobs", "N", "check a project's scripts in N processes (default: one per CPU)", ApplyJobs},

@@ -6,18 +6,26 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "documents/Rules.h"
 #include "report/Writers.h"
 
 struct TOptions {
   TOutputFormat Format = TOutputFormat::Text;
+  TRuleSettings Rules;    // the profile and the rules' severities
   bool Help = false;
   bool Version = false;
   bool Lsp = false;       // serve as a language server
   bool Check = false;     // "check" came first: the project mode, the files are its paths
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
+  bool ListRules = false; // print the table of rules
+  std::string Explain;    // the rule to explain, when asked
+  // The rule options as given, in order ("profile", "select", ... and their
+  // values): a project run applies them over the project file's settings.
+  std::vector<std::pair<std::string, std::string>> RuleOptions;
   std::vector<std::string> Files;
   std::string Error;  // why the command line is not usable; empty when it is
 };

@@ -36,6 +36,7 @@ int KindIndex(TProjectKind kind) { return kind == TProjectKind::Ai ? AiKind : Ma
 struct TFragment {
   std::uint64_t Lines = 0;
   std::uint64_t Errors = 0;
+  std::uint64_t Warnings = 0;
   int Event = 0;           // -1: a failure, 1: diagnostics, 0: neither (the exit status the file leaves)
   bool NativesHint = false;  // undeclared names in a script checked without natives
   TFragmentInfo Info;
@@ -53,17 +54,19 @@ class TSilentSink : public TCheckSink {
 
 // Checks one input after the state the run is in and takes its report as a
 // fragment. The input's declarations stay until the caller rewinds.
-TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutputCapture& capture) {
+TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutputCapture& capture,
+                          const TRuleSettings& rules) {
   ExitCode = 0;
   TUndeclaredWatch watch(writer);
   writer.BeginFragment();
   capture.Start();
-  TFileReport report = CheckNextInput(input, watch);
+  TFileReport report = CheckNextInput(input, watch, rules);
   watch.FinishFile(report);
   TFragment fragment;
   fragment.Bytes = capture.Stop();
   fragment.Lines = report.Lines;
   fragment.Errors = report.Errors();
+  fragment.Warnings = report.Warnings;
   fragment.Event = ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
   fragment.Info = writer.EndFragment();
@@ -76,7 +79,7 @@ TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutp
 // checks the other kind's own (silently: their report is in the run already).
 class TNativesState {
  public:
-  explicit TNativesState(const TProjectRunSettings& settings) {
+  explicit TNativesState(const TProjectRunSettings& settings) : Rules_(settings.Rules) {
     const auto& map = settings.MapNatives;
     const auto& ai = settings.AiNatives;
     std::size_t common = 0;
@@ -95,7 +98,7 @@ class TNativesState {
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
-      TFragment fragment = CheckToFragment({name, nullptr}, writer, capture);
+      TFragment fragment = CheckToFragment({name, nullptr}, writer, capture, Rules_);
       fragment.NativesHint = false;
       if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
       reported.push_back(name);
@@ -127,7 +130,7 @@ class TNativesState {
     }
     RewindCheckState(Base_);
     TSilentSink silent;
-    for (const std::string& name : Own_[kind]) silent.FinishFile(CheckNextInput({name, nullptr}, silent));
+    for (const std::string& name : Own_[kind]) silent.FinishFile(CheckNextInput({name, nullptr}, silent, Rules_));
     EnterMarked(kind);
   }
 
@@ -141,6 +144,7 @@ class TNativesState {
     HasNatives_ = CheckedInputsDeclareNatives();
   }
 
+  const TRuleSettings& Rules_;
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
   TCheckMark Base_;
@@ -177,6 +181,7 @@ class TFragmentJoiner {
     Writer_.JoinFragment(fragment.Bytes, fragment.Info);
     ++Totals_.Files;
     Totals_.Errors += fragment.Errors;
+    Totals_.Warnings += fragment.Warnings;
     Totals_.Lines += fragment.Lines;
     if (fragment.Event) Status_ = fragment.Event;
     if (fragment.NativesHint && Next_ >= NativesCount_)
@@ -210,7 +215,9 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
   while (std::optional<std::size_t> script = next()) {
     const TProjectScript& entry = settings.Scripts[*script];
     natives.Enter(KindIndex(entry.Kind));
-    TFragment fragment = CheckToFragment({entry.Name, nullptr}, writer, capture);
+    TCheckInput input{entry.Name, nullptr};
+    if (!settings.ScriptRules.empty()) input.Rules = &settings.ScriptRules[*script];
+    TFragment fragment = CheckToFragment(input, writer, capture, settings.Rules);
     fragment.NativesHint = fragment.NativesHint && !natives.HasNatives();
     done(*script, std::move(fragment));
   }
@@ -236,6 +243,7 @@ std::string EncodeRecord(std::size_t script, const TFragment& fragment) {
   PutNumber(payload, script);
   PutNumber(payload, fragment.Lines);
   PutNumber(payload, fragment.Errors);
+  PutNumber(payload, fragment.Warnings);
   PutNumber(payload, static_cast<std::uint64_t>(static_cast<std::int64_t>(fragment.Event)));
   PutNumber(payload, fragment.NativesHint);
   PutNumber(payload, fragment.Info.Items);
@@ -274,6 +282,7 @@ void DecodeRecord(std::string_view payload, std::size_t& script, TFragment& frag
   script = reader.Number();
   fragment.Lines = reader.Number();
   fragment.Errors = reader.Number();
+  fragment.Warnings = reader.Number();
   fragment.Event = static_cast<int>(static_cast<std::int64_t>(reader.Number()));
   fragment.NativesHint = reader.Number() != 0;
   fragment.Info.Items = reader.Number();
@@ -425,10 +434,10 @@ unsigned CpuCount() {
 }
 
 int RunProject(const TProjectRunSettings& settings) {
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, settings.Rules);
   // Fragments are written by a writer of their own, so the run's writer
   // only ever joins.
-  std::unique_ptr<TReportWriter> fragments = NewReportWriter(settings.Format);
+  std::unique_ptr<TReportWriter> fragments = NewReportWriter(settings.Format, settings.Rules);
   TNativesState natives(settings);
   const std::size_t nativesCount = natives.ReportCount();
   TFragmentJoiner joiner(*writer, settings, nativesCount);

@@ -25,6 +25,10 @@ struct TProjectRunSettings {
   // Natives files of map scripts and of AI scripts, in order, as reported.
   std::vector<std::string> MapNatives, AiNatives;
   std::vector<TProjectScript> Scripts;
+  // The run's rules (for the natives and the writers), and each script's
+  // (same order as Scripts; empty: the run's for every script).
+  TRuleSettings Rules;
+  std::vector<TRuleSettings> ScriptRules;
   // How to name the natives in the hint for a script that lacks them.
   bool ProjectNamesNatives = false;
 };

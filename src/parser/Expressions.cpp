@@ -1,6 +1,7 @@
 #include "parser/Expressions.h"
 
 #include "documents/Documents.h"
+#include "documents/Rules.h"
 #include "parser/ParseHelpers.h"
 #include "parser/Statements.h"
 #include "types/TypesUtils.h"
@@ -14,6 +15,12 @@ inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymb
 }
 
 inline bool IsOrdering(TTokenKind kind) { return kind >= ttLess && kind <= ttGreaterEqual; }
+// "=" between operands is a mistake for "==", and read as such.
+inline bool IsEquality(TTokenKind kind) { return kind == ttEqual || kind == ttNotEqual || kind == ttAssign; }
+inline bool IsRealRoot(const TTypeSymbol* root) { return root == TypeReal || root == TypeRealConstant; }
+inline bool IsConstantRoot(const TTypeSymbol* root) {
+  return root == TypeIntegerConstant || root == TypeRealConstant;
+}
 inline bool IsLogicOperator(TTokenKind kind) { return kind == ttAnd || kind == ttOr; }
 
 // The outcome of one operand of `and`, `or` or `not`.
@@ -45,7 +52,12 @@ void CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t) {
   }
   TTypeSymbol* a = RootType(s.Running);
   if (!CanCombine(r, a)) ReportMismatch(s.Operand, t, s.Running);
-  if (a == r && (r == TypeReal || r == TypeRealConstant)) s.Running = t;
+  if (a == r && IsRealRoot(r)) {
+    s.Running = t;
+  } else if (GameProfile && IsNumericRoot(a) && IsNumericRoot(r) && IsRealRoot(a) != IsRealRoot(r)) {
+    // The game computes in reals as soon as one operand is real.
+    s.Running = IsConstantRoot(a) && IsConstantRoot(r) ? TypeRealConstant : TypeReal;
+  }
 }
 
 // Running state of one comparison chain.
@@ -63,6 +75,16 @@ void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
   }
   if (s.Ordering) CheckNumeric(t, s.Operand);
   if (!CanCombine(RootType(t), RootType(s.First))) ReportMismatch(s.Operand, t, s.First);
+}
+
+// Whether the two sides of "==" or "!=" can be compared; the game compares
+// null with a value of any type.
+bool CanCompare(TTypeSymbol* a, TTypeSymbol* b) {
+  if (!a || !b) return true;
+  TTypeSymbol* ra = RootType(a);
+  TTypeSymbol* rb = RootType(b);
+  if (GameProfile && (ra == TypeNull || rb == TypeNull)) return true;
+  return CanCombine(ra, rb);
 }
 
 // A literal or keyword operand.
@@ -103,7 +125,8 @@ TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
   if (Is(ttIdentifier)) {
     reference.End = CurrentToken.End;
     TFunction* function = FindFunction(*CurrentScope, false);
-    if (function && function->Header.Params.Count > 0) ReportAtSpan(ekCodeWithParameters, reference, function);
+    if (function && function->Header.Params.Count > 0)
+      ReportAtSpan(GameProfile ? ekCodeTakesParams : ekCodeWithParameters, reference, function);
     reference.End = CurrentToken.End;
     NextToken();
   } else {
@@ -161,9 +184,45 @@ TTypeSymbol* ParseArithmeticAt(TSourceSpan& operand) {
   return IsArithmeticOperator(CurrentToken.Kind) ? ContinueArithmetic(operand, type) : type;
 }
 
+// The game's comparisons have two levels, each read from left to right:
+//   equality := ordering { ('==' | '!=') ordering }
+//   ordering := arithmetic { ('<' | '<=' | '>' | '>=') arithmetic }
+// Each comparison is a boolean and the left operand of the next operator of
+// its level; ordering takes numbers on both sides.
+
+// { ordering-operator arithmetic }, after the first operand, read onto `operand`.
+TTypeSymbol* ContinueOrdering(TSourceSpan& operand, TTypeSymbol* left) {
+  do {
+    CheckNumeric(left, operand);
+    NextToken();
+    TSourceSpan right = CurrentSpan();
+    CheckNumeric(ParseArithmeticAt(right), right);
+    operand.End = right.End;
+    left = TypeBoolean;
+  } while (IsOrdering(CurrentToken.Kind));
+  return left;
+}
+
+// { equality-operator ordering }, after the first operand, read onto `operand`.
+TTypeSymbol* ContinueGameComparison(TSourceSpan& operand, TTypeSymbol* first) {
+  TTypeSymbol* left = IsOrdering(CurrentToken.Kind) ? ContinueOrdering(operand, first) : first;
+  while (IsEquality(CurrentToken.Kind)) {
+    if (Is(ttAssign)) AddError(NewError(ekSingleEquals));
+    NextToken();
+    TSourceSpan right = CurrentSpan();
+    TTypeSymbol* type = ParseArithmeticAt(right);
+    if (IsOrdering(CurrentToken.Kind)) type = ContinueOrdering(right, type);
+    if (!CanCompare(type, left)) ReportMismatch(right, type, left);
+    operand.End = right.End;
+    left = TypeBoolean;
+  }
+  return TypeBoolean;
+}
+
 // { comparison-operator arithmetic }, after the chain's first operand, which
 // has been read onto `operand`; `operand`'s end then moves to the chain's end.
 TTypeSymbol* ContinueComparison(TSourceSpan& operand, TTypeSymbol* first) {
+  if (GameProfile) return ContinueGameComparison(operand, first);
   TComparisonState s{operand, first, IsOrdering(CurrentToken.Kind)};
   CheckComparisonOperand(s, first);
   do {
@@ -272,7 +331,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   if (variable == DeclaredVariable)
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
   else if (!variable->Initialized && variable->Has(vfLocal))
-    ReportAt(ekUsedBeforeInit, CurrentToken, variable);
+    ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
@@ -293,6 +352,19 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   return variable->VarType;
 }
 
+namespace {
+
+// Whether an argument fits its parameter: the game also takes null for a
+// boolean or a real (as false and 0.0).
+bool CanPass(TTypeSymbol* type, TTypeSymbol* parameterType) {
+  if (CanConvert(type, parameterType)) return true;
+  if (!GameProfile || RootType(type) != TypeNull) return false;
+  TTypeSymbol* root = RootType(parameterType);
+  return root == TypeBoolean || root == TypeReal;
+}
+
+}  // namespace
+
 // [ '(' [ expression { ',' expression } ] ')' ]
 std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttOpenParen)) return -1;
@@ -308,7 +380,7 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
         TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];
         if (parameter) parameterType = parameter->VarType;
       }
-      if (!CanConvert(type, parameterType)) ReportMismatch(argument, type, parameterType);
+      if (!CanPass(type, parameterType)) ReportMismatch(argument, type, parameterType);
       ++count;
       if (!Is(ttComma)) {
         span.End = argument.End;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "documents/Failure.h"
+#include "documents/Rules.h"
 #include "parser/Expressions.h"
 #include "parser/ParseHelpers.h"
 #include "scanner/Scanner.h"
@@ -20,6 +21,7 @@ std::int32_t LoopDepth = 0;
 bool LocalsClosed = false;
 bool ReturnMissing = false;
 TParseError* LastReturnMismatch = nullptr;
+bool FunctionsBegun = false;
 
 std::uint32_t TNestingGuard::Depth = 0;
 
@@ -48,6 +50,16 @@ void ParseStatements(std::uint64_t endTokens) {
   while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
 }
 
+// The game reads a script's declarations before its functions: in the game
+// profile a globals block, native or type after the first function is an
+// error, reported at its keyword.
+void CheckDeclarationOrder(const TToken& keyword) {
+  if (!GameProfile || !FunctionsBegun) return;
+  TParseError* error = NewErrorAtToken(ekLateDeclaration, keyword);
+  error->Param1 = keyword.Kind;
+  AddError(error);
+}
+
 }  // namespace
 
 void ResetParserState() {
@@ -60,6 +72,7 @@ void ResetParserState() {
   LocalsClosed = false;
   ReturnMissing = false;
   LastReturnMismatch = nullptr;
+  FunctionsBegun = false;
   WatchWithdrawable(nullptr);
   TNestingGuard::Depth = 0;
   ResetLocalBuckets();
@@ -77,6 +90,7 @@ void ParseDocument(TScope& scope) {
         NextToken();
         break;
       case ttGlobals:
+        CheckDeclarationOrder(CurrentToken);
         ParseGlobalsBlock();
         break;
       case ttFunction:
@@ -85,6 +99,7 @@ void ParseDocument(TScope& scope) {
         ParseFunctionDeclaration();
         break;
       case ttType:
+        CheckDeclarationOrder(CurrentToken);
         ParseTypeDeclaration();
         break;
       case ttEnd:
@@ -175,8 +190,12 @@ void ParseTypeDeclaration() {
 // function-declaration := ['constant'] ('native' name header | 'function' name header newline statements 'endfunction')
 void ParseFunctionDeclaration() {
   InConstantDeclaration = Accept(ttConstant);
+  const TToken keyword = CurrentToken;
   bool isNative = Accept(ttNative);
-  if (!isNative) Expect(ttFunction);
+  if (isNative)
+    CheckDeclarationOrder(keyword);
+  else
+    Expect(ttFunction);
   TFunction* function = NewFunctionSymbol(*CurrentScope);
   function->IsNative = isNative;
   function->IsConstant = InConstantDeclaration;
@@ -197,6 +216,7 @@ void ParseFunctionDeclaration() {
 
   ParseFunctionHeader(function->Header);
   if (!isNative) {
+    FunctionsBegun = true;
     ParseStatements(BodyEndTokens);
     TTypeSymbol* returnType = function->Header.ReturnType;
     if (ReturnMissing && returnType && returnType != TypeNothing) ReportExpected(ttReturn, false);
@@ -399,7 +419,8 @@ void ParseCallStatement(TFunction* given) {
 void ParseReturnStatement() {
   const TToken keyword = CurrentToken;
   // Only the last return of a function may keep a type mismatch. A fault that
-  // the mismatch's latch hid on its token takes its place.
+  // the mismatch's latch hid on its token takes its place. (The game profile
+  // checks every return on its own.)
   if (LastReturnMismatch) {
     WithdrawError(LastReturnMismatch);
     LastReturnMismatch = nullptr;
@@ -418,6 +439,12 @@ void ParseReturnStatement() {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
     TSourceSpan span = CurrentSpan();
     ParseExpressionAt(span);
+  } else if (GameProfile) {
+    // Every value must convert, except inside a loop, where patches 1.24 to
+    // 1.28 let any value through (maps relied on it to convert types).
+    TSourceSpan span = CurrentSpan();
+    TTypeSymbol* type = ParseExpressionAt(span);
+    if (!CanConvert(type, returnType)) ReportAtSpan(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
   } else {
     TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);

@@ -25,6 +25,7 @@ extern std::int32_t LoopDepth;
 extern bool LocalsClosed;               // a statement has closed the locals section
 extern bool ReturnMissing;              // no return statement seen in this function yet
 extern TParseError* LastReturnMismatch; // the type mismatch of the previous return
+extern bool FunctionsBegun;             // a function (not a native) has been declared in the document
 
 // Nesting is counted as a reader counts it: every `if` and `loop` block,
 // every pair of parentheses (grouping or a call's arguments), every pair of

@@ -12,16 +12,23 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 
+// A warning says so in "severity"; an error has no such field, as before
+// rules had severities.
 json DiagnosticObject(const TParseError& error, const char* text) {
   TTextRange range = DiagnosticRange(error, text);
-  return json{
-      {"code", DiagnosticCode(error.Kind)},
-      {"message", ErrorMessage(error)},
-      {"line", range.Start.Line},
-      {"column", range.Start.Column},
-      {"endLine", range.End.Line},
-      {"endColumn", range.End.Column},
-  };
+  json object{{"code", DiagnosticCode(error.Kind)}};
+  if (error.Severity == TSeverity::Warning) object["severity"] = "warning";
+  object["message"] = ErrorMessage(error);
+  object["line"] = range.Start.Line;
+  object["column"] = range.Start.Column;
+  object["endLine"] = range.End.Line;
+  object["endColumn"] = range.End.Column;
+  return object;
+}
+
+// ",\"warnings\":N" when there are warnings, else nothing.
+std::string WarningsField(std::uint64_t warnings) {
+  return warnings ? ",\"warnings\":" + std::to_string(warnings) : std::string();
 }
 
 }  // namespace
@@ -65,14 +72,15 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
   }
   FileOpen_ = false;
   WriteOut(",\"lines\":" + (file.Failure ? std::string("null") : std::to_string(file.Lines)) +
-           ",\"errors\":" + std::to_string(file.Errors()) + "}");
+           ",\"errors\":" + std::to_string(file.Errors()) + WarningsField(file.Warnings) + "}");
   FlushOut();
 }
 
 void TJsonWriter::FinishRun(const TRunTotals& totals) {
   Begin();
-  WriteOut(std::string(Files_ ? "\n" : "") + "],\"totals\":" +
-           JsonText(json{{"files", totals.Files}, {"errors", totals.Errors}, {"lines", totals.Lines}}) + "}\n");
+  json counts{{"files", totals.Files}, {"errors", totals.Errors}, {"lines", totals.Lines}};
+  if (totals.Warnings) counts["warnings"] = totals.Warnings;
+  WriteOut(std::string(Files_ ? "\n" : "") + "],\"totals\":" + JsonText(counts) + "}\n");
   FlushOut();
 }
 

@@ -44,9 +44,16 @@ void TGccWriter::ReportFile(const TFileReport& file) {
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
+    bool warning = error->Severity == TSeverity::Warning;
     std::string line(file.Name);
-    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) + ": error: ";
+    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
+            (warning ? ": warning: " : ": error: ");
     line += ErrorMessage(*error);
+    if (warning) {
+      line += " [";
+      line += DiagnosticCode(error->Kind);
+      line += ']';
+    }
     WriteOutLine(line);
     ++*file.Written;
   }
@@ -122,7 +129,7 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
-    std::string command = "::error ";
+    std::string command = error->Severity == TSeverity::Warning ? "::warning " : "::error ";
     AddProperty(command, "file", file.Name);
     AddProperty(command, "line", range.Start.Line);
     AddProperty(command, "col", range.Start.Column);

@@ -1,6 +1,8 @@
 #include "report/SarifWriter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
 
 #include "documents/DiagnosticCodes.h"
@@ -57,16 +59,25 @@ json ArtifactLocation(const std::string& name) {
   return json{{"uri", uri.Uri}};
 }
 
-json Rules() {
+}  // namespace
+
+TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
+  std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
+  // Every kind of the classic checks is listed, the later ones only when on.
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+    if (IsClassicKind(static_cast<TErrorKind>(kind)) || RuleCanReport(rules, static_cast<TErrorKind>(kind)))
+      RuleIndex_[kind] = RuleCount_++;
+}
+
+json TSarifWriter::Rules() const {
   json rules = json::array();
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    if (RuleIndex_[kind] < 0) continue;
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
     rules.push_back({{"id", info.Code}, {"shortDescription", {{"text", info.Description}}}});
   }
   return rules;
 }
-
-}  // namespace
 
 TArtifactUri ArtifactUri(const std::string& name) {
   fs::path path(name);
@@ -114,12 +125,12 @@ std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport
       {"byteOffset", range.StartOffset},
       {"byteLength", range.EndOffset - range.StartOffset},
   };
-  json result{
-      {"ruleId", DiagnosticCode(error.Kind)},
-      {"ruleIndex", static_cast<int>(error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown)},
-      {"level", "error"},
-      {"message", {{"text", ErrorMessage(error)}}},
-  };
+  json result{{"ruleId", DiagnosticCode(error.Kind)}};
+  // A rule that an input's own settings turned on is not in the list: the id names it.
+  int index = RuleIndex_[error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown];
+  if (index >= 0) result["ruleIndex"] = index;
+  result["level"] = error.Severity == TSeverity::Warning ? "warning" : "error";
+  result["message"] = {{"text", ErrorMessage(error)}};
   // The location, the same for every result of the file, is spliced in as text.
   std::string text = JsonText(result);
   text.pop_back();

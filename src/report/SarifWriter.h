@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "documents/Positions.h"
 #include "report/Writers.h"
 
 class TSarifWriter : public TReportWriter {
  public:
+  // The run's rules decide which rules the log lists.
+  explicit TSarifWriter(const TRuleSettings& rules = {});
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
@@ -28,7 +32,10 @@ class TSarifWriter : public TReportWriter {
   // The 1-based UTF-16 column of a byte offset on the line that starts at
   // `lineOffset`; diagnostics in text order read each line once.
   std::uint64_t ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset);
+  nlohmann::ordered_json Rules() const;
   bool Begun_ = false;
+  int RuleIndex_[DiagnosticKindCount];  // a kind's index in the listed rules, or -1
+  int RuleCount_ = 0;
   std::string Location_;  // the artifact location of the file being reported, as JSON
   TUtf16Cursor Cursor_;
   std::size_t CursorLine_ = SIZE_MAX;

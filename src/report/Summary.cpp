@@ -25,27 +25,43 @@ void PutCounted(TPut&& put, std::uint64_t n, std::string_view one, std::string_v
   put(n == 1 ? one : many);
 }
 
+// Warnings are mentioned only when there are some, so that a run without
+// any prints the lines it always has.
 template <typename TPut>
-void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name) {
+void PutWarnings(TPut&& put, std::uint64_t warnings, std::string_view before) {
+  if (warnings == 0) return;
+  put(before);
+  PutCounted(put, warnings, " warning", " warnings");
+}
+
+// "Parse successful: %8u lines: NAME", or with warnings
+// "Parse successful: %8u lines, N warnings: NAME" (the name stays last).
+template <typename TPut>
+void PutSuccess(TPut&& put, std::uint64_t lines, std::string_view name, std::uint64_t warnings = 0) {
   put("Parse successful: ");
   PutDecimal(put, lines, "%8" PRIu64);
-  put(" lines: ");
+  put(" lines");
+  PutWarnings(put, warnings, ", ");
+  put(": ");
   put(name);
 }
 
 template <typename TPut>
 void PutFileSummary(TPut&& put, const TFileReport& file) {
-  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name);
+  if (file.Errors() == 0) return PutSuccess(put, file.Lines, file.Name, file.Warnings);
   put(file.Name);
   put(" failed with ");
   PutCounted(put, file.Errors(), " error", " errors");
+  PutWarnings(put, file.Warnings, " and ");
 }
 
 template <typename TPut>
 void PutTotal(TPut&& put, const TRunTotals& totals) {
-  if (totals.Errors == 0) return PutSuccess(put, totals.Lines, "<total>");
+  if (totals.Errors == 0) return PutSuccess(put, totals.Lines, "<total>", totals.Warnings);
   put("Parse failed: ");
-  PutCounted(put, totals.Errors, " error total", " errors total");
+  PutCounted(put, totals.Errors, " error", " errors");
+  PutWarnings(put, totals.Warnings, " and ");
+  put(" total");
 }
 
 template <typename TPut>

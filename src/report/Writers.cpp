@@ -32,13 +32,13 @@ void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
   FlushOut();
 }
 
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format) {
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules) {
   switch (format) {
     case TOutputFormat::Text: break;
     case TOutputFormat::Gcc: return std::make_unique<TGccWriter>();
     case TOutputFormat::Github: return std::make_unique<TGithubWriter>();
     case TOutputFormat::Json: return std::make_unique<TJsonWriter>();
-    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>();
+    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(rules);
   }
   return std::make_unique<TTextWriter>();
 }

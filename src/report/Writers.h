@@ -45,4 +45,5 @@ class TReportWriter : public TCheckSink {
   virtual void JoinFragment(std::string_view bytes, const TFragmentInfo& info);
 };
 
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format);
+// `rules` are the run's rules (the formats that list rules list those that are on).
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules = {});

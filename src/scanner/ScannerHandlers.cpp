@@ -1,6 +1,10 @@
 #include "scanner/ScannerHandlers.h"
 
 #include "documents/Documents.h"
+#include "documents/Rules.h"
+#include "documents/Suppressions.h"
+
+#include <cstring>
 #include "scanner/Scanner.h"
 
 namespace {
@@ -39,14 +43,15 @@ inline void WithEquals(TTokenKind alone, TTokenKind withEquals) {
 
 inline void Report(TErrorKind kind) { AddError(NewError(kind)); }
 
-// After the point of a number: digits make a real, none make a faulty one.
-void FinishFloat() {
+// After the point of a number: digits make a real, none make a faulty one,
+// except after digits in the game profile, where "1." is the real 1.0.
+void FinishFloat(bool digitsBefore) {
   if (IsDigit(*Cursor)) {
     SkipDigits();
     Finish(ttFloat);
   } else {
     Finish(ttFloat);
-    Report(ekInvalidFloat);
+    if (!(digitsBefore && GameProfile)) Report(ekInvalidFloat);
   }
 }
 
@@ -96,6 +101,10 @@ void HandleSlash() {
   for (char c = *Cursor; c != '\0' && c != '\n' && c != '\r'; c = *++Cursor) {
   }
   CurrentToken.Kind = ttNone;
+  // "// vorlane: ..." is a suppression comment.
+  const char* body = CurrentToken.Start + 2;
+  while (body < Cursor && (*body == ' ' || *body == '\t')) ++body;
+  if (Cursor - body >= 8 && std::memcmp(body, "vorlane:", 8) == 0) NoteSuppressionComment(CurrentToken.Start, Cursor);
 }
 
 void HandleComma() { Single(ttComma); }
@@ -124,14 +133,14 @@ void HandleExclamation() {
 
 void HandlePoint() {
   ++Cursor;
-  FinishFloat();
+  FinishFloat(false);
 }
 
 void HandleDigit() {
   SkipDigits();
   if (*Cursor == '.') {
     ++Cursor;
-    FinishFloat();
+    FinishFloat(true);
   } else {
     Finish(ttNumber);
   }
@@ -142,7 +151,7 @@ void HandleZero() {
   char c = *Cursor;
   if (c == '.') {
     ++Cursor;
-    FinishFloat();
+    FinishFloat(true);
   } else if (IsDigit(c)) {
     while (IsOctalDigit(*Cursor)) ++Cursor;
     bool bad = *Cursor == '8' || *Cursor == '9';
@@ -220,6 +229,13 @@ void HandleString() {
           case '\0':
             ++Cursor;
             break;
+          case '"':
+            // The game reads \" as a double quote inside the string.
+            if (GameProfile) {
+              Cursor += 2;
+              break;
+            }
+            [[fallthrough]];
           default: {
             // The diagnostic covers the backslash and the escape character.
             const char* start = CurrentToken.Start;

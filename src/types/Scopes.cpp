@@ -7,6 +7,7 @@
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
+#include "documents/Rules.h"
 #include "scanner/Names.h"
 #include "types/Arena.h"
 
@@ -122,6 +123,14 @@ void ReportAlreadyDeclared(const TSymbol* existing) {
   AddError(error);
 }
 
+// A warning about a name that hides another; decided only when it is on.
+void ReportShadowing(TErrorKind kind, const TSymbol* hidden) {
+  if (!RuleIsOn(kind)) return;
+  TParseError* error = NewError(kind);
+  error->Subject = hidden;
+  AddError(error);
+}
+
 }  // namespace
 
 TVariableSymbol*& TParameterList::Append() {
@@ -215,16 +224,29 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
     SetAsideSymbol(scope, symbol);
     return;
   }
-  // A symbol of an outer scope may be hidden only when it is a plain variable.
+  // A symbol of an outer scope may be hidden only when it is a plain
+  // variable; the game also lets a local or parameter hide a global array.
+  const bool local = scope.Parent && symbol->Kind == ikVariable;
   if (TSymbol* outer = FindInOuterScopes(scope)) {
-    if (outer->Kind != ikVariable || static_cast<TVariableSymbol*>(outer)->Has(vfArray))
+    bool variable = outer->Kind == ikVariable;
+    bool plain = variable && !static_cast<TVariableSymbol*>(outer)->Has(vfArray);
+    if (local && variable && (plain || GameProfile))
+      ReportShadowing(ekShadowGlobal, outer);
+    else if (!plain)
       ReportAlreadyDeclared(outer);
   }
   if (TSymbol* existing = FindTokenInScope(scope)) {
-    ReportAlreadyDeclared(existing);
-    SetAsideSymbol(scope, symbol);
-    NextToken();
-    return;
+    // The game lets a local or parameter repeat a parameter's name: the last
+    // declaration wins.
+    bool repeatsParameter = GameProfile && local && existing->Kind == ikVariable &&
+                            static_cast<TVariableSymbol*>(existing)->Has(vfParameter);
+    if (!repeatsParameter) {
+      ReportAlreadyDeclared(existing);
+      SetAsideSymbol(scope, symbol);
+      NextToken();
+      return;
+    }
+    ReportShadowing(ekShadowParam, existing);
   }
   TName& name = *CurrentToken.Name;
   symbol->NameLength = name.Length;

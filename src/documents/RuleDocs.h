@@ -1,0 +1,15 @@
+// The documentation of the rules, made from the rule table itself, so that
+// `--rules`, `--explain`, README and the manual page never disagree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every rule that a check reports: name, severity, profiles and summary, as
+// aligned columns of text (what --rules prints).
+std::string RulesText();
+// The same table in Markdown (README) and in roff (the manual page).
+std::string RulesMarkdown();
+std::string RulesRoff();
+// What --explain prints for a rule; empty for an unknown name.
+std::string ExplainText(std::string_view rule);

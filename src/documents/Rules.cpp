@@ -1,0 +1,138 @@
+#include "documents/Rules.h"
+
+#include "documents/DiagnosticCodes.h"
+
+#include <algorithm>
+#include <array>
+
+TRuleSettings::TRuleSettings() {
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) Severity[kind] = DefaultSeverity(static_cast<TErrorKind>(kind));
+}
+
+namespace {
+
+const TRuleSettings Defaults;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool AddNamedRules(std::string_view name, TRuleSet& rules) {
+  if (name == "all") {
+    for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+      if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Raised) rules.set(kind);
+    return true;
+  }
+  if (name == "warnings") {
+    for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+      if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).OptIn) rules.set(kind);
+    return true;
+  }
+  std::optional<TErrorKind> kind = RuleByName(name);
+  if (!kind) return false;
+  rules.set(*kind);
+  return true;
+}
+
+bool GameProfile = false;
+TSeverity ActiveSeverity[DiagnosticKindCount];
+bool ActiveWarningsAsErrors = false;
+
+namespace {
+// The defaults are in force before any settings are used (tests that check
+// texts without a run).
+[[maybe_unused]] const bool DefaultsInForce = (UseRuleSettings(Defaults), true);
+}  // namespace
+
+void UseRuleSettings(const TRuleSettings& settings) {
+  GameProfile = settings.Profile == TProfile::Game;
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) ActiveSeverity[kind] = settings.Severity[kind];
+  ActiveWarningsAsErrors = settings.WarningsAsErrors;
+}
+
+bool RuleCanReport(const TRuleSettings& settings, TErrorKind kind) {
+  if (kind >= DiagnosticKindCount || settings.Severity[kind] == TSeverity::Off) return false;
+  if (!DiagnosticKindInfo(kind).Raised) return false;
+  switch (DiagnosticKindInfo(kind).Profiles) {
+    case TRuleProfiles::Strict: return settings.Profile == TProfile::Strict;
+    case TRuleProfiles::Game: return settings.Profile == TProfile::Game;
+    case TRuleProfiles::Both: break;
+  }
+  return true;
+}
+
+std::optional<TProfile> ProfileByName(std::string_view name) {
+  if (name == "strict") return TProfile::Strict;
+  if (name == "game") return TProfile::Game;
+  return std::nullopt;
+}
+
+std::string_view ProfileName(TProfile profile) { return profile == TProfile::Game ? "game" : "strict"; }
+
+namespace {
+
+// The rule names in sorted order, for lookups by halving: suppression
+// comments may name rules thousands of times.
+struct TNamedRule {
+  std::string_view Name;
+  TErrorKind Kind;
+};
+
+std::array<TNamedRule, DiagnosticKindCount> SortedRuleNames() {
+  std::array<TNamedRule, DiagnosticKindCount> names;
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+    names[kind] = {DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Code, static_cast<TErrorKind>(kind)};
+  std::sort(names.begin(), names.end(), [](const TNamedRule& a, const TNamedRule& b) { return a.Name < b.Name; });
+  return names;
+}
+
+}  // namespace
+
+std::optional<TErrorKind> RuleByName(std::string_view name) {
+  static const std::array<TNamedRule, DiagnosticKindCount> Names = SortedRuleNames();
+  auto found = std::lower_bound(Names.begin(), Names.end(), name,
+                                [](const TNamedRule& rule, std::string_view key) { return rule.Name < key; });
+  if (found == Names.end() || found->Name != name) return std::nullopt;
+  return found->Kind;
+}
+
+bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown) {
+  for (;;) {
+    std::size_t comma = list.find(',');
+    std::string_view name = Trimmed(list.substr(0, comma));
+    if (!name.empty() && !AddNamedRules(name, rules)) {
+      unknown = name;
+      return false;
+    }
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error) {
+  TRuleSet rules;
+  std::string unknown;
+  if (!ParseRuleList(list, rules, unknown)) {
+    error = "unknown rule '" + unknown + "'; vorlane --rules lists them";
+    return false;
+  }
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    if (!rules.test(kind)) continue;
+    TSeverity& severity = settings.Severity[kind];
+    switch (action) {
+      case TRuleAction::Select:
+        if (severity == TSeverity::Off) severity = DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Natural;
+        break;
+      case TRuleAction::Ignore: severity = TSeverity::Off; break;
+      case TRuleAction::Error: severity = TSeverity::Error; break;
+      case TRuleAction::Warn: severity = TSeverity::Warning; break;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,68 @@
+// Which rules a check applies and how it reports them: the profile (the
+// strict language, the default, or the language the game itself loads) and
+// a severity per rule, set from the command line, a project or an editor.
+// The settings of the input being checked are process-wide, like the rest of
+// the checker's state: the few places where a rule differs by profile read
+// GameProfile, and AddError reads the severities.
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/Documents.h"
+
+enum class TProfile : std::uint8_t { Strict, Game };
+enum class TRuleAction : std::uint8_t { Select, Ignore, Error, Warn };
+
+using TRuleSet = std::bitset<DiagnosticKindCount>;
+
+struct TRuleSettings {
+  TProfile Profile = TProfile::Strict;
+  TSeverity Severity[DiagnosticKindCount];
+  bool WarningsAsErrors = false;
+
+  // The defaults: the strict profile, every check of the language an error,
+  // every opt-in warning off.
+  TRuleSettings();
+};
+
+// Whether a check can report the kind under the settings: some check
+// reports it, the rule is on and belongs to the settings' profile.
+bool RuleCanReport(const TRuleSettings& settings, TErrorKind kind);
+
+// "strict" or "game"; none for another name.
+std::optional<TProfile> ProfileByName(std::string_view name);
+std::string_view ProfileName(TProfile profile);
+
+// The kind a rule name (its code) stands for; none for an unknown name.
+std::optional<TErrorKind> RuleByName(std::string_view name);
+
+// Adds the rules that one name stands for (a code, "warnings" or "all");
+// answers false for an unknown name.
+bool AddNamedRules(std::string_view name, TRuleSet& rules);
+
+// The rules a comma-separated list names: codes, "warnings" (every opt-in
+// warning) or "all". Blanks around the names are ignored, empty names are
+// skipped. Answers false, with `unknown` set, at the first unknown name.
+bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown);
+
+// Applies one option's list: select turns the rules on at their own
+// severity (an opt-in warning as a warning, an ignored check as an error),
+// ignore turns them off, error and warn set their severity. Options apply in
+// the order given, so of two options naming one rule the later wins. Answers
+// false, with a message naming the unknown rule, and changes nothing.
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error);
+
+// --- the rules in force for the input being checked --------------------------
+
+extern bool GameProfile;
+extern TSeverity ActiveSeverity[DiagnosticKindCount];
+extern bool ActiveWarningsAsErrors;
+
+// Makes the settings the ones in force.
+void UseRuleSettings(const TRuleSettings& settings);
+
+// Whether a kind is reported at all: lets a check skip work for a rule that is off.
+inline bool RuleIsOn(TErrorKind kind) { return ActiveSeverity[kind] != TSeverity::Off; }

@@ -1,0 +1,18 @@
+// Suppression comments: "// vorlane: ignore" hides the diagnostics of its
+// line, or of the next line when the comment stands on a line of its own;
+// "// vorlane: ignore[RULE,...]" hides only those rules; "// vorlane:
+// ignore-file" and "// vorlane: ignore-file[RULE,...]" anywhere hide them in
+// the whole file. To the game and every other tool they are comments.
+#pragma once
+
+#include "documents/Documents.h"
+
+// Called by the scanner for a comment whose text (after "//" and blanks)
+// begins with "vorlane:"; `start` is the first "/" and `end` the end of the
+// comment. Records the suppression in the current document.
+void NoteSuppressionComment(const char* start, const char* end);
+
+// Takes the diagnostics that the document's suppression comments hide out of
+// its list; then, when the rule is on, reports every suppression comment
+// that hid nothing, names no rule or cannot be read (unused-suppression).
+void ApplySuppressions(TDocumentInfo& document);

@@ -1,0 +1,12 @@
+// The documentation of a rule as a file an editor can open, for the link
+// (codeDescription) of each diagnostic: what `vorlane --explain RULE` prints,
+// written once per version into the user's cache folder
+// ($XDG_CACHE_HOME/vorlane, ~/.cache/vorlane, or %LOCALAPPDATA%\vorlane).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The file: URI of the rule's documentation, written on first use; empty
+// when it cannot be written (no cache folder, a read-only disk).
+std::string RuleDocumentUri(std::string_view rule);

@@ -1,0 +1,79 @@
+// The language server with the rule settings: the profile and the rule
+// lists from the client, warnings with their severity, tags and the link to
+// their documentation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "LspTestSupport.h"
+#include "documents/RuleDocs.h"
+#include "lsp/Uri.h"
+
+namespace {
+
+const std::string Script =
+    "globals\n"
+    "    integer count = 0\n"
+    "endglobals\n"
+    "function F takes nothing returns nothing\n"
+    "    local integer count = 1\n"           // shadow-global (line 4)
+    "    local real r = 2.\n"                 // invalid-float, strict only (line 5)
+    "    set r = 1.0 // vorlane: ignore\n"    // a suppression that hides nothing (line 6)
+    "endfunction\n";
+
+// "code@line:severity" for each published diagnostic.
+std::vector<std::string> Summary(const TJson& diagnostics) {
+  std::vector<std::string> lines;
+  for (const TJson& d : diagnostics)
+    lines.push_back(d["code"].get<std::string>() + "@" + std::to_string(d["range"]["start"]["line"].get<int>()) +
+                    ":" + std::to_string(d["severity"].get<int>()));
+  return lines;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
+  TServerTranscript t;
+  t.Initialize({}, {{"profile", "game"}, {"select", {"warnings"}}, {"ignore", "code-takes-params"}});
+  t.Open("file:///w/x.j", Script);
+  t.Server.CheckChanged();
+  TJson diagnostics = t.Published().at(0)["diagnostics"];
+  EXPECT_EQ(Summary(diagnostics), (std::vector<std::string>{"shadow-global@4:2", "unused-suppression@6:2"}));
+  // Unused code is tagged, and each diagnostic links to its rule's text.
+  EXPECT_FALSE(diagnostics[0].contains("tags"));
+  EXPECT_EQ(diagnostics[1]["tags"], TJson::array({1}));
+  for (const TJson& d : diagnostics) {
+    std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
+    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>()));
+  }
+
+  // The strict profile again, with a warning made an error, inside the
+  // "vorlane" section.
+  t.Notify("workspace/didChangeConfiguration",
+           {{"settings", {{"vorlane", {{"select", "shadow-global"}, {"error", {"shadow-global"}}}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]),
+            (std::vector<std::string>{"shadow-global@4:1", "invalid-float@5:1"}));
+}
+
+TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
+  TServerTranscript t;
+  t.Initialize({}, {{"profile", "lenient"}, {"select", {"shadow-global", "no-such-rule"}}, {"warningsAsErrors", true}});
+  t.Open("file:///w/x.j", Script);
+  t.Server.CheckChanged();
+  // The strict profile, the rule that exists selected and made an error.
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]),
+            (std::vector<std::string>{"shadow-global@4:1", "invalid-float@5:1"}));
+  std::string shown;
+  for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
+  EXPECT_NE(shown.find("\"profile\" must be \"strict\" or \"game\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("unknown rule 'no-such-rule'"), std::string::npos) << shown;
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// Rules: the game profile beside the strict one, rule options, severities,
+// suppression comments, and the rule documentation made from the table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documents/DiagnosticCodes.h"
+#include "documents/Documents.h"
+#include "documents/Rules.h"
+#include "main/Check.h"
+#include "main/Options.h"
+#include "documents/RuleDocs.h"
+
+namespace {
+
+// What a check of some texts reported: one "LINE code" or "LINE warning
+// code" per diagnostic of the last text, and the exit status.
+struct TOutcome {
+  std::vector<std::string> Lines;
+  int Status = 0;
+  std::uint64_t Errors = 0, Warnings = 0;
+};
+
+class TCollectingSink : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override {
+    Lines.clear();
+    if (!file.Document) return;
+    for (const TParseError* error = file.Document->FirstError; error; error = error->Next)
+      Lines.push_back(std::to_string(error->Line + 1) + (error->Severity == TSeverity::Warning ? " warning " : " ") +
+                      std::string(DiagnosticCode(error->Kind)));
+  }
+  void FinishFile(const TFileReport&) override {}
+  void FinishRun(const TRunTotals& totals) override { Totals = totals; }
+  std::vector<std::string> Lines;
+  TRunTotals Totals;
+};
+
+// The natives that the cases use.
+const std::string Natives =
+    "native GetHandleId takes handle h returns integer\n"
+    "native TakesBoolean takes boolean b returns nothing\n"
+    "native TakesReal takes real r returns nothing\n"
+    "native TakesTimer takes code c returns nothing\n";
+
+TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) {
+  std::vector<TCheckInput> inputs{{"natives.j", &Natives}, {"map.j", &script}};
+  TCollectingSink sink;
+  TOutcome outcome;
+  outcome.Status = CheckInputs(inputs, sink, rules);
+  ReleaseCheckState();
+  outcome.Lines = sink.Lines;
+  outcome.Errors = sink.Totals.Errors;
+  outcome.Warnings = sink.Totals.Warnings;
+  return outcome;
+}
+
+TRuleSettings Game(std::string_view select = "") {
+  TRuleSettings rules;
+  rules.Profile = TProfile::Game;
+  std::string error;
+  EXPECT_TRUE(ApplyRuleList(rules, TRuleAction::Select, select, error)) << error;
+  return rules;
+}
+
+TRuleSettings Strict(std::string_view select = "") {
+  TRuleSettings rules;
+  std::string error;
+  EXPECT_TRUE(ApplyRuleList(rules, TRuleAction::Select, select, error)) << error;
+  return rules;
+}
+
+using TLines = std::vector<std::string>;
+
+const std::string F = "function f takes nothing returns nothing\n";
+const std::string G = "globals\n    integer count = 0\n    integer array slots\nendglobals\n";
+
+struct TProfileCase {
+  const char* Rule;
+  std::string Script;
+  TLines Strict;       // with the default rules
+  TLines Game;         // --profile game, warnings selected
+};
+
+// Each rule where the game differs from the language as written: what the
+// strict profile reports, and what the game profile does (every warning on).
+TEST(Profiles, EachRuleSideBySide) {
+  const TProfileCase cases[] = {
+      {"reals written 1.", F + "local real r = 1.\nset r = -512. + .5\nendfunction\n", {"2 invalid-float", "3 invalid-float"}, {}},
+      {"a point alone stays invalid", F + "local real r = .\nendfunction\n", {"2 invalid-float"}, {"2 invalid-float"}},
+      {"\\\" in a string", F + "local string s = \"say \\\"hi\\\"\"\nendfunction\n",
+       {"2 invalid-escape"}, {}},
+      {"other escapes unchanged", F + "local string s = \"\\q\"\nendfunction\n", {"2 invalid-escape"}, {"2 invalid-escape"}},
+      {"null compared with boolean, integer, real", F +
+       "local boolean b = true\nlocal boolean c = b != null\nset c = null == 1.5\nset c = 0 == null\nendfunction\n",
+       {"3 type-mismatch", "4 type-mismatch"}, {}},
+      {"null passed for boolean and real", F + "call TakesBoolean(null)\ncall TakesReal(null)\nendfunction\n",
+       {"2 type-mismatch", "3 type-mismatch"}, {}},
+      {"null still not assigned to a boolean", F + "local boolean b = null\nendfunction\n", {"2 type-mismatch"},
+       {"2 type-mismatch"}},
+      {"a comparison compared again", F + "local integer x = 1\nlocal boolean b = x > 0 == false\nendfunction\n",
+       {"3 type-mismatch"}, {}},
+      {"ordering binds tighter than equality", F + "local boolean b = true == 1 < 2\nendfunction\n",
+       {"2 type-mismatch", "2 type-mismatch"}, {}},
+      {"ordering takes numbers on both sides", F + "local boolean b = 1 < 2 < 3\nendfunction\n",
+       {}, {"2 arithmetic-type"}},
+      {"equality of a comparison with a number", F + "local boolean b = 1 == 2 == 3\nendfunction\n",
+       {}, {"2 type-mismatch"}},
+      {"arithmetic is real when an operand is", F + "local integer i = 1 + 0.5\nset i = 2 * 1.5\nendfunction\n",
+       {}, {"2 type-mismatch", "3 type-mismatch"}},
+      {"every return on its own", "function h takes handle x returns integer\nreturn x\nreturn 0\nendfunction\n",
+       {}, {"2 type-mismatch"}},
+      {"no same-root leniency", "type unit extends handle\ntype item extends handle\n"
+       "function h takes item x returns unit\nreturn x\nendfunction\n",
+       {}, {"4 type-mismatch"}},
+      {"a mismatch inside a loop", "function h takes handle x returns integer\nloop\nreturn x\nendloop\nreturn 0\n"
+       "endfunction\n",
+       {}, {"3 warning return-in-loop"}},
+      {"a local hides a global", G + F + "local integer count = 1\nendfunction\n", {},
+       {"6 warning shadow-global"}},
+      {"a local hides a global array", G + F + "local integer slots = 1\nendfunction\n", {"6 already-declared"},
+       {"6 warning shadow-global"}},
+      {"a parameter hides a global array", G + "function p takes integer slots returns nothing\nendfunction\n",
+       {"5 already-declared"}, {"5 warning shadow-global"}},
+      {"a local repeats a parameter", "function p takes integer id returns nothing\nlocal integer id = 1\n"
+       "call GetHandleId(null)\nendfunction\n",
+       {"2 already-declared"}, {"2 warning shadow-param"}},
+      {"two locals of one name stay an error", F + "local integer a\nlocal integer a\nendfunction\n",
+       {"3 already-declared"}, {"3 already-declared"}},
+      {"a local named like a function stays an error", F + "local integer f\nendfunction\n",
+       {"2 already-declared"}, {"2 already-declared"}},
+      {"code with parameters", "function cb takes integer i returns nothing\nendfunction\n" + F +
+       "call TakesTimer(function cb)\nendfunction\n",
+       {"4 code-with-parameters"}, {"4 warning code-takes-params"}},
+      {"a local read before it is set", F + "local integer i\nlocal integer j = i\nendfunction\n",
+       {"3 used-before-init"}, {"3 warning uninit-local"}},
+      {"globals after the first function", F + "endfunction\nglobals\ninteger late\nendglobals\n", {},
+       {"3 late-declaration"}},
+      {"natives and types after the first function", F + "endfunction\nnative N takes nothing returns nothing\n"
+       "type widget extends handle\n",
+       {}, {"3 late-declaration", "4 late-declaration"}},
+  };
+  for (const TProfileCase& c : cases) {
+    SCOPED_TRACE(c.Rule);
+    EXPECT_EQ(Check(c.Script).Lines, c.Strict) << "strict";
+    EXPECT_EQ(Check(c.Script, Game("warnings")).Lines, c.Game) << "game";
+  }
+}
+
+TEST(Profiles, OnlyTheStrictProfileReportsStrictRulesAndTheOtherWay) {
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    SCOPED_TRACE(info.Code);
+    EXPECT_EQ(RuleCanReport(Strict("all"), static_cast<TErrorKind>(kind)),
+              info.Raised && info.Profiles != TRuleProfiles::Game);
+    EXPECT_EQ(RuleCanReport(Game("all"), static_cast<TErrorKind>(kind)),
+              info.Raised && info.Profiles != TRuleProfiles::Strict);
+  }
+}
+
+TEST(Warnings, NeitherHideNorAreHiddenByErrors) {
+  // The parameter hides a global and its type is undeclared: one token, a
+  // warning and an error.
+  const std::string script = G + "function p takes nosuchtype count returns nothing\nendfunction\n";
+  EXPECT_EQ(Check(script).Lines, (TLines{"5 undeclared-identifier"}));
+  EXPECT_EQ(Check(script, Strict("shadow-global")).Lines,
+            (TLines{"5 undeclared-identifier", "5 warning shadow-global"}));
+}
+
+TEST(Warnings, CountApartAndLeaveTheExitStatus) {
+  const std::string script = G + F + "local integer count = 1\nendfunction\n";
+  TOutcome warned = Check(script, Strict("shadow-global"));
+  EXPECT_EQ(warned.Status, 0);
+  EXPECT_EQ(warned.Errors, 0u);
+  EXPECT_EQ(warned.Warnings, 1u);
+  TRuleSettings strict = Strict("shadow-global");
+  strict.WarningsAsErrors = true;
+  TOutcome failed = Check(script, strict);
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Errors, 1u);
+  EXPECT_EQ(failed.Lines, (TLines{"6 shadow-global"}));
+}
+
+TEST(RuleOptions, ApplyInOrderAndTheLaterWins) {
+  struct TStep {
+    TRuleAction Action;
+    const char* List;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TStep> Steps;
+    TErrorKind Kind;
+    TSeverity Expected;
+  };
+  const TCase cases[] = {
+      {"an opt-in warning is off", {}, ekShadowGlobal, TSeverity::Off},
+      {"select turns it on as a warning", {{TRuleAction::Select, "shadow-global"}}, ekShadowGlobal, TSeverity::Warning},
+      {"the warnings group", {{TRuleAction::Select, " warnings , "}}, ekUninitLocal, TSeverity::Warning},
+      {"select after ignore", {{TRuleAction::Ignore, "warnings"}, {TRuleAction::Select, "shadow-param"}},
+       ekShadowParam, TSeverity::Warning},
+      {"ignore after select", {{TRuleAction::Select, "warnings"}, {TRuleAction::Ignore, "shadow-param"}},
+       ekShadowParam, TSeverity::Off},
+      {"select brings an ignored error back as an error",
+       {{TRuleAction::Ignore, "type-mismatch"}, {TRuleAction::Select, "all"}}, ekTypeMismatch, TSeverity::Error},
+      {"select leaves a severity that was set", {{TRuleAction::Warn, "type-mismatch"}, {TRuleAction::Select, "all"}},
+       ekTypeMismatch, TSeverity::Warning},
+      {"error makes a warning an error", {{TRuleAction::Error, "shadow-global"}}, ekShadowGlobal, TSeverity::Error},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRuleSettings rules;
+    std::string error;
+    for (const TStep& step : c.Steps) ASSERT_TRUE(ApplyRuleList(rules, step.Action, step.List, error)) << error;
+    EXPECT_EQ(rules.Severity[c.Kind], c.Expected);
+  }
+}
+
+TEST(RuleOptions, UnknownNamesAreRefusedAndChangeNothing) {
+  TRuleSettings rules;
+  std::string error;
+  EXPECT_FALSE(ApplyRuleList(rules, TRuleAction::Ignore, "type-mismatch,no-such-rule", error));
+  EXPECT_EQ(error, "unknown rule 'no-such-rule'; vorlane --rules lists them");
+  EXPECT_EQ(rules.Severity[ekTypeMismatch], TSeverity::Error);
+
+  const char* argv[] = {"vorlane", "--select", "warnings,bogus", "map.j"};
+  TOptions options = ParseOptions(4, argv);
+  EXPECT_EQ(options.Error, "unknown rule 'bogus'; vorlane --rules lists them");
+  const char* profile[] = {"vorlane", "--profile=lenient"};
+  EXPECT_EQ(ParseOptions(2, profile).Error, "unknown profile 'lenient'; the profiles are strict, game");
+  const char* explain[] = {"vorlane", "--explain", "nothing-like-it"};
+  EXPECT_FALSE(ParseOptions(3, explain).Error.empty());
+}
+
+TEST(RuleOptions, ThousandsOfNames) {
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += i % 2 ? "shadow-global," : "type-mismatch , ";
+  TRuleSettings rules;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Warn, list, error));
+  EXPECT_EQ(rules.Severity[ekTypeMismatch], TSeverity::Warning);
+  EXPECT_EQ(rules.Severity[ekShadowGlobal], TSeverity::Warning);
+}
+
+TEST(RuleOptions, IgnoredErrorsReportNothing) {
+  const std::string script = F + "local integer i = 1.5\nendfunction\n";
+  EXPECT_EQ(Check(script).Lines, (TLines{"2 type-mismatch"}));
+  TRuleSettings rules;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Ignore, "type-mismatch", error));
+  TOutcome outcome = Check(script, rules);
+  EXPECT_TRUE(outcome.Lines.empty());
+  EXPECT_EQ(outcome.Status, 0);
+}
+
+struct TSuppressionCase {
+  const char* What;
+  std::string Script;
+  TLines Expected;  // with --select unused-suppression
+};
+
+TEST(Suppressions, HideWhatTheySayAndReportWhatHidNothing) {
+  const std::string bad = "local integer i = 1.5";  // type-mismatch on line 2
+  const TSuppressionCase cases[] = {
+      {"none", F + bad + "\nendfunction\n", {"2 type-mismatch"}},
+      {"end of the line", F + bad + " // vorlane: ignore\nendfunction\n", {}},
+      {"end of the line, that rule", F + bad + " //vorlane:ignore[type-mismatch]\nendfunction\n", {}},
+      {"blanks in the list, a remark after it",
+       F + bad + " // vorlane: ignore[ invalid-float , type-mismatch ] converted later\nendfunction\n", {}},
+      {"another rule hides nothing", F + bad + " // vorlane: ignore[invalid-float]\nendfunction\n",
+       {"2 type-mismatch", "2 warning unused-suppression"}},
+      {"own line: the next line", F + "    // vorlane: ignore[type-mismatch]\n" + bad + "\nendfunction\n", {}},
+      {"own line does not hide its own line's neighbours",
+       F + bad + "\n// vorlane: ignore\nendfunction\n", {"2 type-mismatch", "3 warning unused-suppression"}},
+      {"a group name", F + bad + " // vorlane: ignore[all]\nendfunction\n", {}},
+      {"an unknown name is reported, the others count",
+       F + bad + " // vorlane: ignore[bogus,type-mismatch]\nendfunction\n", {"2 warning unused-suppression"}},
+      {"malformed: no closing bracket", F + bad + " // vorlane: ignore[type-mismatch\nendfunction\n",
+       {"2 type-mismatch", "2 warning unused-suppression"}},
+      {"malformed: another directive", F + bad + " // vorlane: disable\nendfunction\n",
+       {"2 type-mismatch", "2 warning unused-suppression"}},
+      {"malformed: glued word", F + bad + " // vorlane: ignored\nendfunction\n",
+       {"2 type-mismatch", "2 warning unused-suppression"}},
+      {"whole file, from below", F + bad + "\nendfunction\n// vorlane: ignore-file[type-mismatch]\n", {}},
+      {"whole file, every rule", "// vorlane: ignore-file\n" + F + bad + "\nendfunction\n", {}},
+      {"inside a string it is no comment", F + "local string s = \"// vorlane: ignore\"\n" + bad + "\nendfunction\n",
+       {"3 type-mismatch"}},
+      {"an empty list hides nothing", F + bad + " // vorlane: ignore[]\nendfunction\n",
+       {"2 type-mismatch", "2 warning unused-suppression"}},
+  };
+  for (const TSuppressionCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(Check(c.Script, Strict("unused-suppression")).Lines, c.Expected);
+  }
+}
+
+TEST(Suppressions, HiddenDiagnosticsCountNowhere) {
+  TOutcome outcome = Check(F + "local integer i = 1.5 // vorlane: ignore\nendfunction\n");
+  EXPECT_EQ(outcome.Status, 0);
+  EXPECT_EQ(outcome.Errors, 0u);
+  EXPECT_TRUE(outcome.Lines.empty());
+}
+
+TEST(Suppressions, HugeListsAndManyComments) {
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += "type-mismatch,";
+  std::string script = F;
+  for (int i = 0; i < 200; ++i) script += "local integer i" + std::to_string(i) + " = 1.5 // vorlane: ignore[" + list + "]\n";
+  script += "endfunction\n";
+  TOutcome outcome = Check(script, Strict("unused-suppression"));
+  EXPECT_TRUE(outcome.Lines.empty());
+  EXPECT_EQ(outcome.Status, 0);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RuleDocs, ReadmeAndManualPageListEveryRuleFromTheTable) {
+  const std::string readme = ReadFile(VORLANE_TEST_DATA "/../README.md");
+  const std::string man = ReadFile(VORLANE_TEST_DATA "/../doc/vorlane.1.in");
+  EXPECT_NE(readme.find(RulesMarkdown()), std::string::npos) << "README's rule table should be:\n" << RulesMarkdown();
+  EXPECT_NE(man.find(RulesRoff()), std::string::npos) << "the manual page's rule list should be:\n" << RulesRoff();
+}
+
+TEST(RuleDocs, EveryReportedRuleIsExplained) {
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    SCOPED_TRACE(info.Code);
+    std::string text = ExplainText(info.Code);
+    EXPECT_EQ(text.rfind(std::string(info.Code) + ": ", 0), 0u);
+    if (!info.Raised) continue;
+    EXPECT_FALSE(info.Why.empty());
+    EXPECT_FALSE(info.Example.empty());
+    EXPECT_FALSE(info.Fix.empty());
+  }
+  EXPECT_EQ(ExplainText("no-such-rule"), "");
+}
+
+}  // namespace
