@@ -130,7 +130,7 @@ TEST_F(DriverTest, FolderArgumentMeansTheScriptsInIt) {
   Write("sub/b.j", "function main takes nothing returns nothing\nendfunction\n");
   run = Run({"sub"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Stdout, Successful(2, Utf8(fs::path("sub") / "a.j")) + Successful(2, Utf8(fs::path("sub") / "b.j")) +
+  EXPECT_EQ(run.Stdout, Successful(2, "sub/a.j") + Successful(2, "sub/b.j") +
                             Successful(4, "<total>"));
 }
 

@@ -114,7 +114,7 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
       std::filesystem::path relative = shown.lexically_relative(current);
       if (!relative.empty()) shown = relative;
     }
-    names.push_back(Utf8Of(shown));
+    names.push_back(GenericUtf8Of(shown));
   }
   return names;
 }

@@ -449,8 +449,8 @@ int RunProject(const TProjectRunSettings& settings) {
     });
     order = WorkOrder(settings, std::max(natives.Current(), 0));
   }
-  const unsigned jobs = std::min<std::size_t>(settings.Jobs, order.size());
 #ifndef _WIN32
+  const auto jobs = static_cast<unsigned>(std::min<std::size_t>(settings.Jobs, order.size()));
   if (jobs > 1) {
     void* shared = mmap(nullptr, sizeof(TSharedQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared != MAP_FAILED) {

@@ -71,7 +71,7 @@ class TCollector {
     if (!named && (!AnyMatches(Project_.Include, pattern) || AnyMatches(Project_.Exclude, pattern))) return;
     fs::path shown = path.lexically_relative(Current_);
     if (shown.empty()) shown = path;
-    std::string name = Utf8Of(shown);
+    std::string name = GenericUtf8Of(shown);
     if (!Seen_.insert(name).second) return;
     Scripts_.push_back({name, pattern, KindOfScript(name)});
   }
