@@ -71,6 +71,7 @@ printf '  %-34s %8s %8s\n' "" "wall s" "CPU s"
 printf '  %-34s %8.3f %8.3f\n' "project, --jobs 1, one CPU" "$(median "${pw[@]}")" "$(median "${pc[@]}")"
 printf '  %-34s %8.3f %8.3f\n' "loop of processes, one CPU" "$(median "${lw[@]}")" "$(median "${lc[@]}")"
 printf '  %-34s %8.3f %8.3f\n' "project, --jobs 2" "$(median "${tw[@]}")" "$(median "${tc[@]}")"
-printf '  loop / project (one CPU, wall): %.2f; project --jobs 1 / --jobs 2 (wall): %.2f\n' \
+printf '  loop / project, one CPU: %.2f wall, %.2f CPU; project --jobs 1 / --jobs 2, wall: %.2f\n' \
   "$(echo "$(median "${lw[@]}") / $(median "${pw[@]}")" | bc -l)" \
+  "$(echo "$(median "${lc[@]}") / $(median "${pc[@]}")" | bc -l)" \
   "$(echo "$(median "${pw[@]}") / $(median "${tw[@]}")" | bc -l)"
