@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "documents/Output.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "report/Writers.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Positions.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "scanner/Names.h"
 #include "types/Scopes.h"
 

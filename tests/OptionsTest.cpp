@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RunVorlane.h"
-#include "main/Options.h"
+#include "cli/Options.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "project/Glob.h"
-#include "main/Wildcards.h"
+#include "cli/Wildcards.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Rules.h"
-#include "main/Check.h"
-#include "main/Options.h"
+#include "check/Check.h"
+#include "cli/Options.h"
 #include "documents/RuleDocs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/Uri.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "platform/Platform.h"
 
 #ifndef VORLANE_VERSION

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 // "Parse successful: %8u lines: NAME", with the count never cut.
 std::string SuccessLine(std::uint64_t lines, std::string_view name);

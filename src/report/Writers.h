@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Driver.h"
+#include "cli/Driver.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/ProjectRun.h"
+#include "cli/ProjectRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +15,8 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
-#include "main/NativesHint.h"
-#include "main/OutputCapture.h"
+#include "cli/NativesHint.h"
+#include "cli/OutputCapture.h"
 
 #ifndef _WIN32
 #include <poll.h>

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "main/Check.h"
-#include "main/ProjectScripts.h"
+#include "check/Check.h"
+#include "cli/ProjectScripts.h"
 #include "report/Writers.h"
 
 struct TProjectRunSettings {

@@ -1,4 +1,4 @@
-#include "main/Check.h"
+#include "check/Check.h"
 
 #include <new>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "documents/Failure.h"
 #include "documents/Rules.h"
 #include "documents/Suppressions.h"
-#include "main/SourceFile.h"
+#include "check/SourceFile.h"
 #include "parser/Statements.h"
 #include "scanner/Names.h"
 #include "scanner/Scanner.h"

@@ -1,4 +1,4 @@
-#include "main/ProjectScripts.h"
+#include "cli/ProjectScripts.h"
 
 #include <algorithm>
 #include <set>

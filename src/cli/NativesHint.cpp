@@ -1,9 +1,9 @@
-#include "main/NativesHint.h"
+#include "cli/NativesHint.h"
 
 #include <cstdio>
 
 #include "documents/Documents.h"
-#include "main/ProjectScripts.h"
+#include "cli/ProjectScripts.h"
 
 void TUndeclaredWatch::ReportFile(const TFileReport& file) {
   if (file.Document)

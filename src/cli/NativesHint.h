@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 // Passes everything on to the writer and notes whether the file had an
 // undeclared name.

@@ -1,4 +1,4 @@
-#include "main/ProjectRules.h"
+#include "cli/ProjectRules.h"
 
 #include "project/Glob.h"
 #include "project/Paths.h"

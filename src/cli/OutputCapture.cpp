@@ -1,4 +1,4 @@
-#include "main/OutputCapture.h"
+#include "cli/OutputCapture.h"
 
 #include <algorithm>
 #include <cerrno>

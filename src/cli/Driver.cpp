@@ -1,4 +1,4 @@
-#include "main/Driver.h"
+#include "cli/Driver.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,14 +13,14 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
-#include "main/Check.h"
-#include "main/NativesHint.h"
-#include "main/Options.h"
+#include "check/Check.h"
+#include "cli/NativesHint.h"
+#include "cli/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
-#include "main/ProjectRules.h"
-#include "main/ProjectRun.h"
-#include "main/Wildcards.h"
+#include "cli/ProjectRules.h"
+#include "cli/ProjectRun.h"
+#include "cli/Wildcards.h"
 #include "platform/Platform.h"
 #include "documents/RuleDocs.h"
 #include "report/Writers.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Driver.h"
+#include "cli/Driver.h"
 #include "platform/Platform.h"
 #include "types/Arena.h"
 
