@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/MapInputs.h"
-#include "main/SourceFile.h"
+#include "check/SourceFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "HostileInputs.h"
 #include "documents/Documents.h"
-#include "main/Check.h"
+#include "check/Check.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "documents/Output.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "report/Writers.h"
 
 namespace {
@@ -75,15 +75,15 @@ void BM_Report(benchmark::State& state, std::unique_ptr<TCheckSink> (*makeSink)(
 
 BENCHMARK_CAPTURE(BM_Report, none, [] { return std::unique_ptr<TCheckSink>(new TNoOutput); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, text, [] { return NewReportWriter(TOutputFormat::Text); })
+BENCHMARK_CAPTURE(BM_Report, text, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Text); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, gcc, [] { return NewReportWriter(TOutputFormat::Gcc); })
+BENCHMARK_CAPTURE(BM_Report, gcc, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Gcc); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, github, [] { return NewReportWriter(TOutputFormat::Github); })
+BENCHMARK_CAPTURE(BM_Report, github, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Github); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, json, [] { return NewReportWriter(TOutputFormat::Json); })
+BENCHMARK_CAPTURE(BM_Report, json, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Json); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, sarif, [] { return NewReportWriter(TOutputFormat::Sarif); })
+BENCHMARK_CAPTURE(BM_Report, sarif, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Sarif); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -38,4 +38,13 @@ if(CMAKE_CROSSCOMPILING)
        "                        INTERFACE_INCLUDE_DIRECTORIES \"${VORLANE_NLOHMANN_DIR}/include\")\n"
        "endif()\n")
   set(nlohmann_json_DIR ${VORLANE_NLOHMANN_DIR} CACHE PATH "nlohmann-json for the cross build" FORCE)
+
+  # toml++ likewise: headers only, copied from the host into a folder of
+  # their own.
+  find_path(VORLANE_HOST_TOML toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(VORLANE_TOML_DIR ${CMAKE_BINARY_DIR}/host-packages/tomlplusplus)
+  file(COPY ${VORLANE_HOST_TOML}/toml++ DESTINATION ${VORLANE_TOML_DIR}/include)
+  add_library(vorlane_toml INTERFACE)
+  target_include_directories(vorlane_toml SYSTEM INTERFACE ${VORLANE_TOML_DIR}/include)
+  target_compile_definitions(vorlane_toml INTERFACE TOML_HEADER_ONLY=1)
 endif()

@@ -21,7 +21,7 @@
 #include "documents/Failure.h"
 #include "documents/Positions.h"
 #include "documents/Rules.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "report/Summary.h"
 
 namespace {

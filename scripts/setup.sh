@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs what building and testing Vorlane needs on Debian or Ubuntu:
-# a C++20 compiler, make, CMake (3.25 or later), GoogleTest and the JSON
-# library, zlib and bzip2 (for map archives). Does nothing when all of it is there; uses sudo when not root.
+# a C++20 compiler, make, CMake (3.25 or later), GoogleTest, the JSON
+# library, the TOML library (headers only), zlib and bzip2 (for map
+# archives). Does nothing when all of it is there; uses sudo when not root.
 set -eu
 
-packages="cmake make g++ libgtest-dev nlohmann-json3-dev zlib1g-dev libbz2-dev"
+packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev"
 
 missing=""
 for package in $packages; do

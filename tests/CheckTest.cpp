@@ -11,7 +11,8 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Positions.h"
-#include "main/Check.h"
+#include "check/Check.h"
+#include "scanner/Names.h"
 #include "types/Scopes.h"
 
 namespace {
@@ -273,6 +274,64 @@ TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
   ASSERT_EQ(sink.Files[2].Diagnostics.size(), 1u);  // unit is the failed file's type
   EXPECT_NE(sink.Files[2].Diagnostics[0].Message.find("unit"), std::string::npos)
       << sink.Files[2].Diagnostics[0].Message;
+  ReleaseCheckState();
+}
+
+// A mark after the natives, then each script checked and rewound: every
+// script sees the natives and none of the scripts before it, whether they
+// finished, failed part way, or declared names the table had never held.
+TEST(CheckMark, EachScriptSeesTheNativesOnly) {
+  const std::string natives = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n"
+                              "globals\nunit hero\nendglobals\n";
+  const std::string first =
+      "globals\nunit hero2 = hero\nendglobals\nfunction main takes nothing returns nothing\n"
+      "local unit u = hero2\ncall KillUnit(u)\nendfunction\n";
+  std::string manyText = "globals\n";
+  for (int i = 0; i < 20000; ++i) manyText += "integer fresh" + std::to_string(i) + "\n";  // the table grows
+  manyText += "endglobals\nfunction main takes nothing returns nothing\nendfunction\n";
+  const std::string many = manyText;
+  const std::string fails = "function main takes nothing returns nothing\ncall KillUnit(" + std::string(1200, '(') + "\n";
+  const std::string second =
+      "globals\nreal hero2 = fresh1\nendglobals\nfunction main takes nothing returns nothing\n"
+      "call KillUnit(hero)\nendfunction\n";
+  TRecordingSink sink;
+  BeginCheckRun();
+  sink.FinishFile(CheckNextInput({"natives.j", &natives}, sink));
+  const std::size_t scopes = TopScopes.size();
+  const std::size_t names = NameCount();
+  {
+    TCheckMark mark = MarkCheckState();
+    for (const std::string* text : {&first, &many, &fails, &second, &first}) {
+      sink.FinishFile(CheckNextInput({"script.j", text}, sink));
+      RewindCheckState(mark);
+      EXPECT_EQ(TopScopes.size(), scopes);
+      EXPECT_EQ(NameCount(), names);
+    }
+    RewindCheckState(mark, true);
+  }
+  ReleaseCheckState();
+  ASSERT_EQ(sink.Files.size(), 6u);
+  EXPECT_TRUE(sink.Files[1].Diagnostics.empty());
+  EXPECT_TRUE(sink.Files[2].Diagnostics.empty());
+  EXPECT_NE(sink.Files[3].Failure.find("ENestingTooDeep"), std::string::npos);
+  // hero2 and fresh1 are gone: real hero2 is no redeclaration, fresh1 undeclared.
+  ASSERT_EQ(sink.Files[4].Diagnostics.size(), 1u);
+  EXPECT_EQ(sink.Files[4].Diagnostics[0].Message, "Undeclared identifier 'fresh1'");
+  EXPECT_TRUE(sink.Files[5].Diagnostics.empty());
+}
+
+TEST(CheckMark, NativesDeclaredOrNot) {
+  const std::string natives = "native KillUnit takes nothing returns nothing\n";
+  const std::string plain = "function KillUnit2 takes nothing returns nothing\nendfunction\n";
+  TRecordingSink sink;
+  BeginCheckRun();
+  sink.FinishFile(CheckNextInput({"plain.j", &plain}, sink));
+  EXPECT_FALSE(CheckedInputsDeclareNatives());
+  TCheckMark mark = MarkCheckState();
+  sink.FinishFile(CheckNextInput({"natives.j", &natives}, sink));
+  EXPECT_TRUE(CheckedInputsDeclareNatives());
+  RewindCheckState(mark);
+  EXPECT_FALSE(CheckedInputsDeclareNatives());
   ReleaseCheckState();
 }
 

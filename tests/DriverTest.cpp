@@ -118,20 +118,20 @@ TEST_F(DriverTest, HighBytesAreInvalidOnlyOutsideCommentsAndStrings) {
             "f.j:2: Invalid characters '" + high + "'\nf.j failed with 1 error\nParse failed: 1 error total\n");
 }
 
-// A directory cannot be read as a file: a failure of that file only; the
-// next file is still checked, and the failure decides the exit status.
-TEST_F(DriverTest, DirectoryArgumentIsAnOpenFailure) {
+// A folder among the files asks for the project mode: every script in it
+// (none here) and each file named, each checked alone.
+TEST_F(DriverTest, FolderArgumentMeansTheScriptsInIt) {
   fs::create_directory(Dir / "sub");
   Write("clean.j", "// one\n// two\n");
   TRunResult run = Run({"sub", "clean.j"});
-  EXPECT_EQ(run.Status, 255);
-  const std::string prefix = "sub:1: EFOpenError: Cannot open file \"" + Utf8(Dir / "sub") + "\". ";
-  ASSERT_EQ(run.Stdout.compare(0, prefix.size(), prefix), 0) << run.Stdout;
-  std::size_t lineEnd = run.Stdout.find('\n');
-  ASSERT_NE(lineEnd, std::string::npos);
-  EXPECT_GT(lineEnd, prefix.size()) << "no operating system text: " << run.Stdout;
-  EXPECT_EQ(run.Stdout.substr(lineEnd + 1),
-            "sub failed with 1 error\n" + Successful(2, "clean.j") + "Parse failed: 1 error total\n");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Stdout, Successful(2, "clean.j") + Successful(2, "<total>"));
+  Write("sub/a.j", "function main takes nothing returns nothing\nendfunction\n");
+  Write("sub/b.j", "function main takes nothing returns nothing\nendfunction\n");
+  run = Run({"sub"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Stdout, Successful(2, "sub/a.j") + Successful(2, "sub/b.j") +
+                            Successful(4, "<total>"));
 }
 
 // A file that exists but may not be read fails like a missing one.

@@ -67,7 +67,12 @@ class FormatsTest : public testing::Test {
   std::string RunFormat(const std::string& format, std::vector<std::string> args, int* status = nullptr) {
     args.insert(args.begin(), "--format=" + format);
     TRunResult run = Run(args);
-    EXPECT_EQ(run.Stderr, "") << format;
+    // Nothing on standard error but, for a script with undeclared names
+    // checked without natives, the one line of the first-run help.
+    const bool hint = run.Stderr.rfind("vorlane: ", 0) == 0 &&
+                      run.Stderr.find(" was checked without natives") != std::string::npos &&
+                      run.Stderr.find('\n') == run.Stderr.size() - 1;
+    EXPECT_TRUE(run.Stderr.empty() || hint) << format << ": " << run.Stderr;
     if (status) *status = run.Status;
     return run.Stdout;
   }

@@ -26,7 +26,7 @@
 #include "TempDir.h"
 #include "documents/Output.h"
 #include "documents/Rules.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "report/JsonText.h"
 #include "report/PutText.h"
 #include "report/Writers.h"

@@ -247,6 +247,43 @@ TEST(LspServer, NativesFromSettingsAndTheirProblems) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Undeclared identifier 'unit'", "Undeclared identifier 'Fine'"}));
 }
 
+// The workspace's vorlane.toml names the natives, as for `vorlane` on the
+// command line; the client's settings override it; a project file that
+// cannot be used is shown once and left out.
+TEST(LspServer, NativesFromTheProjectFileUnlessTheSettingsNameThem) {
+  TLspTempDir dir;
+  dir.Write("vorlane.toml", "[natives]\nmap = [\"lib/natives.j\"]\n");
+  dir.Write("lib/natives.j", "type project extends handle\n");
+  dir.Write("common.j", "type found extends handle\n");  // what the search would find
+  dir.Write("other/common.j", "type decoy extends handle\n");
+  const std::string text = "globals\n    project p\n    found f\n    decoy d\nendglobals\n";
+  auto undeclared = [&](TServerTranscript& t) {
+    t.Server.CheckChanged();
+    std::vector<std::string> names;
+    for (const TJson& published : t.Published())
+      for (const TJson& d : published["diagnostics"]) names.push_back(d["message"]);
+    return names;
+  };
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  t.Open(dir.Uri("maps/x.j"), text);
+  EXPECT_EQ(undeclared(t), (std::vector<std::string>{"Undeclared identifier 'found'", "Undeclared identifier 'decoy'"}));
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"mapNatives", {"other/common.j"}}}}});
+  EXPECT_EQ(undeclared(t),
+            (std::vector<std::string>{"Undeclared identifier 'project'", "Undeclared identifier 'found'"}));
+
+  dir.Write("vorlane.toml", "[natives]\nmapp = []\n");
+  TServerTranscript bad;
+  bad.Initialize(dir.Path);
+  bad.Open(dir.Uri("maps/x.j"), text);
+  EXPECT_EQ(undeclared(bad),
+            (std::vector<std::string>{"Undeclared identifier 'project'", "Undeclared identifier 'decoy'"}));
+  std::vector<TJson> shown = bad.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0]["message"].get<std::string>().find("vorlane.toml:2: unknown key 'natives.mapp'"),
+            std::string::npos);
+}
+
 TEST(LspServer, OpenNativesUseTheEditorsTextAndAreCheckedAfterTheOnesBefore) {
   TLspTempDir dir;
   dir.Write("common.j", CommonJ);

@@ -31,8 +31,8 @@ TEST(Options, OptionsAnywhereAndFilesAsTyped) {
       {{"a.j", "--format", "json"}, TOutputFormat::Json, {"a.j"}},
       {{"--format=sarif", "--format=github", "a.j"}, TOutputFormat::Github, {"a.j"}},
       // Unknown options and near misses are files, as they always were.
-      {{"--xyz", "-h", "--format-x=gcc", "--help=1", "-"}, TOutputFormat::Text,
-       {"--xyz", "-h", "--format-x=gcc", "--help=1", "-"}},
+      {{"--xyz", "-x", "--format-x=gcc", "--help=1", "-", "--jobs-x=2"}, TOutputFormat::Text,
+       {"--xyz", "-x", "--format-x=gcc", "--help=1", "-", "--jobs-x=2"}},
       // "--" ends the options; a second "--" is a file.
       {{"--", "--format=gcc", "--help", "--"}, TOutputFormat::Text, {"--format=gcc", "--help", "--"}},
       {{"--format", "--", "x"}, TOutputFormat::Text, {}},  // "--" taken as the value: an error below
@@ -60,9 +60,28 @@ TEST(Options, HelpVersionAndErrors) {
   EXPECT_EQ(Parse({"a.j", "--format"}).Error, "option '--format' needs a value");
 }
 
+TEST(Options, ProjectOptions) {
+  EXPECT_TRUE(Parse({"-h"}).Help);
+  EXPECT_EQ(Parse({"--", "-h"}).Files, TFiles{"-h"});
+  TOptions check = Parse({"check", "maps", "--jobs", "3", "--config=x/vorlane.toml"});
+  EXPECT_TRUE(check.Check);
+  EXPECT_EQ(check.Files, TFiles{"maps"});
+  EXPECT_EQ(check.Jobs, 3u);
+  EXPECT_EQ(check.Config, "x/vorlane.toml");
+  // "check" asks for the project mode only as the first argument.
+  TOptions later = Parse({"a.j", "check"});
+  EXPECT_FALSE(later.Check);
+  EXPECT_EQ(later.Files, (TFiles{"a.j", "check"}));
+  EXPECT_EQ(Parse({"--jobs=1"}).Jobs, 1u);
+  for (const char* bad : {"0", "-1", "x", "", "12345", "2x"})
+    EXPECT_EQ(Parse({std::string("--jobs=") + bad}).Error,
+              std::string("--jobs needs a number from 1 to 9999, not '") + bad + "'");
+  EXPECT_EQ(Parse({"--config"}).Error, "option '--config' needs a value");
+}
+
 TEST(Options, HelpNamesEveryOptionFormatAndStatus) {
   std::string help = HelpText();
-  for (const char* text : {"--format=FORMAT", "--help", "--version", "text", "gcc", "github", "json", "sarif",
+  for (const char* text : {"--format=FORMAT", "--help", "--version", "--jobs=N", "--config=FILE", "-h", "check", "text", "gcc", "github", "json", "sarif",
                            "Exit status", "255"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }

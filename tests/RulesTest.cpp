@@ -10,7 +10,7 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Rules.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "main/Options.h"
 #include "documents/RuleDocs.h"
 

@@ -18,7 +18,7 @@
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "documents/Failure.h"
-#include "main/SourceFile.h"
+#include "check/SourceFile.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;

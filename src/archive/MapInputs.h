@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 // The inputs for the files named on the command line, in checking order,
 // and what they borrow (the readers of map members).

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/Check.h"
+#include "check/Check.h"
 #include "lsp/Workspace.h"
 
 using TJson = nlohmann::json;

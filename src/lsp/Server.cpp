@@ -11,7 +11,7 @@
 #include "lsp/QuickFixes.h"
 #include "lsp/Structure.h"
 #include "lsp/Uri.h"
-#include "main/Check.h"
+#include "check/Check.h"
 #include "platform/Platform.h"
 
 #ifndef VORLANE_VERSION
@@ -616,6 +616,10 @@ void TServer::Check(TOpenDocument& document) {
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
   if (document.Kind == TScriptKind::Other) return;
+  std::string projectProblem;
+  Workspace_.Project(projectProblem);
+  if (!projectProblem.empty())
+    ShowMessage(MessageWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
   std::vector<TNativesProblem> problems;
   document.RunFiles = Workspace_.NativesFor(document, problems);
   for (const TNativesProblem& problem : problems)

@@ -150,10 +150,35 @@ void TWorkspace::Discover() {
   Discovered_ = true;
 }
 
+const TProjectFile* TWorkspace::Project(std::string& problem) {
+  if (!ProjectRead_) {
+    ProjectRead_ = true;
+    Project_.reset();
+    ProjectProblem_.clear();
+    if (!Folders.empty()) {
+      if (std::optional<std::filesystem::path> path = FindProjectFile(std::filesystem::path(Folders.front()))) {
+        TProjectFile project;
+        if (ReadProjectFile(*path, project, ProjectProblem_)) Project_ = std::move(project);
+      }
+    }
+  }
+  problem = ProjectProblem_;
+  return Project_ ? &*Project_ : nullptr;
+}
+
 const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
   const std::optional<std::vector<std::string>>& set =
       kind == TScriptKind::Ai ? Settings.AiNatives : Settings.MapNatives;
   std::vector<std::string>& resolved = kind == TScriptKind::Ai ? ResolvedAi_ : ResolvedMap_;
+  std::string problem;
+  const TProjectFile* project = set ? nullptr : Project(problem);
+  if (project && project->HasNatives) {
+    // The project's paths are relative to its file, already joined to its folder.
+    resolved.clear();
+    for (const std::filesystem::path& path : kind == TScriptKind::Ai ? project->AiNatives : project->MapNatives)
+      resolved.push_back(NormalPath(path.string()));
+    return resolved;
+  }
   if (set) {
     // Relative paths are taken from the first workspace folder.
     resolved.clear();

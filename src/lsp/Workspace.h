@@ -16,6 +16,7 @@
 
 #include "lsp/Positions.h"
 #include "lsp/SymbolIndex.h"
+#include "project/ProjectFile.h"
 
 enum class TScriptKind : std::uint8_t { Other, Map, Ai };
 
@@ -96,8 +97,18 @@ class TWorkspace {
   std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
   // The natives list of a script kind: the settings, else what was found.
   const std::vector<std::string>& NativesList(TScriptKind kind);
-  // Forgets what was found, so the next check looks again.
-  void ForgetDiscovery() { Discovered_ = false; }
+  // Forgets what was found (natives, the project file), so the next check
+  // looks again.
+  void ForgetDiscovery() {
+    Discovered_ = false;
+    ProjectRead_ = false;
+  }
+  // The workspace's project file (vorlane.toml in the first workspace folder
+  // or the nearest folder above it), read once after each ForgetDiscovery:
+  // its natives are used where the settings name none, so the editor checks
+  // as `vorlane` does. None when there is no such file or it cannot be used;
+  // then `problem` says why (empty when there is none).
+  const TProjectFile* Project(std::string& problem);
 
  private:
   void Discover();
@@ -105,6 +116,9 @@ class TWorkspace {
 
   std::size_t OpenCost_ = 0;
   bool Discovered_ = false;
+  bool ProjectRead_ = false;
+  std::optional<TProjectFile> Project_;
+  std::string ProjectProblem_;
   std::vector<std::string> FoundMap_, FoundAi_, ResolvedMap_, ResolvedAi_;
   std::map<std::string, TCachedFile> Cache_;
 };

@@ -3,15 +3,25 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
-#include "main/Check.h"
+#include "check/Check.h"
+#include "main/NativesHint.h"
 #include "main/Options.h"
+#include "project/Paths.h"
+#include "project/ProjectFile.h"
+#include "main/ProjectRules.h"
+#include "main/ProjectRun.h"
+#include "main/Wildcards.h"
 #include "platform/Platform.h"
 #include "documents/RuleDocs.h"
 #include "report/Writers.h"
@@ -39,12 +49,107 @@ int PrintAndExit(const std::string& text) {
   return 0;
 }
 
+// The writer of the classic command line, with the first-run help: after a
+// file with undeclared names, when no file so far declared a native, the
+// hint on standard error.
+class THintingWriter : public TUndeclaredWatch {
+ public:
+  explicit THintingWriter(TCheckSink& writer) : TUndeclaredWatch(writer) {}
+  void FinishFile(const TFileReport& file) override {
+    TUndeclaredWatch::FinishFile(file);
+    if (SawUndeclared() && !NativesSeen_) {
+      NativesSeen_ = CheckedInputsDeclareNatives();
+      if (!NativesSeen_) ShowNativesHint(file.Name, false);
+    }
+    Reset();
+  }
+
+ private:
+  bool NativesSeen_ = false;
+};
+
 // Checks the files with the writer of the chosen format.
 void CheckFiles(const TOptions& options) {
   // Maps among the files stand for their scripts and natives.
   const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, options.Rules);
-  CheckInputs(expanded.Inputs, *writer, options.Rules);
+  THintingWriter hinting(*writer);
+  CheckInputs(expanded.Inputs, hinting, options.Rules);
+}
+
+// Whether any file argument is a folder: the project mode.
+bool NamesAFolder(const std::vector<std::string>& files) {
+  for (const std::string& name : files) {
+    std::error_code error;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+  }
+  return false;
+}
+
+// The project file the command line names, or the one found from the
+// current folder; none is fine (the project is then the current folder,
+// without natives). Answers false after showing why it cannot be read.
+bool LoadProject(const TOptions& options, TProjectFile& project) {
+  std::optional<std::filesystem::path> path;
+  if (!options.Config.empty())
+    path = PathFromUtf8(options.Config);
+  else
+    path = FindProjectFile(std::filesystem::current_path());
+  if (!path) {
+    project = TProjectFile{};
+    return true;
+  }
+  std::string error;
+  if (ReadProjectFile(*path, project, error)) return true;
+  std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+  return false;
+}
+
+std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> names;
+  const std::filesystem::path current = std::filesystem::current_path();
+  for (const std::filesystem::path& path : paths) {
+    std::filesystem::path shown = path.lexically_normal();
+    if (shown.is_absolute()) {
+      std::filesystem::path relative = shown.lexically_relative(current);
+      if (!relative.empty()) shown = relative;
+    }
+    names.push_back(GenericUtf8Of(shown));
+  }
+  return names;
+}
+
+// Checks a project; answers false when its file cannot be used.
+bool CheckProject(const TOptions& options) {
+  TProjectFile project;
+  if (!LoadProject(options, project)) return false;
+  TProjectRunSettings settings;
+  std::string error;
+  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
+    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    return false;
+  }
+  ApplyRuleOptions(options.RuleOptions, settings.Rules);
+  settings.Format = options.Format;
+  settings.Jobs = options.Jobs ? options.Jobs : CpuCount();
+  settings.MapNatives = NativesNames(project.MapNatives);
+  settings.AiNatives = NativesNames(project.AiNatives);
+  settings.ProjectNamesNatives = project.HasNatives;
+  settings.Scripts = CollectScripts(project, options.Files);
+  if (!project.PerFile.empty())
+    for (const TProjectScript& script : settings.Scripts)
+      settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
+  RunProject(settings);
+  return true;
+}
+
+// Whether the command line asks for the project mode: "check", a folder
+// among the files, or no files and a project file (named, or found here or
+// above). Without any of these the command line is the classic one.
+bool WantsProject(const TOptions& options) {
+  if (options.Check || !options.Config.empty()) return true;
+  if (options.Files.empty()) return FindProjectFile(std::filesystem::current_path()).has_value();
+  return NamesAFolder(options.Files);
 }
 
 }  // namespace
@@ -57,7 +162,8 @@ int RunChecker(int argc, const char* const* argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   ResetOut();
   try {
-    const TOptions options = ParseOptions(argc, argv);
+    TOptions options = ParseOptions(argc, argv);
+    options.Files = ExpandWildcards(options.Files);
     if (!options.Error.empty()) {
       std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
       return -1;
@@ -73,7 +179,11 @@ int RunChecker(int argc, const char* const* argv) {
       }
       return RunLanguageServer();
     }
-    CheckFiles(options);
+    if (WantsProject(options)) {
+      if (!CheckProject(options)) return -1;
+    } else {
+      CheckFiles(options);
+    }
   } catch (const TFailure& failure) {
     ExitCode = -1;
     TryFlush();

@@ -20,7 +20,22 @@ void ApplyFormat(TOptions& options, std::string_view value) {
   options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
 }
 
+void ApplyJobs(TOptions& options, std::string_view value) {
+  unsigned jobs = 0;
+  bool digits = !value.empty() && value.size() <= 4;
+  for (char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!digits || jobs == 0) {
+    options.Error = "--jobs needs a number from 1 to 9999, not '" + std::string(value) + "'";
+    return;
+  }
+  options.Jobs = jobs;
+}
+
 void ApplyProfile(TOptions& options, std::string_view value) {
+  options.RuleOptions.emplace_back("profile", value);
   if (auto profile = ProfileByName(value)) {
     options.Rules.Profile = *profile;
     return;
@@ -28,8 +43,19 @@ void ApplyProfile(TOptions& options, std::string_view value) {
   options.Error = "unknown profile '" + std::string(value) + "'; the profiles are strict, game";
 }
 
+constexpr const char* RuleActionName(TRuleAction action) {
+  switch (action) {
+    case TRuleAction::Select: return "select";
+    case TRuleAction::Ignore: return "ignore";
+    case TRuleAction::Error: return "error";
+    case TRuleAction::Warn: break;
+  }
+  return "warn";
+}
+
 template <TRuleAction Action>
 void ApplyRules(TOptions& options, std::string_view value) {
+  options.RuleOptions.emplace_back(RuleActionName(Action), value);
   ApplyRuleList(options.Rules, Action, value, options.Error);
 }
 
@@ -51,12 +77,18 @@ constexpr TOptionRule OptionRules[] = {
     {"--error", "RULES", "report rules as errors", ApplyRules<TRuleAction::Error>},
     {"--warn", "RULES", "report rules as warnings", ApplyRules<TRuleAction::Warn>},
     {"--warnings-as-errors", "", "report every warning as an error",
-     [](TOptions& options, std::string_view) { options.Rules.WarningsAsErrors = true; }},
+     [](TOptions& options, std::string_view) {
+       options.Rules.WarningsAsErrors = true;
+       options.RuleOptions.emplace_back("warnings-as-errors", "");
+     }},
     {"--rules", "", "list the rules and exit", [](TOptions& options, std::string_view) { options.ListRules = true; }},
     {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
+    {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
+     [](TOptions& options, std::string_view value) { options.Config = value; }},
+    {"--jobs", "N", "check a project's scripts in N processes (default: one per CPU)", ApplyJobs},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
-    {"--help", "", "show this help and exit", [](TOptions& options, std::string_view) { options.Help = true; }},
+    {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},
     {"--version", "", "show the version and exit",
      [](TOptions& options, std::string_view) { options.Version = true; }},
 };
@@ -72,8 +104,17 @@ const TOptionRule* FindOption(std::string_view name) {
 TOptions ParseOptions(int argc, const char* const* argv) {
   TOptions options;
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string_view(argv[1]) == "check") {
+    options.Check = true;
+    first = 2;
+  }
+  for (int i = first; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "-h") {
+      options.Help = true;
+      continue;
+    }
     if (optionsEnded || arg.substr(0, 2) != "--") {
       options.Files.emplace_back(arg);
       continue;
@@ -108,8 +149,15 @@ TOptions ParseOptions(int argc, const char* const* argv) {
 std::string HelpText() {
   std::string text =
       "Usage: vorlane [OPTION]... [FILE]...\n"
+      "  or:  vorlane [check] [OPTION]... [PATH]...\n"
       "Checks the syntax and the types of JASS scripts. The files are checked in\n"
       "order; the global declarations of each file are visible to the files after it.\n"
+      "\n"
+      "Project mode: with no files and a project file (vorlane.toml) here or above,\n"
+      "with \"check\" first, or with a folder among the files, every script of the\n"
+      "project (or under the PATHs) is checked after the natives of its kind and\n"
+      "without seeing the other scripts; the report lists the natives, then the\n"
+      "scripts in the sorted order of their names.\n"
       "\n"
       "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
       "it is a file; any other argument is a file, even one beginning with \"--\"):\n";

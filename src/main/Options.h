@@ -1,10 +1,12 @@
 // The command line: options and the files to check. An argument is an
 // option only when it is one of the options in the table, wherever it
 // stands; "--" ends the options; every other argument is a file to check,
-// even one that begins with "--".
+// even one that begins with "--". "-h" is --help. A first argument "check"
+// asks for the project mode (the files after it are the paths to check).
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents/Rules.h"
@@ -16,8 +18,14 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   bool Lsp = false;       // serve as a language server
+  bool Check = false;     // "check" came first: the project mode, the files are its paths
+  std::string Config;     // --config: the project file; empty: looked for
+  unsigned Jobs = 0;      // --jobs; 0: one per CPU
   bool ListRules = false; // print the table of rules
   std::string Explain;    // the rule to explain, when asked
+  // The rule options as given, in order ("profile", "select", ... and their
+  // values): a project run applies them over the project file's settings.
+  std::vector<std::pair<std::string, std::string>> RuleOptions;
   std::vector<std::string> Files;
   std::string Error;  // why the command line is not usable; empty when it is
 };

@@ -128,3 +128,20 @@ void TJsonWriter::FinishRun(const TRunTotals& totals) {
   WriteOut("}}\n");
   FlushOut();
 }
+
+void TJsonWriter::BeginFragment() {
+  Begun_ = true;
+  FileOpen_ = false;
+  Files_ = 0;
+}
+
+TFragmentInfo TJsonWriter::EndFragment() { return {Files_, {}}; }
+
+// A fragment's first file object starts with "\n", as the run's first does.
+void TJsonWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
+  Begin();
+  if (info.Items && Files_) WriteOut(",");
+  WriteOut(bytes);
+  Files_ += info.Items;
+  FlushOut();
+}

@@ -4,13 +4,16 @@
 // them costs no more memory than one.
 #pragma once
 
-#include "main/Check.h"
+#include "report/Writers.h"
 
-class TJsonWriter : public TCheckSink {
+class TJsonWriter : public TReportWriter {
  public:
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
+  void BeginFragment() override;
+  TFragmentInfo EndFragment() override;
+  void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
 
  private:
   void Begin();

@@ -3,10 +3,10 @@
 // and a failure are written.
 #pragma once
 
-#include "main/Check.h"
+#include "report/Writers.h"
 
 // The default report: "NAME:LINE: MESSAGE" per diagnostic.
-class TTextWriter : public TCheckSink {
+class TTextWriter : public TReportWriter {
  public:
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;

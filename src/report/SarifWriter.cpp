@@ -342,3 +342,33 @@ void TSarifWriter::FinishRun(const TRunTotals&) {
   WriteOut("]}]}]}\n");
   FlushOut();
 }
+
+void TSarifWriter::BeginFragment() {
+  Begun_ = true;
+  Results_ = 0;
+  Notifications_.clear();
+  NotificationCount_ = 0;
+  Failures_ = 0;
+}
+
+TFragmentInfo TSarifWriter::EndFragment() {
+  TFragmentInfo info{Results_, {}, NotificationCount_, Failures_};
+  if (NotificationCount_) info.Notes.push_back(std::move(Notifications_));
+  return info;
+}
+
+// A fragment's first result starts with "\n", as the run's first does, and
+// so does its first notification.
+void TSarifWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
+  Begin();
+  if (info.Items && Results_) WriteOut(",");
+  WriteOut(bytes);
+  Results_ += info.Items;
+  for (const std::string& notes : info.Notes) {
+    if (NotificationCount_) Notifications_ += ',';
+    Notifications_ += notes;
+  }
+  NotificationCount_ += info.NoteCount;
+  Failures_ += info.Failures;
+  FlushOut();
+}

@@ -11,9 +11,9 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Positions.h"
-#include "main/Check.h"
+#include "report/Writers.h"
 
-class TSarifWriter : public TCheckSink {
+class TSarifWriter : public TReportWriter {
  public:
   // Prepares the log's header and room for the failures, so that neither
   // needs memory once the files are being checked. The run's rules decide
@@ -22,6 +22,9 @@ class TSarifWriter : public TCheckSink {
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
+  void BeginFragment() override;
+  TFragmentInfo EndFragment() override;
+  void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
 
  private:
   void Begin();

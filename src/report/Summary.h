@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 // How a file name is written into a summary line.
 enum class TNameForm : std::uint8_t {

@@ -1,5 +1,6 @@
 #include "report/Writers.h"
 
+#include "documents/Output.h"
 #include "report/JsonWriter.h"
 #include "report/LineWriters.h"
 #include "report/SarifWriter.h"
@@ -26,7 +27,12 @@ std::optional<TOutputFormat> FormatByName(std::string_view name) {
 
 std::string_view FormatNames() { return "text, gcc, github, json, sarif"; }
 
-std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format, const TRuleSettings& rules) {
+void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
+  WriteOut(bytes);
+  FlushOut();
+}
+
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules) {
   switch (format) {
     case TOutputFormat::Text: break;
     case TOutputFormat::Gcc: return std::make_unique<TGccWriter>();

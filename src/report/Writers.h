@@ -4,11 +4,14 @@
 // blocks, or a kill, never loses a finished report.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "main/Check.h"
+#include "check/Check.h"
 
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 
@@ -17,5 +20,32 @@ std::optional<TOutputFormat> FormatByName(std::string_view name);
 // The names of the formats, separated by ", ", the default first.
 std::string_view FormatNames();
 
+// What a file's report written apart (a fragment) holds that the reports
+// around it must know of when it is joined to them: the items it starts a
+// list with (json file objects, sarif results), which need a separator
+// when items came before, and sarif's failure notifications, which the log
+// gathers at its end.
+struct TFragmentInfo {
+  std::uint64_t Items = 0;
+  std::vector<std::string> Notes;  // sarif: the notifications as the log's text, in one piece
+  std::uint64_t NoteCount = 0;     // how many notifications the piece holds
+  std::uint64_t Failures = 0;      // how many of them are failures
+};
+
+// A writer of one format. Besides writing a run as it is checked, it can
+// write one file's report apart (BeginFragment, the file's ReportFile and
+// FinishFile, EndFragment: in a worker process, or while another kind of
+// script is being checked) and join such fragments in order into a run of
+// its own (JoinFragment, then FinishRun): the bytes are then the same as if
+// the files had been checked one after the other.
+class TReportWriter : public TCheckSink {
+ public:
+  // Forgets the reports before: no header, no separator before the first item.
+  virtual void BeginFragment() {}
+  virtual TFragmentInfo EndFragment() { return {}; }
+  // Writes a fragment's bytes where the run has got to, and flushes.
+  virtual void JoinFragment(std::string_view bytes, const TFragmentInfo& info);
+};
+
 // `rules` are the run's rules (the formats that list rules list those that are on).
-std::unique_ptr<TCheckSink> NewReportWriter(TOutputFormat format, const TRuleSettings& rules = {});
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules = {});

@@ -100,3 +100,86 @@ void ResetNames() {
 }
 
 std::size_t NameCount() { return Used; }
+
+namespace {
+
+std::size_t SlotBytes(std::size_t mask) { return (mask + 1) * sizeof(TName); }
+
+}  // namespace
+
+TNamesMark MarkNames() {
+  TNamesMark mark;
+  mark.LongNames = LongNameArena.Mark();
+  mark.Used = Used;
+  mark.Mask = NameMask;
+  mark.Empty = !SlotBlock.Start;
+  if (mark.Empty) return mark;
+  const TZeroedBlock copy = TakeZeroedBlock(SlotBytes(NameMask) + sizeof(TName));
+  mark.Block = copy.Start;
+  mark.BlockSize = copy.Size;
+  mark.Give = copy.Give;
+  mark.Slots = AlignedSlots(copy.Start);
+  std::memcpy(static_cast<void*>(mark.Slots), NameSlots, SlotBytes(NameMask));
+  return mark;
+}
+
+void RewindNames(const TNamesMark& mark) {
+  if (mark.Empty) {
+    GiveSlots();
+    NameSlots = NoSlots;
+    NameMask = 0;
+  } else {
+    if (!SlotBlock.Start || NameMask != mark.Mask) {
+      GiveSlots();
+      NameSlots = NoSlots;
+      NameMask = 0;
+      SlotBlock = TakeZeroedBlock(SlotBytes(mark.Mask) + sizeof(TName));
+      NameSlots = AlignedSlots(SlotBlock.Start);
+      NameMask = mark.Mask;
+    }
+    std::memcpy(static_cast<void*>(NameSlots), mark.Slots, SlotBytes(mark.Mask));
+  }
+  Used = mark.Used;
+  LongNameArena.RewindTo(mark.LongNames);
+  LongNameArena.GiveBackUnused();
+}
+
+void ReleaseNamesMark(TNamesMark& mark) {
+  if (mark.Block) mark.Give(mark.Block, mark.BlockSize);
+  mark = TNamesMark{};
+}
+
+void DropUnboundNames() {
+  if (!SlotBlock.Start) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i <= NameMask; ++i)
+    if (NameSlots[i].Length && (NameSlots[i].Bound || NameSlots[i].Earlier)) ++kept;
+  std::size_t capacity = FirstCapacity;
+  while (kept * 4 > capacity * 3) capacity *= 2;
+  TZeroedBlock block{};
+  TArena longNames(std::size_t{1} << 16);
+  try {
+    block = TakeZeroedBlock((capacity + 1) * sizeof(TName));
+    TName* slots = AlignedSlots(block.Start);
+    for (std::size_t i = 0; i <= NameMask; ++i) {
+      TName entry = NameSlots[i];
+      if (!entry.Length || !(entry.Bound || entry.Earlier)) continue;
+      if (!entry.IsInline()) {
+        char* copy = longNames.Copy({entry.Text(), entry.Length});
+        std::memcpy(entry.Bytes, &copy, sizeof copy);
+      }
+      std::size_t j = entry.FullHash & (capacity - 1);
+      while (slots[j].Length) j = (j + 1) & (capacity - 1);
+      slots[j] = entry;
+    }
+    GiveSlots();
+    SlotBlock = block;
+    NameSlots = slots;
+    NameMask = capacity - 1;
+  } catch (const std::bad_alloc&) {
+    if (block.Start) block.Give(block.Start, block.Size);
+    return;
+  }
+  Used = kept;
+  LongNameArena.Swap(longNames);
+}

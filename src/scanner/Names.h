@@ -22,6 +22,7 @@
 
 #include "scanner/NameHash.h"
 #include "scanner/Tokens.h"
+#include "types/Arena.h"
 
 struct TSymbol;
 
@@ -111,3 +112,33 @@ void ResetNames();
 
 // Distinct names in the table.
 std::size_t NameCount();
+
+// Drops the entries no symbol is bound to (names only read, or declared by
+// a file that failed) and shrinks the table to what is left: after a file
+// that ran out of memory, the table it grew goes back to the system. The
+// entries dropped are entered again when next read, so nothing a later file
+// sees changes. Where there is no room for the smaller table, the table
+// stays as it is.
+void DropUnboundNames();
+
+// The table as it was at a point of the run, to come back to: a copy of its
+// entries (with the symbols bound to each name) and the place of its kept
+// long texts. Taking a mark can run out of memory (std::bad_alloc), which
+// changes nothing; a mark is released with ReleaseNamesMark.
+struct TNamesMark {
+  TName* Slots = nullptr;  // the copy, aligned inside Block
+  void* Block = nullptr;
+  std::size_t BlockSize = 0;
+  void (*Give)(void* block, std::size_t size) = nullptr;
+  std::size_t Mask = 0;
+  std::size_t Used = 0;
+  bool Empty = true;       // the table had no entries yet
+  TArena::TMark LongNames{};
+};
+TNamesMark MarkNames();
+// Puts the table back to the mark: the names entered since are gone, and
+// every entry's bindings are those it had then. A table that grew since is
+// given back and one of the mark's size taken (after the big one is gone,
+// so that a check that ran out of memory can still be rewound).
+void RewindNames(const TNamesMark& mark);
+void ReleaseNamesMark(TNamesMark& mark);

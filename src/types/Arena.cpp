@@ -1,8 +1,10 @@
 #include "types/Arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 TArena SymbolArena;
 TArena LocalArena;
@@ -115,6 +117,29 @@ void TArena::RewindTo(const TMark& mark) {
   Current_ = mark.Position ? mark.Block : 0;
   Position_ = mark.Position;
   Limit_ = Position_ ? Blocks_[Current_].Start + Blocks_[Current_].Size : nullptr;
+}
+
+void TArena::GiveBackUnused() {
+  const std::size_t keep = Position_ ? Current_ + 1 : 0;
+  while (Blocks_.size() > keep) {
+    GiveBlock(Blocks_.back());
+    Reserved_ -= Blocks_.back().Size;
+    Blocks_.pop_back();
+  }
+  // Growth goes on from the last block kept, as if the others had never been.
+  NextBlockSize_ = keep ? std::min(Blocks_.back().Size * 2, LargestBlockSize) : FirstBlockSize_;
+  NextBlockSize_ = std::max(NextBlockSize_, FirstBlockSize_);
+}
+
+void TArena::Swap(TArena& other) noexcept {
+  std::swap(Blocks_, other.Blocks_);
+  std::swap(Large_, other.Large_);
+  std::swap(Current_, other.Current_);
+  std::swap(Position_, other.Position_);
+  std::swap(Limit_, other.Limit_);
+  std::swap(Reserved_, other.Reserved_);
+  std::swap(FirstBlockSize_, other.FirstBlockSize_);
+  std::swap(NextBlockSize_, other.NextBlockSize_);
 }
 
 void TArena::Release() {

@@ -71,9 +71,15 @@ class TArena {
   };
   TMark Mark() const { return {Current_, Position_, Large_.size()}; }
   void RewindTo(const TMark& mark);
+  // Gives back to the system the blocks a rewind left unused (those after
+  // the block in use), so that after a rewind the arena holds no more than
+  // it did at the mark: a check that ran out of memory leaves none taken.
+  void GiveBackUnused();
 
   // Gives every block back to the system.
   void Release();
+  // Exchanges the blocks (and so the contents) of two arenas.
+  void Swap(TArena& other) noexcept;
 
   // Bytes taken from the system and not given back.
   std::size_t Reserved() const { return Reserved_; }

@@ -490,6 +490,67 @@ void ResetFinishedScopes() {
 
 }  // namespace
 
+TScopesMark MarkScopes() {
+  static_assert(MaxSpareTables == 4, "TScopesMark keeps four spare tables");
+  UpdateFinishedScopes();
+  TScopesMark mark;
+  mark.Names = MarkNames();
+  mark.TopScopeCount = TopScopes.size();
+  mark.TypeChainStamp = TypeChainStamp;
+  mark.SpareTableCount = SpareTableCount;
+  for (int i = 0; i < SpareTableCount; ++i) {
+    mark.SpareBuckets[i] = SpareTables[i].Buckets;
+    mark.SpareAux[i] = SpareTables[i].Aux;
+  }
+  mark.Symbols = SymbolArena.Mark();
+  mark.Locals = LocalArena.Mark();
+  // The finished files' symbols, each the first of its name.
+  for (std::size_t i = 0; i <= NameMask; ++i) {
+    TSymbol* symbol = NameSlots[i].Length ? NameSlots[i].Earlier : nullptr;
+    if (symbol && symbol->Kind == ikVariable) {
+      auto* variable = static_cast<TVariableSymbol*>(symbol);
+      mark.States.push_back({symbol, variable->Flags, variable->Initialized});
+    } else if (symbol && symbol->Kind == ikFunction) {
+      mark.States.push_back({symbol, static_cast<TFunction*>(symbol)->Traits, false});
+    }
+  }
+  return mark;
+}
+
+void RewindScopes(const TScopesMark& mark, bool giveBack) {
+  // The shared function table first: its names are unbound through the
+  // name table, which is put back after.
+  ResetLocalBuckets();
+  // The one step that can fail (a table that grew is taken anew at the
+  // mark's size), before anything else changes.
+  RewindNames(mark.Names);
+  TopScopes.resize(mark.TopScopeCount);
+  MergedTopScopes = mark.TopScopeCount;
+  TypeChainStamp = mark.TypeChainStamp;
+  SpareTableCount = mark.SpareTableCount;
+  for (int i = 0; i < SpareTableCount; ++i) SpareTables[i] = {mark.SpareBuckets[i], mark.SpareAux[i]};
+  SymbolArena.RewindTo(mark.Symbols);
+  LocalArena.RewindTo(mark.Locals);
+  for (const TSymbolState& state : mark.States) {
+    if (state.Symbol->Kind == ikVariable) {
+      auto* variable = static_cast<TVariableSymbol*>(state.Symbol);
+      variable->Flags = state.Bits;
+      variable->Initialized = state.Initialized;
+    } else {
+      static_cast<TFunction*>(state.Symbol)->Traits = state.Bits;
+    }
+  }
+  if (giveBack) {
+    SymbolArena.GiveBackUnused();
+    LocalArena.GiveBackUnused();
+  }
+}
+
+void ReleaseScopesMark(TScopesMark& mark) {
+  ReleaseNamesMark(mark.Names);
+  mark = TScopesMark{};
+}
+
 void InitScopes() {
   TopScopes.clear();
   ResetFinishedScopes();

@@ -11,9 +11,13 @@
 // released together at the end of the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "scanner/Names.h"
+#include "types/Arena.h"
 
 struct TDocumentInfo;
 struct TName;
@@ -208,6 +212,47 @@ bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent);
 // Empties the scope at the end of a run; the symbols' memory goes with the
 // arena and their names' bindings with the name table (ReleaseScopes).
 void FreeScopeSymbols(TScope& scope);
+
+// The symbol tables as they were at a point of the run, to come back to: the
+// finished files' scopes and their bindings, the names, the spare bucket
+// tables and both arenas. Everything declared after the mark is forgotten by
+// a rewind and its memory given back or kept for reuse, so a file checked
+// after the mark and then rewound leaves nothing behind, whether its check
+// finished or failed. Symbols from before the mark keep what later files
+// wrote into them only where no check reads it back (a global's Initialized,
+// which only locals are checked against; a type's HasSubtypes, which only
+// keeps the type chain records' cache right).
+//
+// Taking a mark merges the finished files' names first and copies the name
+// table (std::bad_alloc when there is no room, which changes nothing). One
+// mark may be rewound to any number of times; it is released with
+// ReleaseScopesMark. No function scope may be open when a mark is taken.
+// What a check may change in a symbol declared before a mark (a global
+// set, a variable read, a function found to wait or used as code), put back
+// by a rewind so that every check from the mark starts alike.
+struct TSymbolState {
+  TSymbol* Symbol;
+  std::uint8_t Bits;      // a variable's Flags, a function's Traits
+  bool Initialized;
+};
+
+struct TScopesMark {
+  std::vector<TSymbolState> States;
+  std::size_t TopScopeCount = 0;
+  std::uint32_t TypeChainStamp = 0;
+  int SpareTableCount = 0;
+  TSymbol** SpareBuckets[4] = {};
+  struct TBucketAux* SpareAux[4] = {};
+  TArena::TMark Symbols{};
+  TArena::TMark Locals{};
+  TNamesMark Names;
+};
+TScopesMark MarkScopes();
+// `giveBack`: also give the arenas' unused blocks back to the system (after
+// a failure, or to keep a long-lived process small), rather than keep them
+// for the next file.
+void RewindScopes(const TScopesMark& mark, bool giveBack);
+void ReleaseScopesMark(TScopesMark& mark);
 
 // Start-up and shutdown of the symbol tables.
 void InitScopes();

@@ -1,4 +1,4 @@
-#include "main/SourceFile.h"
+#include "check/SourceFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,15 +1,17 @@
-#include "main/Check.h"
+#include "check/Check.h"
 
 #include <new>
+#include <utility>
 
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Rules.h"
 #include "documents/Suppressions.h"
+#include "check/SourceFile.h"
 #include "documents/VisibleText.h"
-#include "main/SourceFile.h"
 #include "parser/Statements.h"
 #include "parser/Warnings.h"
+#include "scanner/Names.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
@@ -17,9 +19,11 @@
 
 namespace {
 
+}  // namespace
+
 // Puts the scanner, the parser, the symbol tables and the exit status back
 // to their state before any input.
-void ResetCheckState() {
+void BeginCheckRun() {
   ReleaseCheckState();
   InitCharHandlers();
   CurrentToken = TToken{};
@@ -31,6 +35,8 @@ void ResetCheckState() {
   InitScopes();
   InitBuiltinTypes();
 }
+
+namespace {
 
 // Counts the document's diagnostics into the report, and its warnings.
 void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
@@ -102,11 +108,15 @@ TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint
 }
 
 // Puts the parser and the arenas back to where they were before an input
-// that failed.
+// that failed. What the arenas took for it goes back to the system, so that
+// an input that ran out of memory leaves room for the next one.
 void ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals) {
   ResetParserState();
   SymbolArena.RewindTo(symbols);
   LocalArena.RewindTo(locals);
+  SymbolArena.GiveBackUnused();
+  LocalArena.GiveBackUnused();
+  DropUnboundNames();
 }
 
 // Reports a failure of an input in place of its diagnostics.
@@ -123,9 +133,11 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
   sink.ReportFile(report);
 }
 
+}  // namespace
+
 // Checks one input under the per-input failure handling; answers its report
 // for FinishFile (without document or text).
-TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
+TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
   UseRuleSettings(input.Rules ? *input.Rules : rules);
   TFileReport report;
   report.Name = input.Name;
@@ -157,13 +169,13 @@ TFileReport CheckInput(const TCheckInput& input, TCheckSink& sink, const TRuleSe
   return report;
 }
 
-}  // namespace
+int CheckExitStatus() { return ExitCode; }
 
 int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules) {
-  ResetCheckState();
+  BeginCheckRun();
   TRunTotals totals;
   for (const TCheckInput& input : inputs) {
-    TFileReport report = CheckInput(input, sink, rules);
+    TFileReport report = CheckNextInput(input, sink, rules);
     ++totals.Files;
     totals.Errors += report.Errors();
     totals.Warnings += report.Warnings;
@@ -182,4 +194,73 @@ void ReleaseCheckState() {
     FreeScopeSymbols(*TopScopes[i]);
   }
   ReleaseScopes();
+}
+
+struct TCheckMark::TState {
+  TScopesMark Scopes;
+  // The scanner's line at the mark: a file that cannot be read reports the
+  // line after the last one scanned, which must not depend on what was
+  // checked after the mark.
+  std::uint32_t Line = 0;
+};
+
+TCheckMark::TCheckMark() = default;
+
+TCheckMark::~TCheckMark() {
+  if (!State_) return;
+  ReleaseScopesMark(State_->Scopes);
+  delete State_;
+}
+
+TCheckMark::TCheckMark(TCheckMark&& other) noexcept : State_(other.State_) { other.State_ = nullptr; }
+
+TCheckMark& TCheckMark::operator=(TCheckMark&& other) noexcept {
+  std::swap(State_, other.State_);
+  return *this;
+}
+
+TCheckMark MarkCheckState() {
+  TCheckMark mark;
+  mark.State_ = new TCheckMark::TState;
+  try {
+    mark.State_->Scopes = MarkScopes();
+    mark.State_->Line = CurrentToken.Line;
+  } catch (...) {
+    delete mark.State_;
+    mark.State_ = nullptr;
+    throw;
+  }
+  return mark;
+}
+
+void RewindCheckState(const TCheckMark& mark, bool giveBack) {
+  if (!mark.State_) return;
+  ResetParserState();
+  // The documents of the inputs finished since the mark go with them.
+  for (std::size_t i = mark.State_->Scopes.TopScopeCount; i < TopScopes.size(); ++i) {
+    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
+    TopScopes[i]->Document = nullptr;
+  }
+  RewindScopes(mark.State_->Scopes, giveBack);
+  CurrentToken = TToken{};
+  CurrentToken.Line = mark.State_->Line;
+}
+
+namespace {
+
+bool IsNative(const TSymbol* symbol) {
+  return symbol && symbol->Kind == ikFunction && static_cast<const TFunction*>(symbol)->IsNative;
+}
+
+}  // namespace
+
+bool CheckedInputsDeclareNatives() {
+  for (std::size_t i = 0; NameMask && i <= NameMask; ++i) {
+    const TName& entry = NameSlots[i];
+    if (!entry.Length) continue;
+    if (IsNative(entry.Earlier)) return true;
+    for (const TSymbol* symbol = entry.Bound; symbol; symbol = symbol->Shadowed)
+      if (IsNative(symbol)) return true;
+  }
+  return false;
 }

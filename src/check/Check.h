@@ -92,3 +92,58 @@ int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const 
 
 // Releases what the last run left: documents, symbols, scopes.
 void ReleaseCheckState();
+
+// A run in steps, for the front ends that check many inputs against one
+// set of natives (the project mode, the language server): begin a run,
+// check the natives, take a mark, then check each input and rewind to the
+// mark, so that every input is checked as if it alone had followed the
+// natives. CheckInputs is BeginCheckRun, CheckNextInput per input, then
+// FinishRun.
+
+// Puts every piece of process-wide state back to its state before any input.
+void BeginCheckRun();
+
+// Checks one input after the inputs checked so far in this run and reports
+// it to the sink (ReportFile, also for a failure); answers its report for
+// FinishFile, which is the caller's to call. Its declarations stay for the
+// inputs after it until a rewind. The run's exit status (CheckInputs's
+// answer) is CheckExitStatus().
+TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules = {});
+int CheckExitStatus();
+
+// A point of the run to come back to: the finished inputs, their symbols
+// and documents, the names and the arenas as they were when it was taken.
+// Taking one copies the name table (about 1 MiB after a pair of natives
+// files); rewinding costs about as much, whatever the input checked since.
+// A mark belongs to its run: BeginCheckRun and ReleaseCheckState make it
+// useless, and it must not be rewound to after them.
+class TCheckMark {
+ public:
+  TCheckMark();
+  ~TCheckMark();
+  TCheckMark(TCheckMark&& other) noexcept;
+  TCheckMark& operator=(TCheckMark&& other) noexcept;
+  TCheckMark(const TCheckMark&) = delete;
+  TCheckMark& operator=(const TCheckMark&) = delete;
+
+ private:
+  friend TCheckMark MarkCheckState();
+  friend void RewindCheckState(const TCheckMark& mark, bool giveBack);
+  struct TState;
+  TState* State_ = nullptr;
+};
+
+// Marks the run as it is now (std::bad_alloc when there is no room for the
+// copy of the name table, which changes nothing).
+TCheckMark MarkCheckState();
+// Forgets every input checked since the mark: its documents, symbols and
+// names. With giveBack, the memory they took goes back to the system (as
+// after a failure); without, the arenas keep it for the next input. The exit
+// status is left alone: it belongs to the run's report.
+void RewindCheckState(const TCheckMark& mark, bool giveBack = false);
+
+// Whether an input checked so far in this run (and not rewound) declares a
+// native function: without one, undeclared names in a script most likely
+// stand for the natives that were not given. Looks at every name: for a
+// hint after a report, not for every input.
+bool CheckedInputsDeclareNatives();

@@ -1,0 +1,28 @@
+// Standard output sent into a temporary file for a while, so that a report
+// written by a writer can be taken as bytes (a fragment) and joined to the
+// run's report later, in order. The writers write to standard output
+// unbuffered, so everything they wrote is in the file once they flushed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class TOutputCapture {
+ public:
+  // Makes the file; fails ("EOutputError") when it cannot.
+  TOutputCapture();
+  ~TOutputCapture();
+  TOutputCapture(const TOutputCapture&) = delete;
+  TOutputCapture& operator=(const TOutputCapture&) = delete;
+
+  // Standard output into the file, from its start.
+  void Start();
+  // Standard output back where it went before; answers the bytes written
+  // since Start.
+  std::string Stop();
+
+ private:
+  std::FILE* File_ = nullptr;
+  int Saved_ = -1;  // the descriptor standard output had
+  bool Started_ = false;
+};

@@ -1,0 +1,79 @@
+#include "main/ProjectRules.h"
+
+#include "project/Glob.h"
+#include "project/Paths.h"
+
+namespace {
+
+bool ApplyList(const TProjectFile& project, const TProjectRuleList& list, TRuleAction action,
+               TRuleSettings& settings, std::string& error) {
+  for (const std::string& name : list.Names) {
+    std::string problem;
+    if (!ApplyRuleList(settings, action, name, problem)) {
+      error = Utf8Of(project.Path) + ":" + std::to_string(list.Line) + ": " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, TRuleSettings& settings,
+                       std::string& error) {
+  if (!rules.Profile.empty()) {
+    const std::optional<TProfile> profile = ProfileByName(rules.Profile);
+    if (!profile) {
+      error = Utf8Of(project.Path) + ":" + std::to_string(rules.ProfileLine) + ": unknown profile '" +
+              rules.Profile + "'; the profiles are strict, game";
+      return false;
+    }
+    settings.Profile = *profile;
+  }
+  if (!ApplyList(project, rules.Select, TRuleAction::Select, settings, error) ||
+      !ApplyList(project, rules.Ignore, TRuleAction::Ignore, settings, error) ||
+      !ApplyList(project, rules.Error, TRuleAction::Error, settings, error) ||
+      !ApplyList(project, rules.Warn, TRuleAction::Warn, settings, error))
+    return false;
+  if (rules.WarningsAsErrors) settings.WarningsAsErrors = *rules.WarningsAsErrors;
+  return true;
+}
+
+void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings) {
+  for (const auto& [name, value] : options) {
+    std::string ignored;
+    if (name == "profile") {
+      if (const std::optional<TProfile> profile = ProfileByName(value)) settings.Profile = *profile;
+    } else if (name == "warnings-as-errors") {
+      settings.WarningsAsErrors = true;
+    } else {
+      const TRuleAction action = name == "select"   ? TRuleAction::Select
+                                 : name == "ignore" ? TRuleAction::Ignore
+                                 : name == "error"  ? TRuleAction::Error
+                                                    : TRuleAction::Warn;
+      ApplyRuleList(settings, action, value, ignored);
+    }
+  }
+}
+
+bool CheckPerFileRules(const TProjectFile& project, std::string& error) {
+  for (const TPerFileRules& entry : project.PerFile) {
+    TRuleSettings scratch;
+    if (!ApplyProjectRules(project, entry.Rules, scratch, error)) return false;
+  }
+  return true;
+}
+
+TRuleSettings ScriptRules(const TProjectFile& project, const TRuleSettings& base, const std::string& relative,
+                          const TRuleOptions& options) {
+  TRuleSettings settings = base;
+  bool changed = false;
+  for (const TPerFileRules& entry : project.PerFile) {
+    if (!GlobMatches(entry.Pattern, relative)) continue;
+    std::string ignored;
+    ApplyProjectRules(project, entry.Rules, settings, ignored);
+    changed = true;
+  }
+  if (changed) ApplyRuleOptions(options, settings);
+  return settings;
+}

@@ -1,0 +1,30 @@
+// The rule settings of a project run: the project file's (its profile and
+// lists), then, for a script, those of every [per-file] entry whose pattern
+// matches it, in the file's order, then the rule options of the command
+// line, which override them all.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "documents/Rules.h"
+#include "project/ProjectFile.h"
+
+using TRuleOptions = std::vector<std::pair<std::string, std::string>>;
+
+// Applies a project file's rules over `settings`; answers false with a
+// message naming the file, the line and the rule or profile not known.
+bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, TRuleSettings& settings,
+                       std::string& error);
+
+// Applies the command line's rule options, in order (they were checked when
+// read).
+void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings);
+
+// Checks every [per-file] entry's rules; answers false as ApplyProjectRules.
+bool CheckPerFileRules(const TProjectFile& project, std::string& error);
+
+// The settings for a script (its path relative to the project folder).
+TRuleSettings ScriptRules(const TProjectFile& project, const TRuleSettings& base, const std::string& relative,
+                          const TRuleOptions& options);

@@ -1,0 +1,179 @@
+#include "project/ProjectFile.h"
+
+#include "project/Paths.h"
+
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fault in the file: its message, with the line it is on.
+struct TProjectError {
+  std::uint32_t Line;
+  std::string Message;
+};
+
+std::uint32_t LineOf(const toml::node& node) { return node.source().begin.line; }
+
+[[noreturn]] void Fault(const toml::node& node, std::string message) {
+  throw TProjectError{LineOf(node), std::move(message)};
+}
+
+std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
+
+std::string StringOf(const toml::node& node, const std::string& key) {
+  if (const auto* value = node.as_string()) return value->get();
+  Fault(node, Quoted(key) + " must be a string");
+}
+
+std::vector<std::string> StringsOf(const toml::node& node, const std::string& key) {
+  const auto* array = node.as_array();
+  if (!array) Fault(node, Quoted(key) + " must be a list of strings");
+  std::vector<std::string> strings;
+  for (const toml::node& item : *array) {
+    if (!item.is_string()) Fault(item, Quoted(key) + " must be a list of strings");
+    strings.push_back(item.as_string()->get());
+  }
+  return strings;
+}
+
+// Reads a rule setting; answers false when the key is not one.
+bool ReadRuleKey(std::string_view name, const toml::node& node, const std::string& key, TProjectRules& rules) {
+  auto list = [&](TProjectRuleList& target) {
+    target.Names = StringsOf(node, key);
+    target.Line = LineOf(node);
+  };
+  if (name == "profile") {
+    rules.Profile = StringOf(node, key);
+    rules.ProfileLine = LineOf(node);
+  } else if (name == "select") {
+    list(rules.Select);
+  } else if (name == "ignore") {
+    list(rules.Ignore);
+  } else if (name == "error") {
+    list(rules.Error);
+  } else if (name == "warn") {
+    list(rules.Warn);
+  } else if (name == "warnings-as-errors") {
+    if (!node.is_boolean()) Fault(node, Quoted(key) + " must be true or false");
+    rules.WarningsAsErrors = node.as_boolean()->get();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+constexpr std::string_view RuleKeys = "profile, select, ignore, error, warn, warnings-as-errors";
+
+const toml::table& TableOf(const toml::node& node, const std::string& key) {
+  const auto* table = node.as_table();
+  if (!table) Fault(node, Quoted(key) + " must be a table");
+  return *table;
+}
+
+void ReadNatives(const toml::table& table, TProjectFile& project) {
+  project.HasNatives = true;
+  for (const auto& [name, node] : table) {
+    const std::string key = "natives." + std::string(name.str());
+    std::vector<fs::path>* target = name == "map" ? &project.MapNatives : name == "ai" ? &project.AiNatives : nullptr;
+    if (!target) Fault(node, "unknown key " + Quoted(key) + "; the keys of [natives] are map, ai");
+    for (const std::string& path : StringsOf(node, key)) target->push_back(project.Folder / PathFromUtf8(path));
+  }
+}
+
+void ReadFiles(const toml::table& table, TProjectFile& project) {
+  for (const auto& [name, node] : table) {
+    const std::string key = "files." + std::string(name.str());
+    if (name == "include")
+      project.Include = StringsOf(node, key);
+    else if (name == "exclude")
+      project.Exclude = StringsOf(node, key);
+    else
+      Fault(node, "unknown key " + Quoted(key) + "; the keys of [files] are include, exclude");
+  }
+}
+
+void ReadPerFile(const toml::table& table, TProjectFile& project) {
+  for (const auto& [pattern, node] : table) {
+    const std::string key = "per-file.\"" + std::string(pattern.str()) + "\"";
+    TPerFileRules entry{std::string(pattern.str()), {}};
+    for (const auto& [name, value] : TableOf(node, key)) {
+      const std::string inner = key + "." + std::string(name.str());
+      if (!ReadRuleKey(name.str(), value, inner, entry.Rules))
+        Fault(value, "unknown key " + Quoted(inner) + "; a [per-file] entry takes " + std::string(RuleKeys));
+    }
+    project.PerFile.push_back(std::move(entry));
+  }
+}
+
+void ReadTopLevel(const toml::table& root, TProjectFile& project) {
+  for (const auto& [name, node] : root) {
+    const std::string key(name.str());
+    if (ReadRuleKey(key, node, key, project.Rules)) continue;
+    if (key == "natives")
+      ReadNatives(TableOf(node, key), project);
+    else if (key == "files")
+      ReadFiles(TableOf(node, key), project);
+    else if (key == "per-file")
+      ReadPerFile(TableOf(node, key), project);
+    else
+      Fault(node, "unknown key " + Quoted(key) + "; the keys are " + std::string(RuleKeys) +
+                      ", and the tables [natives], [files], [per-file]");
+  }
+}
+
+// The file's bytes; false when it cannot be read.
+bool ReadBytes(const fs::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = std::move(text).str();
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> FindProjectFile(const fs::path& start) {
+  std::error_code error;
+  fs::path folder = fs::absolute(start, error);
+  if (error) return std::nullopt;
+  for (;;) {
+    fs::path candidate = folder / ProjectFileName;
+    if (fs::is_regular_file(candidate, error)) return candidate;
+    if (!folder.has_relative_path()) return std::nullopt;
+    folder = folder.parent_path();
+  }
+}
+
+bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& error) {
+  project = TProjectFile{};
+  project.Path = path;
+  project.Folder = path.parent_path();
+  const std::string name = Utf8Of(path);
+  std::string bytes;
+  if (!ReadBytes(path, bytes)) {
+    error = name + ": cannot read the project file";
+    return false;
+  }
+  try {
+    toml::table root = toml::parse(bytes, std::string_view(name));
+    ReadTopLevel(root, project);
+  } catch (const toml::parse_error& fault) {
+    const auto& where = fault.source().begin;
+    error = name + ":" + std::to_string(where.line) + ": " + std::string(fault.description());
+    return false;
+  } catch (const TProjectError& fault) {
+    error = name + ":" + std::to_string(fault.Line) + ": " + fault.Message;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,57 @@
+// The project file, vorlane.toml: which scripts a project holds, the natives
+// each kind of script is checked after, and the rule settings of the whole
+// project and of some of its files. Found in the current folder or the
+// nearest folder above it, or named on the command line (--config).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A list of rule names as the project file gives it, with the line it is on
+// (for the messages about a rule name that is not known).
+struct TProjectRuleList {
+  std::vector<std::string> Names;
+  std::uint32_t Line = 0;
+};
+
+// The rule settings a project (or a [per-file] entry) gives; a setting the
+// file leaves out has no line.
+struct TProjectRules {
+  std::string Profile;  // empty: not given
+  std::uint32_t ProfileLine = 0;
+  TProjectRuleList Select, Ignore, Error, Warn;
+  std::optional<bool> WarningsAsErrors;
+};
+
+struct TPerFileRules {
+  std::string Pattern;  // a path pattern, relative to the project folder
+  TProjectRules Rules;
+};
+
+struct TProjectFile {
+  std::filesystem::path Path;    // the file as found or named
+  std::filesystem::path Folder;  // the folder its paths are relative to
+  TProjectRules Rules;
+  // Natives files of map scripts and of AI scripts, in the order they are
+  // checked, resolved against Folder; none given: the scripts of that kind
+  // are checked alone.
+  std::vector<std::filesystem::path> MapNatives, AiNatives;
+  bool HasNatives = false;  // a [natives] table was given
+  std::vector<std::string> Include{"**/*.j", "**/*.ai"};
+  std::vector<std::string> Exclude;
+  std::vector<TPerFileRules> PerFile;
+};
+
+inline constexpr const char* ProjectFileName = "vorlane.toml";
+
+// The project file in `start` or the nearest folder above it; none when no
+// folder up to the root holds one.
+std::optional<std::filesystem::path> FindProjectFile(const std::filesystem::path& start);
+
+// Reads a project file; answers false with a message naming the file, the
+// line and the key at fault ("vorlane.toml:3: unknown key 'natives.mapp'")
+// when it cannot be read, is not TOML, or holds a key or a value it may not.
+bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error);

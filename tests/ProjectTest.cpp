@@ -1,0 +1,360 @@
+// The project mode through the real executable: golden project folders
+// (tests/projects/NAME: a project with its expected text and JSON reports),
+// the same bytes for any number of jobs, project files that cannot be used,
+// and hostile projects (thousands of scripts, failing scripts and natives,
+// link loops, memory running out).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunVorlane.h"
+#include "TempDir.h"
+#include "project/Glob.h"
+#include "main/Wildcards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  ASSERT_TRUE(file.good()) << path;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class ProjectTest : public testing::Test {
+ protected:
+  void SetUp() override { Dir = MakeTempDir("vorlane-project-"); }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(Dir, error);
+  }
+
+  TRunResult Run(const std::vector<std::string>& args, const fs::path& where = {}) {
+    TRunResult run = RunVorlane(args, where.empty() ? Dir : where, TStdout::Capture, 300);
+    EXPECT_FALSE(run.TimedOut) << "vorlane did not finish";
+    EXPECT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal;
+    return run;
+  }
+
+  fs::path Dir;
+};
+
+const char* const Natives =
+    "type agent extends handle\n"
+    "type unit extends agent\n"
+    "native KillUnit takes unit whichUnit returns nothing\n";
+
+// Every folder under tests/projects is a project: checked in a copy of its
+// own, with one job and with four, in text and in JSON.
+TEST_F(ProjectTest, GoldenProjectFolders) {
+  const fs::path root = fs::path(VORLANE_TEST_DATA) / "projects";
+  std::size_t projects = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+    if (!entry.is_directory()) continue;
+    ++projects;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path copy = Dir / entry.path().filename();
+    fs::copy(entry.path(), copy, fs::copy_options::recursive);
+    const int status = std::stoi(ReadText(copy / "expected.status"));
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string("--jobs ") + jobs);
+      TRunResult text = Run({"--jobs", jobs}, copy);
+      EXPECT_EQ(text.Stdout, ReadText(copy / "expected.txt"));
+      EXPECT_EQ(text.Status, status);
+      TRunResult json = Run({"--format=json", "--jobs", jobs}, copy);
+      EXPECT_EQ(json.Stdout, ReadText(copy / "expected.json"));
+      EXPECT_EQ(json.Status, status);
+    }
+  }
+  EXPECT_GT(projects, 0u);
+}
+
+// Each script's lines in a project are the lines the classic command line
+// gives for its natives and that script alone.
+TEST_F(ProjectTest, EachScriptAsIfCheckedAloneAfterItsNatives) {
+  const fs::path copy = Dir / "basic";
+  fs::copy(fs::path(VORLANE_TEST_DATA) / "projects" / "basic", copy, fs::copy_options::recursive);
+  const std::string project = Run({}, copy).Stdout;
+  for (const std::string script : {"maps/alpha.j", "maps/beta.j", "maps/sub/gamma.j", "ai/attack.ai"}) {
+    SCOPED_TRACE(script);
+    const bool ai = script.find(".ai") != std::string::npos;
+    TRunResult alone = Run({"natives/common.j", ai ? "natives/common.ai" : "natives/Blizzard.j", script}, copy);
+    std::istringstream lines(alone.Stdout);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Parse ", 0) == 0 && line.find(script) == std::string::npos) continue;  // natives, total
+      EXPECT_NE(project.find(line + "\n"), std::string::npos) << line;
+    }
+  }
+}
+
+// What a script changes in the natives' symbols (a global it sets, a
+// function it uses as code) is gone for the next script: a warning that
+// depends on it is the same whatever was checked before.
+TEST_F(ProjectTest, ScriptsDoNotChangeTheNativesForTheScriptsAfterThem) {
+  const fs::path project = Dir / "state";
+  WriteText(project / "vorlane.toml", "select = [\"uninit-global\"]\n[natives]\nmap = [\"natives/common.j\"]\n");
+  WriteText(project / "natives" / "common.j", "globals\n    integer level\nendglobals\n");
+  WriteText(project / "maps" / "a.j", "function a takes nothing returns nothing\n    set level = 1\nendfunction\n");
+  WriteText(project / "maps" / "b.j", "function b takes nothing returns integer\n    return level\nendfunction\n");
+  const std::string alone = Run({"natives/common.j", "maps/b.j", "--select", "uninit-global"}, project).Stdout;
+  ASSERT_NE(alone.find("maps/b.j:2: warning: Global variable 'level' is read"), std::string::npos) << alone;
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const std::string report = Run({"--jobs", jobs}, project).Stdout;
+    EXPECT_NE(report.find("maps/b.j:2: warning: Global variable 'level' is read"), std::string::npos) << report;
+  }
+}
+
+TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
+  WriteText(Dir / "vorlane.toml", "[natives]\nmap = [\"n/common.j\"]\n");
+  WriteText(Dir / "n/common.j", Natives);
+  for (int i = 0; i < 40; ++i) {
+    std::string body = "function main takes nothing returns nothing\n";
+    if (i % 3 == 0) body += "    call KillUnit(" + std::to_string(i) + ")\n";
+    if (i % 7 == 0) body += "    call Missing()\n";
+    body += "endfunction\n";
+    WriteText(Dir / ("m" + std::to_string(i % 5)) / ("s" + std::to_string(i) + ".j"), body);
+  }
+  WriteText(Dir / "broken.j", std::string(2000, '(') + "\n");
+  for (const char* format : {"text", "gcc", "github", "json", "sarif"}) {
+    SCOPED_TRACE(format);
+    const std::string option = std::string("--format=") + format;
+    TRunResult one = Run({option, "--jobs", "1"});
+    for (const char* jobs : {"2", "4", "16"}) {
+      TRunResult many = Run({option, "--jobs", jobs});
+      EXPECT_EQ(many.Stdout, one.Stdout) << "--jobs " << jobs;
+      EXPECT_EQ(many.Status, one.Status);
+    }
+    EXPECT_NE(one.Stdout.find("broken.j"), std::string::npos);
+  }
+}
+
+// A project file that cannot be used: one line on standard error naming the
+// file, the line and the key; nothing checked; status 255.
+TEST_F(ProjectTest, BadProjectFiles) {
+  struct TCase {
+    std::string Text;
+    std::string Error;
+  };
+  const TCase cases[] = {
+      {"profil = \"game\"\n", "vorlane.toml:1: unknown key 'profil'"},
+      {"\n[natives]\nmapp = [\"a.j\"]\n", "vorlane.toml:3: unknown key 'natives.mapp'"},
+      {"[natives]\nmap = \"common.j\"\n", "vorlane.toml:2: 'natives.map' must be a list of strings"},
+      {"[natives]\nmap = [\"a.j\", 3]\n", "vorlane.toml:2: 'natives.map' must be a list of strings"},
+      {"natives = 1\n", "vorlane.toml:1: 'natives' must be a table"},
+      {"[files]\ninclude = [\"**/*.j\"]\nexcluded = []\n", "vorlane.toml:3: unknown key 'files.excluded'"},
+      {"profile = 1\n", "vorlane.toml:1: 'profile' must be a string"},
+      {"select = \"warnings\"\n", "vorlane.toml:1: 'select' must be a list of strings"},
+      {"[per-file]\n\"legacy/**\" = { ignor = [\"x\"] }\n", "vorlane.toml:2: unknown key 'per-file.\"legacy/**\".ignor'"},
+      {"[per-file]\n\"legacy/**\" = 3\n", "vorlane.toml:2: 'per-file.\"legacy/**\"' must be a table"},
+      {"warnings-as-errors = \"yes\"\n", "vorlane.toml:1: 'warnings-as-errors' must be true or false"},
+      {"[natives\n", "vorlane.toml:1: "},
+      {"a = = 1\n", "vorlane.toml:1: "},
+      {std::string("\xff\xfe\x00\x01 = 2\n", 9), "vorlane.toml:1: "},
+  };
+  WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    WriteText(Dir / "vorlane.toml", c.Text);
+    TRunResult run = Run({});
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.Stdout, "");
+    EXPECT_NE(run.Stderr.find(c.Error), std::string::npos) << run.Stderr;
+    EXPECT_EQ(CountOf(run.Stderr, "\n"), 1u) << run.Stderr;
+    // Named with --config, from another folder, the same.
+    TRunResult named = Run({"--config", Utf8(Dir / "vorlane.toml")}, fs::path(VORLANE_TEST_DATA));
+    EXPECT_EQ(named.Status, 255);
+    EXPECT_NE(named.Stderr.find(c.Error.substr(c.Error.find(':'))), std::string::npos) << named.Stderr;
+  }
+}
+
+// Without a project file and without files the command line is the classic
+// one; a project file found above the current folder is used.
+TEST_F(ProjectTest, ProjectFileFoundHereOrAbove) {
+  TRunResult none = Run({});
+  EXPECT_EQ(none.Stdout, "Parse successful:        0 lines: <total>\n");
+  WriteText(Dir / "vorlane.toml", "[natives]\nmap = [\"n/common.j\"]\n");
+  WriteText(Dir / "n/common.j", Natives);
+  WriteText(Dir / "maps/a.j", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
+  WriteText(Dir / "maps/b.j", "function main takes nothing returns nothing\nendfunction\n");
+  TRunResult above = Run({}, Dir / "maps");
+  EXPECT_EQ(above.Stdout,
+            "Parse successful:        3 lines: ../n/common.j\n"
+            "Parse successful:        3 lines: a.j\n"
+            "Parse successful:        2 lines: b.j\n"
+            "Parse successful:        8 lines: <total>\n");
+  EXPECT_EQ(above.Status, 0);
+  // "check" with a path: only the scripts under it; a folder argument the same.
+  TRunResult check = Run({"check", "maps/b.j"});
+  EXPECT_EQ(check.Stdout,
+            "Parse successful:        3 lines: n/common.j\n"
+            "Parse successful:        2 lines: maps/b.j\n"
+            "Parse successful:        5 lines: <total>\n");
+  EXPECT_EQ(Run({"maps"}).Stdout, Run({"check"}).Stdout);
+}
+
+TEST_F(ProjectTest, HostileProjects) {
+  WriteText(Dir / "vorlane.toml",
+            "[natives]\nmap = [\"n/common.j\", \"n/missing.j\", \"n/bad.j\"]\nai = [\"n/common.j\"]\n");
+  WriteText(Dir / "n/common.j", Natives);
+  WriteText(Dir / "n/bad.j", "native Broken takes nothing returns nothing\nfunction f takes nothing returns nothing\n"
+                            "    call Broken(" + std::string(1500, '(') + "\nendfunction\n");
+  const int scripts = 2000;
+  for (int i = 0; i < scripts; ++i)
+    WriteText(Dir / ("s" + std::to_string(i / 100)) / ("x" + std::to_string(i) + ".j"),
+              "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
+  WriteText(Dir / "s7/deep.j", "function main takes nothing returns nothing\n    call KillUnit(" +
+                                   std::string(1200, '(') + "\nendfunction\n");
+  WriteText(Dir / "s7/after.j", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
+#ifndef _WIN32
+  fs::create_directory_symlink("..", Dir / "s3" / "up");  // a loop: not followed
+  fs::create_symlink("loop.j", Dir / "s4" / "loop.j");    // a file that loops: reported
+#endif
+  TRunResult one = Run({"--jobs", "1"});
+  TRunResult four = Run({"--jobs", "4"});
+  EXPECT_EQ(one.Stdout, four.Stdout);
+  EXPECT_EQ(one.Status, four.Status);
+  const std::string& out = one.Stdout;
+  // A file that cannot be opened names the line after the last one scanned
+  // before it: for a script, always its natives' last.
+  EXPECT_NE(out.find("n/missing.j:4: EFOpenError"), std::string::npos);
+  EXPECT_NE(out.find("n/bad.j:3: ENestingTooDeep"), std::string::npos);
+  EXPECT_NE(out.find("s7/deep.j:2: ENestingTooDeep"), std::string::npos);
+  EXPECT_NE(out.find("Parse successful:        3 lines: s7/after.j\n"), std::string::npos);
+#ifndef _WIN32
+  const std::size_t loop = out.find("s4/loop.j:");
+  ASSERT_NE(loop, std::string::npos);
+  EXPECT_NE(out.substr(loop, out.find('\n', loop) - loop).find(": EFOpenError: "), std::string::npos);
+  EXPECT_EQ(out.find("s3/up/"), std::string::npos);
+#endif
+  // Every file reported once: the natives (3), the scripts, deep.j, after.j
+  // and the looping link.
+#ifdef _WIN32
+  const std::size_t links = 0;
+#else
+  const std::size_t links = 1;
+#endif
+  EXPECT_EQ(CountOf(out, " lines: ") - 0 + CountOf(out, " failed with "), 3u + scripts + 2 + links);
+  EXPECT_EQ(CountOf(out, "x1999.j\n"), 1u);
+}
+
+// A script that fails is rewound completely: memory it took runs out for no
+// script after it. Under a limit of the address space the small script after
+// a big one that ran out of memory still checks, in both modes.
+TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no address-space limit on Windows";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+#endif
+  {
+    std::ofstream big(Dir / "big.j", std::ios::binary);
+    big << "globals\n";
+    for (int i = 0; i < 300000; ++i) big << "integer v" << i << " = " << i << "\n";
+    big << "endglobals\n";
+  }
+  WriteText(Dir / "small.j", "function f takes nothing returns nothing\nendfunction\n");
+  auto run = [&](int kilobytes, const std::string& args) {
+    const std::string command = "cd '" + Dir.string() + "' && ulimit -v " + std::to_string(kilobytes) +
+                                " && exec '" VORLANE_EXE "' " + args + " > out.txt 2>&1";
+    std::system(command.c_str());
+    return ReadText(Dir / "out.txt");
+  };
+  int base = 4000;
+  while (base < 200000 && run(base, "small.j").find("Parse successful") == std::string::npos) base += 2000;
+  ASSERT_LT(base, 200000) << "small.j never checked";
+  int failures = 0;
+  for (int extra = 8000; extra <= 48000; extra += 8000)
+    for (const char* args : {"big.j small.j", "check big.j small.j"}) {
+      const std::string out = run(base + extra, args);
+      if (out.find("big.j:") == std::string::npos || out.find("EOutOfMemory") == std::string::npos) continue;
+      ++failures;
+      EXPECT_NE(out.find("Parse successful:        2 lines: small.j"), std::string::npos)
+          << "limit " << base + extra << " KB, " << args << ":\n" << out;
+    }
+  EXPECT_GT(failures, 0) << "big.j never ran out of memory";
+#endif
+}
+
+TEST(Glob, Patterns) {
+  struct TCase {
+    const char* Pattern;
+    const char* Path;
+    bool Matches;
+  };
+  const TCase cases[] = {
+      {"**/*.j", "a.j", true},          {"**/*.j", "maps/x/a.j", true}, {"**/*.j", "a.ai", false},
+      {"*.j", "maps/a.j", false},       {"maps/*.j", "maps/a.j", true}, {"maps/*.j", "maps/x/a.j", false},
+      {"natives/**", "natives/a.j", true}, {"natives/**", "natives/x/y.j", true},
+      {"natives/**", "other/a.j", false},  {"**", "a/b/c", true},         {"a/**/b.j", "a/b.j", true},
+      {"a/**/b.j", "a/x/y/b.j", true},     {"a/**/b.j", "a/x/y/c.j", false}, {"?.j", "a.j", true},
+      {"?.j", "ab.j", false},           {"*a*b*", "xxaxxbxx", true},   {"*a*b*", "xxbxxaxx", false},
+      {"legacy/**", "legacy", true},    {"", "", true},                 {"", "a", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(GlobMatches(c.Pattern, c.Path), c.Matches) << c.Pattern << " " << c.Path;
+  // Many "**" and "*" cost no more than the square of the lengths.
+  std::string pattern, path;
+  for (int i = 0; i < 200; ++i) pattern += "**/";
+  pattern += "z";
+  for (int i = 0; i < 200; ++i) path += "a/";
+  path += "y";
+  EXPECT_FALSE(GlobMatches(pattern, path));
+  EXPECT_FALSE(GlobMatches(std::string(300, '*') + "b", std::string(3000, 'a')));
+}
+
+TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
+  for (const char* name : {"b.j", "A.j", "c.ai", "sub/d.j"}) WriteText(Dir / name, "");
+  const std::string folder = Utf8(Dir) + "/";
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*.j"}), (std::vector<std::string>{folder + "A.j", folder + "b.j"}));
+  EXPECT_EQ(ExpandWildcardArguments({folder + "?.AI", "x.j"}), (std::vector<std::string>{folder + "c.ai", "x.j"}));
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*.none"}), (std::vector<std::string>{folder + "*.none"}));
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*"}).size(), 3u);  // folders left out
+}
+
+// The first-run help: one line on standard error after a script with
+// undeclared names when no natives were given; standard output unchanged.
+TEST_F(ProjectTest, NativesHintOnStandardErrorOnly) {
+  WriteText(Dir / "map.j", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
+  WriteText(Dir / "b.ai", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
+  WriteText(Dir / "natives.j", Natives);
+  TRunResult bare = Run({"map.j", "b.ai"});
+  EXPECT_EQ(bare.Stdout,
+            "map.j:2: Undeclared identifier 'KillUnit'\nmap.j failed with 1 error\n"
+            "b.ai:1: 'main' has already been declared as a function\nb.ai:2: Undeclared identifier 'KillUnit'\n"
+            "b.ai failed with 2 errors\nParse failed: 3 errors total\n");
+  EXPECT_EQ(CountOf(bare.Stderr, "\n"), 1u);
+  EXPECT_NE(bare.Stderr.find("map.j"), std::string::npos);
+  EXPECT_NE(bare.Stderr.find("common.j and Blizzard.j"), std::string::npos);
+  EXPECT_NE(bare.Stderr.find("The natives files"), std::string::npos);
+  EXPECT_EQ(Run({"natives.j", "map.j"}).Stderr, "");
+  TRunResult project = Run({"check", "b.ai"});
+  EXPECT_NE(project.Stderr.find("common.j and common.ai"), std::string::npos);
+  EXPECT_NE(project.Stderr.find("vorlane.toml"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+function main takes integer count returns nothing
+endfunction
