@@ -191,7 +191,9 @@ TEST(StormLibMaps, MapNativesReplaceTheCommandLinesOnes) {
                                 " > validator.txt 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "validator.txt");
     std::size_t errors = 0;
-    for (const auto& result : nlohmann::json::parse(ReadAll(dir / "validation.sarif"))["runs"][0]["results"])
+    // The parsed log must outlive the loop: a temporary's member would not.
+    const nlohmann::json validation = nlohmann::json::parse(ReadAll(dir / "validation.sarif"));
+    for (const auto& result : validation["runs"][0]["results"])
       if (result.value("level", "warning") == "error") ++errors;
     EXPECT_EQ(errors, 0u) << ReadAll(dir / "validator.txt");
   }
