@@ -310,12 +310,17 @@ TJson CompletionJson(const TTargetView& view, std::size_t offset) {
 }
 
 TJson ResolveCompletionItem(const TOpenDocument* document, TJson item) {
-  const TJson* data = item.is_object() && item.contains("data") ? &item["data"] : nullptr;
-  if (!document || !data || !data->is_object() || !(*data)["file"].is_number_unsigned() ||
-      !(*data)["start"].is_number_unsigned())
+  // Members are looked up with find: the client may send anything.
+  if (!document || !item.is_object()) return item;
+  auto data = item.find("data");
+  if (data == item.end() || !data->is_object()) return item;
+  auto fileMember = data->find("file");
+  auto startMember = data->find("start");
+  if (fileMember == data->end() || startMember == data->end() || !fileMember->is_number_unsigned() ||
+      !startMember->is_number_unsigned())
     return item;
-  auto file = (*data)["file"].get<std::uint64_t>();
-  auto start = (*data)["start"].get<std::uint64_t>();
+  auto file = fileMember->get<std::uint64_t>();
+  auto start = startMember->get<std::uint64_t>();
   if (file >= document->RunFiles.size()) return item;
   const TRunFile& run = document->RunFiles[file];
   if (!run.Text || start > run.Text->size()) return item;
