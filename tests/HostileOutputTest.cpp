@@ -105,7 +105,8 @@ std::string GithubProperty(const std::string& value) {
   return escaped;
 }
 
-std::string PercentDecoded(const std::string& uri) {
+// Used by a check that runs on POSIX only.
+[[maybe_unused]] std::string PercentDecoded(const std::string& uri) {
   std::string decoded;
   for (std::size_t i = 0; i < uri.size(); ++i) {
     if (uri[i] == '%' && i + 2 < uri.size()) {
