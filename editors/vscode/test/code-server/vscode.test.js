@@ -190,6 +190,15 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await runCommand(page, 'Developer: Inspect Editor Tokens and Scopes');
     const inspector = page.locator('.token-inspect-widget');
     await inspector.waitFor();
+    // The widget shows "Loading..." until the scopes are computed.
+    await page.waitForFunction(
+      () => {
+        const widget = document.querySelector('.token-inspect-widget');
+        return widget && widget.innerText.includes('source.jass');
+      },
+      null,
+      { timeout: WAIT },
+    );
     const scopes = await inspector.innerText();
     assert.match(scopes, /constant\.numeric\.rawcode\.jass/);
     assert.match(scopes, /source\.jass/);
