@@ -103,14 +103,15 @@ std::optional<TErrorKind> RuleByName(std::string_view name) {
 }
 
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown) {
+  bool known = true;
   for (;;) {
     std::size_t comma = list.find(',');
     std::string_view name = Trimmed(list.substr(0, comma));
-    if (!name.empty() && !AddNamedRules(name, rules)) {
+    if (!name.empty() && !AddNamedRules(name, rules) && known) {
       unknown = name;
-      return false;
+      known = false;
     }
-    if (comma == std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return known;
     list.remove_prefix(comma + 1);
   }
 }

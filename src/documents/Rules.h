@@ -43,9 +43,10 @@ std::optional<TErrorKind> RuleByName(std::string_view name);
 // answers false for an unknown name.
 bool AddNamedRules(std::string_view name, TRuleSet& rules);
 
-// The rules a comma-separated list names: codes, "warnings" (every opt-in
-// warning) or "all". Blanks around the names are ignored, empty names are
-// skipped. Answers false, with `unknown` set, at the first unknown name.
+// Adds the rules a comma-separated list names: codes, "warnings" (every
+// opt-in warning) or "all". Blanks around the names are ignored, empty names
+// are skipped, and every known name counts. Answers false, with `unknown`
+// set to the first unknown name, when there is one.
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown);
 
 // Applies one option's list: select turns the rules on at their own

@@ -40,17 +40,8 @@ void ReadDirective(std::string_view text, TSuppression& suppression) {
     return;
   }
   // Every name that is a rule (or a group) counts; the first that is not is
-  // kept for the report, and the names after it are read all the same.
-  std::string_view list = text.substr(1, close - 1);
-  for (;;) {
-    std::size_t comma = list.find(',');
-    std::string_view name = SkipBlanks(list.substr(0, comma));
-    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-    if (!name.empty() && !AddNamedRules(name, suppression.Rules) && suppression.Unknown.empty())
-      suppression.Unknown = name;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
+  // kept for the report.
+  ParseRuleList(text.substr(1, close - 1), suppression.Rules, suppression.Unknown);
 }
 
 // Unlinks a diagnostic from the document's list; its memory stays in the
