@@ -18,6 +18,18 @@ const {
 const { serverSettings } = require('./settings');
 const { findServer } = require('./serverPath');
 
+// The client shows a message of its own, with no way out but the output,
+// when a start fails; start() below tells the user why, with the actions that
+// help, so the client's message only goes to the output. (Several messages for
+// one failure also risk the editor's flood guard, which shows no more than
+// three messages within 800 ms as pop-ups, dropping the useful one.)
+class VorlaneClient extends LanguageClient {
+  error(message, data, showNotification) {
+    const startFailure = typeof message === 'string' && message.endsWith("couldn't create connection to server.");
+    super.error(message, data, startFailure ? false : showNotification);
+  }
+}
+
 // A server that stops this many times within CRASH_WINDOW_MS is not
 // restarted again on its own: the user is asked.
 const CRASH_LIMIT = 3;
@@ -94,7 +106,7 @@ class ServerControl {
     this.failureShown = false;
     this.log(`Starting ${found.path} --lsp`);
     this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
-    const client = new LanguageClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
+    const client = new VorlaneClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
     this.client = client;
     client.onDidChangeState(({ newState }) => {
       if (this.client !== client) return;
@@ -154,6 +166,12 @@ class ServerControl {
       outputChannel: this.output,
       revealOutputChannelOn: RevealOutputChannelOn.Never,
       initializationOptions: () => this.settings(),
+      // A failed "initialize" is told by start() with its reason; the
+      // client's own bare message ("write EPIPE") goes to the output only.
+      initializationFailedHandler: (error) => {
+        this.log(`The server did not answer "initialize": ${error?.message ?? error}`);
+        return false;
+      },
       errorHandler: {
         error: (error, _message, count) => this.connectionError(error, count),
         closed: () => this.serverClosed(),

@@ -156,7 +156,8 @@ async function startChromium(home) {
   const profile = fs.mkdtempSync(path.join(home, 'chromium-'));
   const args = [
     '--headless',
-    '--no-sandbox',
+    // Chromium will not start as root with its sandbox on; anyone else keeps it.
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
     '--disable-gpu',
     '--disable-quic',
     '--no-first-run',

@@ -1,12 +1,12 @@
 // The extension in a real VS Code (code-server, in headless Chromium): the
 // .vsix given in VORLANE_VSIX is installed, a workspace with natives and a
 // faulty script is opened, and what a user sees is checked through the page:
-// the diagnostic in the Problems panel, the grammar's scopes and colours,
-// hover, go to definition (in the script and into the natives), a crashed
-// server restarted, the fault cleared once fixed, the rule settings changing
-// what the server reports, and the messages for a bad "vorlane.path" and a
-// server that will not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
-// build/vscode-test).
+// the diagnostic in the Problems panel, the grammar's scopes and colours, the
+// server's semantic tokens, hover, go to definition (in the script and into
+// the natives), a crashed server restarted, the fault cleared once fixed, the
+// rule settings changing what the server reports, and the messages for a bad
+// "vorlane.path" and a server that will not start. Screenshots go to
+// VORLANE_UI_ARTIFACTS (default build/vscode-test).
 'use strict';
 
 const test = require('node:test');
@@ -65,15 +65,28 @@ async function waitForProblems(page, predicate, what) {
   throw new Error(`Problems panel never showed ${what}; it shows:\n${text}`);
 }
 
+// A message the extension showed, as a pop-up or, when the editor kept it
+// in the notification centre only (it shows no more than three pop-ups
+// within 800 ms, however they came), there.
 async function notificationWith(page, text) {
   const toast = page.locator('.notification-toast', { hasText: text }).first();
   try {
-    await toast.waitFor({ state: 'visible', timeout: WAIT });
-  } catch (error) {
-    const shown = await page.locator('.notification-toast').allInnerTexts();
-    throw new Error(`no notification with "${text}"; shown: ${JSON.stringify(shown)}`);
+    await toast.waitFor({ state: 'visible', timeout: 5000 });
+    return await toast.innerText();
+  } catch {
+    // Not as a pop-up: look in the notification centre.
   }
-  return toast.innerText();
+  await runCommand(page, 'Notifications: Show Notifications');
+  const listed = page.locator('.notifications-center .notification-list-item', { hasText: text }).first();
+  try {
+    await listed.waitFor({ state: 'visible', timeout: WAIT });
+    return await listed.innerText();
+  } catch (error) {
+    const shown = await page.locator('.notification-toast, .notifications-center .notification-list-item').allInnerTexts();
+    throw new Error(`no notification with "${text}"; shown: ${JSON.stringify(shown)}`);
+  } finally {
+    await runCommand(page, 'Notifications: Hide Notifications').catch(() => {});
+  }
 }
 
 async function clearNotifications(page) {
@@ -171,17 +184,47 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await vorlaneStatus(page).waitFor();
   });
 
-  await t.test('colours come from the grammar', async () => {
+  await t.test('colours come from the grammar, and the server\'s semantic tokens reach the editor', async () => {
+    // The editor first paints the grammar's colours, then repaints the lines
+    // when the server's semantic tokens arrive (the type "integer", a keyword
+    // to the grammar, then takes the colour of the other types). The colours
+    // are read in one go from the page, so that no repaint falls between
+    // finding a token and reading it, and once that repaint has happened.
+    const wanted = [
+      ['keyword', 'function ScoreOf', 'function'],
+      ['takes', 'function ScoreOf', 'takes'],
+      ['name', 'function ScoreOf', 'ScoreOf'],
+      ['handleType', 'function ScoreOf', 'player'],
+      ['integerType', 'function ScoreOf', 'integer'],
+      ['rawcode', 'local integer total', "'hfoo'"],
+      ['hex', 'local integer total', '$FF'],
+      ['text', 'call DisplayText', '"total: "'],
+      ['comment', 'A map script', '// A map script with one fault.'],
+    ];
+    const readColours = () =>
+      page.evaluate((tokens) => {
+        const lines = [...document.querySelectorAll('.editor-instance .view-line')];
+        const found = {};
+        for (const [what, lineText, tokenText] of tokens) {
+          const line = lines.find((node) => node.textContent.replace(/\u00a0/g, ' ').includes(lineText));
+          const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent.replace(/\u00a0/g, ' ') === tokenText);
+          found[what] = span ? getComputedStyle(span).color : '';
+        }
+        return found;
+      }, wanted);
+    let colours = {};
+    const deadline = Date.now() + WAIT;
+    for (;;) {
+      colours = await readColours();
+      const complete = Object.values(colours).every((colour) => colour !== '');
+      if (complete && colours.integerType === colours.handleType) break;
+      assert.ok(Date.now() < deadline, `the semantic tokens never recoloured "integer" as a type: ${JSON.stringify(colours)}`);
+      await page.waitForTimeout(250);
+    }
     await page.screenshot({ path: path.join(artifacts, 'editor.png') });
-    const colour = (line, text) => token(page, line, text).evaluate((node) => getComputedStyle(node).color);
-    const keyword = await colour('function ScoreOf', 'function');
-    const name = await colour('function ScoreOf', 'ScoreOf');
-    const rawcode = await colour('local integer total', "'hfoo'");
-    const hex = await colour('local integer total', '$FF');
-    const text = await colour('call DisplayText', '"total: "');
-    const comment = await colour('A map script', '// A map script with one fault.');
+    const { keyword, takes, name, rawcode, hex, text, comment } = colours;
     assert.strictEqual(rawcode, hex, 'rawcodes and hex numbers are both numbers');
-    assert.strictEqual(await colour('function ScoreOf', 'takes'), keyword);
+    assert.strictEqual(takes, keyword);
     const distinct = new Set([keyword, name, rawcode, text, comment]);
     assert.strictEqual(distinct.size, 5, `keyword ${keyword}, function name ${name}, number ${rawcode}, string ${text}, comment ${comment}`);
 
@@ -283,6 +326,12 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     const message = await notificationWith(page, 'could not start');
     assert.match(message, /exited with status 3/);
     assert.match(message, /Restart Server/);
+    // That message alone: the client's own words for the failure go to the output.
+    await runCommand(page, 'Notifications: Show Notifications');
+    const listed = page.locator('.notifications-center .notification-list-item');
+    await listed.first().waitFor();
+    assert.deepStrictEqual((await listed.allInnerTexts()).filter((item) => !/could not start/.test(item)), []);
+    await runCommand(page, 'Notifications: Hide Notifications');
     await page.screenshot({ path: path.join(artifacts, 'server-failed.png') });
   });
 
