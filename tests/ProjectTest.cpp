@@ -136,6 +136,10 @@ TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
     WriteText(Dir / ("m" + std::to_string(i % 5)) / ("s" + std::to_string(i) + ".j"), body);
   }
   WriteText(Dir / "broken.j", std::string(2000, '(') + "\n");
+  // Failures in more than one script: SARIF gathers their notifications
+  // at the end of the log, and the run is not successful.
+  for (const char* name : {"deep1.j", "m2/deep2.j"})
+    WriteText(Dir / name, "function main takes nothing returns nothing\n    call Missing(" + std::string(1500, '(') + "\n");
   for (const char* format : {"text", "gcc", "github", "json", "sarif"}) {
     SCOPED_TRACE(format);
     const std::string option = std::string("--format=") + format;
@@ -146,6 +150,7 @@ TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
       EXPECT_EQ(many.Status, one.Status);
     }
     EXPECT_NE(one.Stdout.find("broken.j"), std::string::npos);
+    EXPECT_EQ(CountOf(one.Stdout, "ENestingTooDeep"), std::string(format) == "sarif" ? 4u : 2u) << one.Stdout;
   }
 }
 

@@ -247,6 +247,8 @@ std::string EncodeRecord(std::size_t script, const TFragment& fragment) {
   PutNumber(payload, static_cast<std::uint64_t>(static_cast<std::int64_t>(fragment.Event)));
   PutNumber(payload, fragment.NativesHint);
   PutNumber(payload, fragment.Info.Items);
+  PutNumber(payload, fragment.Info.NoteCount);
+  PutNumber(payload, fragment.Info.Failures);
   PutNumber(payload, fragment.Info.Notes.size());
   for (const std::string& note : fragment.Info.Notes) PutText(payload, note);
   PutText(payload, fragment.Bytes);
@@ -286,6 +288,8 @@ void DecodeRecord(std::string_view payload, std::size_t& script, TFragment& frag
   fragment.Event = static_cast<int>(static_cast<std::int64_t>(reader.Number()));
   fragment.NativesHint = reader.Number() != 0;
   fragment.Info.Items = reader.Number();
+  fragment.Info.NoteCount = reader.Number();
+  fragment.Info.Failures = reader.Number();
   const std::uint64_t notes = reader.Number();
   for (std::uint64_t i = 0; i < notes; ++i) fragment.Info.Notes.push_back(reader.Text());
   fragment.Bytes = reader.Text();
