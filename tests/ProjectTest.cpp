@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "archive/MpqCrypto.h"
@@ -235,6 +239,9 @@ TEST_F(ProjectTest, HostileProjects) {
 #ifndef _WIN32
   fs::create_directory_symlink("..", Dir / "s3" / "up");  // a loop: not followed
   fs::create_symlink("loop.j", Dir / "s4" / "loop.j");    // a file that loops: reported
+  // A pipe (and a link to it) is no script: reading it would wait forever.
+  ASSERT_EQ(mkfifo(Utf8(Dir / "s5" / "pipe.j").c_str(), 0600), 0);
+  fs::create_symlink("pipe.j", Dir / "s5" / "pipe-link.j");
 #endif
   TRunResult one = Run({"--jobs", "1"});
   TRunResult four = Run({"--jobs", "4"});
@@ -252,6 +259,7 @@ TEST_F(ProjectTest, HostileProjects) {
   ASSERT_NE(loop, std::string::npos);
   EXPECT_NE(out.substr(loop, out.find('\n', loop) - loop).find(": EFOpenError: "), std::string::npos);
   EXPECT_EQ(out.find("s3/up/"), std::string::npos);
+  EXPECT_EQ(out.find("pipe"), std::string::npos);
 #endif
   // Every file reported once: the natives (3), the scripts, deep.j, after.j
   // and the looping link.
