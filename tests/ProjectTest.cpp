@@ -159,6 +159,12 @@ TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
   }
 }
 
+std::string Repeated(const std::string& part, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
 // A project file that cannot be used: one line on standard error naming the
 // file, the line and the key; nothing checked; status 255.
 TEST_F(ProjectTest, BadProjectFiles) {
@@ -181,6 +187,15 @@ TEST_F(ProjectTest, BadProjectFiles) {
       {"[natives\n", "vorlane.toml:1: "},
       {"a = = 1\n", "vorlane.toml:1: "},
       {std::string("\xff\xfe\x00\x01 = 2\n", 9), "vorlane.toml:1: "},
+      // Keys nested deeper than the reader's stack holds, each way TOML
+      // nests them; a file far larger than any project file.
+      {"[natives]\n[" + Repeated("a.", 100000) + "b]\n", "vorlane.toml:2: keys, tables and lists nested"},
+      {Repeated("a.", 100000) + "b = 1\n", "vorlane.toml:1: keys, tables and lists nested"},
+      {"x = [" + Repeated("{a.a.a = [", 20000) + "\n", "vorlane.toml:1: keys, tables and lists nested"},
+      // Dots in comments and strings are no nesting.
+      {"# " + Repeated(".", 1000) + "\n'" + Repeated(".", 1000) + "' = \"\"\"\n" + Repeated("{.", 1000) + "\"\"\"\n",
+       "vorlane.toml:2: unknown key '" + Repeated(".", 1000) + "'"},
+      {Repeated("# a comment\n", 100000), "vorlane.toml: the project file is larger than 1 MiB"},
   };
   WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
   for (const TCase& c : cases) {
