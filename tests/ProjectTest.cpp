@@ -196,6 +196,9 @@ TEST_F(ProjectTest, BadProjectFiles) {
       {"# " + Repeated(".", 1000) + "\n'" + Repeated(".", 1000) + "' = \"\"\"\n" + Repeated("{.", 1000) + "\"\"\"\n",
        "vorlane.toml:2: unknown key '" + Repeated(".", 1000) + "'"},
       {Repeated("# a comment\n", 100000), "vorlane.toml: the project file is larger than 1 MiB"},
+      // A table header without a name, which the reader takes for granted.
+      {"[natives]\n [[ \xc3\xbf]]\n", "vorlane.toml:2: a table header needs a name after '['"},
+      {"[[#]]\n", "vorlane.toml:1: a table header needs a name after '['"},
   };
   WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
   for (const TCase& c : cases) {

@@ -154,17 +154,33 @@ TReadResult ReadBytes(const fs::path& path, std::string& bytes) {
 // overflow the stack. A project file needs four levels.
 constexpr std::uint32_t MaxProjectNesting = 256;
 
-// The line on which the text nests deeper than MaxProjectNesting, or 0. A
-// lexical look: strings and comments are passed over; every "{" or "[" opens
-// a level, closed by the next "}" or "]"; every "." outside a string adds a
-// level to the key it is in (a key ends at "=", "," or a line break outside
-// brackets). Dots in numbers count too, which only makes the estimate
-// larger: a file with a number that deep in its lists is no project file.
-std::uint32_t TooDeepLine(std::string_view text) {
+bool StartsKey(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '"' || c == '\'';
+}
+
+// What the TOML reader must not be given, found by a lexical look: keys,
+// tables and lists nested deeper than MaxProjectNesting, and a table header
+// whose name does not start like a key ("[[#]]": the reader takes that for
+// granted there, asserting it in a debug build and assuming it, to any
+// effect, in an optimised one built with clang). Strings and comments are
+// passed over; every "{" or "[" opens a level, closed by the next "}" or
+// "]"; every "." outside a string adds a level to the key it is in (a key
+// ends at "=", "," or a line break outside brackets). Dots in numbers count
+// too, which only makes the estimate larger: a file with a number that deep
+// in its lists is no project file.
+std::optional<TProjectError> LexicalFault(std::string_view text) {
   std::vector<std::uint32_t> opened;  // what each open bracket added
   std::uint32_t depth = 0, chain = 0, line = 1;
+  bool lineStart = true;  // nothing but blanks so far on this line
+  const auto tooDeep = [&] {
+    return TProjectError{line, "keys, tables and lists nested more than " + std::to_string(MaxProjectNesting) +
+                                   " levels deep"};
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    const bool wasLineStart = lineStart;
+    lineStart = c == '\n' || ((c == ' ' || c == '\t') && lineStart);
     if (c == '\n') {
       ++line;
       if (opened.empty()) chain = 0;
@@ -187,10 +203,17 @@ std::uint32_t TooDeepLine(std::string_view text) {
         }
       }
     } else if (c == '{' || c == '[') {
+      if (c == '[' && wasLineStart && opened.empty()) {
+        std::size_t name = i + 1;
+        if (name < text.size() && text[name] == '[') ++name;
+        while (name < text.size() && (text[name] == ' ' || text[name] == '\t')) ++name;
+        if (name < text.size() && text[name] != ']' && !StartsKey(text[name]))
+          return TProjectError{line, "a table header needs a name after '['"};
+      }
       opened.push_back(chain + 1);
       depth += chain + 1;
       chain = 0;
-      if (depth > MaxProjectNesting) return line;
+      if (depth > MaxProjectNesting) return tooDeep();
     } else if (c == '}' || c == ']') {
       if (!opened.empty()) {
         depth -= opened.back();
@@ -200,10 +223,10 @@ std::uint32_t TooDeepLine(std::string_view text) {
     } else if (c == '=' || c == ',') {
       chain = 0;
     } else if (c == '.') {
-      if (depth + ++chain > MaxProjectNesting) return line;
+      if (depth + ++chain > MaxProjectNesting) return tooDeep();
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -236,9 +259,8 @@ bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& e
       error = name + ": the project file is larger than 1 MiB";
       return false;
   }
-  if (const std::uint32_t line = TooDeepLine(bytes)) {
-    error = name + ":" + std::to_string(line) + ": keys, tables and lists nested more than " +
-            std::to_string(MaxProjectNesting) + " levels deep";
+  if (const std::optional<TProjectError> fault = LexicalFault(bytes)) {
+    error = name + ":" + std::to_string(fault->Line) + ": " + fault->Message;
     return false;
   }
   try {
