@@ -320,6 +320,10 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
   int base = 4000;
   while (base < 200000 && run(base, "small.j").find("Parse successful") == std::string::npos) base += 2000;
   ASSERT_LT(base, 200000) << "small.j never checked";
+  // A project without natives takes no more room than the classic command
+  // line (it marks no state it can reach by beginning anew).
+  EXPECT_NE(run(base + 2000, "check small.j").find("Parse successful:        2 lines: small.j"), std::string::npos)
+      << "limit " << base + 2000 << " KB";
   int failures = 0;
   for (int extra = 8000; extra <= 48000; extra += 8000)
     for (const char* args : {"big.j small.j", "check big.j small.j"}) {

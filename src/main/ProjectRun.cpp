@@ -86,12 +86,19 @@ TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutp
 
 // The natives of the two kinds of script: the files both lists start with
 // are checked once for both, then each kind's own. The state of one kind at
-// a time is kept: entering the other kind rewinds to the common files and
+// a time is kept: entering the other kind goes back to the common files and
 // checks the other kind's own (silently: their report is in the run already).
 // A map that carries natives of its own needs the state after only the
 // first files of its kind's list (the ones before the first it replaces):
-// the run rewinds as far as that, to the common files or to the start, and
-// the kind's state is built again for the next script.
+// the run goes back as far as that, and the kind's state is built again for
+// the next script.
+//
+// A state is kept as a mark only where files were checked to reach it:
+// after the common files when there are some (the base), after the kind's
+// own when it has some. Each mark holds a copy of the name table, which is
+// memory (and, under a limit of the address space, room) that the classic
+// command line does not take; the state before any file is reached by
+// beginning the run anew, which costs no copy.
 class TNativesState {
  public:
   explicit TNativesState(const TProjectRunSettings& settings) : Rules_(settings.Rules) {
@@ -112,7 +119,6 @@ class TNativesState {
   void CheckAll(TReportWriter& writer, TOutputCapture& capture,
                 const std::function<void(std::size_t, TFragment)>& report) {
     BeginCheckRun();
-    Start_ = MarkCheckState();
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
@@ -123,10 +129,9 @@ class TNativesState {
       report(index++, std::move(fragment));
     };
     for (const std::string& name : Common_) check(name);
-    Base_ = MarkCheckState();
-    BaseValid_ = true;
+    MarkBase();
     for (int kind : {MapKind, AiKind}) {
-      RewindCheckState(Base_);
+      if (kind != MapKind) EnterBase();
       for (const std::string& name : Own_[kind]) check(name);
       EnterMarked(kind);
     }
@@ -147,7 +152,10 @@ class TNativesState {
   // Puts the run in the state of the kind's natives.
   void Enter(int kind) {
     if (kind == Current_) {
-      RewindCheckState(Kind_);
+      if (KindMarked_)
+        RewindCheckState(Kind_);
+      else
+        EnterBase();
       return;
     }
     EnterBase();
@@ -159,11 +167,12 @@ class TNativesState {
   // kind; the kind's state is given up unless that is all of them.
   void EnterFirst(int kind, std::size_t count) {
     if (count >= Lists_[kind].size()) return Enter(kind);
-    Current_ = -1;
+    LeaveKind();
     if (count < Common_.size()) {
-      // Before the end of the common files: from the start of the run.
-      RewindCheckState(Start_, true);
+      // Before the end of the common files: the run begins anew.
+      Base_ = TCheckMark();
       BaseValid_ = false;
+      BeginCheckRun();
       CheckSilently(Common_, count);
       return;
     }
@@ -176,22 +185,38 @@ class TNativesState {
 
  private:
   void EnterMarked(int kind) {
-    Kind_ = MarkCheckState();
+    // The old mark's copy goes before the new one is taken.
+    Kind_ = TCheckMark();
+    KindMarked_ = !Own_[kind].empty();
+    if (KindMarked_) Kind_ = MarkCheckState();
     Current_ = kind;
     HasNatives_ = CheckedInputsDeclareNatives();
   }
 
+  void LeaveKind() {
+    Current_ = -1;
+    Kind_ = TCheckMark();
+    KindMarked_ = false;
+  }
+
+  void MarkBase() {
+    Base_ = TCheckMark();
+    if (!Common_.empty()) Base_ = MarkCheckState();
+    BaseValid_ = true;
+  }
+
   // Puts the run in the state after the common files, checking them again
-  // when a map's own natives took their place.
+  // when a map's own natives took their place. The kind's mark, if any, is
+  // no use after it.
   void EnterBase() {
-    if (BaseValid_) {
+    if (BaseValid_ && !Common_.empty()) {
       RewindCheckState(Base_);
       return;
     }
-    RewindCheckState(Start_, true);
+    BeginCheckRun();
+    if (BaseValid_) return;  // no common files: the base is the run's start
     CheckSilently(Common_, Common_.size());
-    Base_ = MarkCheckState();
-    BaseValid_ = true;
+    MarkBase();
   }
 
   // Checks the first `count` files again, their report already in the run.
@@ -204,10 +229,10 @@ class TNativesState {
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
   std::vector<std::string> Lists_[2];
-  TCheckMark Start_;
   TCheckMark Base_;
   bool BaseValid_ = false;
   TCheckMark Kind_;
+  bool KindMarked_ = false;
   int Current_ = -1;
   bool HasNatives_ = false;
 };
