@@ -570,6 +570,9 @@ int RunProject(const TProjectRunSettings& settings) {
       joiner.Add(index, std::move(fragment));
     });
     order = WorkOrder(settings, std::max(natives.Current(), 0));
+    // In the state of the first script's kind before the workers start, so
+    // that they share it rather than each checking its natives again.
+    if (!order.empty()) natives.Enter(KindIndex(settings.Scripts[order.front()].Kind));
   }
 #ifndef _WIN32
   const auto jobs = static_cast<unsigned>(std::min<std::size_t>(settings.Jobs, order.size()));
