@@ -131,7 +131,11 @@ class TNativesState {
     for (const std::string& name : Common_) check(name);
     MarkBase();
     for (int kind : {MapKind, AiKind}) {
-      if (kind != MapKind) EnterBase();
+      // A kind without natives of its own has nothing to report, and its
+      // state is the base, entered when a script of it comes: the run stays
+      // in the other kind's state rather than check that kind's natives again.
+      if (Own_[kind].empty() && Current_ != -1) continue;
+      if (Current_ != -1) EnterBase();
       for (const std::string& name : Own_[kind]) check(name);
       EnterMarked(kind);
     }
