@@ -1,8 +1,8 @@
 // The project mode through the real executable: golden project folders
 // (tests/projects/NAME: a project with its expected text and JSON reports),
 // the same bytes for any number of jobs, project files that cannot be used,
-// and hostile projects (thousands of scripts, failing scripts and natives,
-// link loops, memory running out).
+// hostile projects (thousands of scripts, failing scripts and natives,
+// link loops, memory running out), and maps among the scripts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "RunVorlane.h"
 #include "TempDir.h"
+#include "archive/MpqCrypto.h"
 #include "project/Glob.h"
 #include "main/Wildcards.h"
 
@@ -136,6 +141,10 @@ TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
     WriteText(Dir / ("m" + std::to_string(i % 5)) / ("s" + std::to_string(i) + ".j"), body);
   }
   WriteText(Dir / "broken.j", std::string(2000, '(') + "\n");
+  // Failures in more than one script: SARIF gathers their notifications
+  // at the end of the log, and the run is not successful.
+  for (const char* name : {"deep1.j", "m2/deep2.j"})
+    WriteText(Dir / name, "function main takes nothing returns nothing\n    call Missing(" + std::string(1500, '(') + "\n");
   for (const char* format : {"text", "gcc", "github", "json", "sarif"}) {
     SCOPED_TRACE(format);
     const std::string option = std::string("--format=") + format;
@@ -146,7 +155,14 @@ TEST_F(ProjectTest, SameBytesForAnyNumberOfJobsInEveryFormat) {
       EXPECT_EQ(many.Status, one.Status);
     }
     EXPECT_NE(one.Stdout.find("broken.j"), std::string::npos);
+    EXPECT_EQ(CountOf(one.Stdout, "ENestingTooDeep"), std::string(format) == "sarif" ? 4u : 2u) << one.Stdout;
   }
+}
+
+std::string Repeated(const std::string& part, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
 }
 
 // A project file that cannot be used: one line on standard error naming the
@@ -171,6 +187,18 @@ TEST_F(ProjectTest, BadProjectFiles) {
       {"[natives\n", "vorlane.toml:1: "},
       {"a = = 1\n", "vorlane.toml:1: "},
       {std::string("\xff\xfe\x00\x01 = 2\n", 9), "vorlane.toml:1: "},
+      // Keys nested deeper than the reader's stack holds, each way TOML
+      // nests them; a file far larger than any project file.
+      {"[natives]\n[" + Repeated("a.", 100000) + "b]\n", "vorlane.toml:2: keys, tables and lists nested"},
+      {Repeated("a.", 100000) + "b = 1\n", "vorlane.toml:1: keys, tables and lists nested"},
+      {"x = [" + Repeated("{a.a.a = [", 20000) + "\n", "vorlane.toml:1: keys, tables and lists nested"},
+      // Dots in comments and strings are no nesting.
+      {"# " + Repeated(".", 1000) + "\n'" + Repeated(".", 1000) + "' = \"\"\"\n" + Repeated("{.", 1000) + "\"\"\"\n",
+       "vorlane.toml:2: unknown key '" + Repeated(".", 1000) + "'"},
+      {Repeated("# a comment\n", 100000), "vorlane.toml: the project file is larger than 1 MiB"},
+      // A table header without a name, which the reader takes for granted.
+      {"[natives]\n [[ \xc3\xbf]]\n", "vorlane.toml:2: a table header needs a name after '['"},
+      {"[[#]]\n", "vorlane.toml:1: a table header needs a name after '['"},
   };
   WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
   for (const TCase& c : cases) {
@@ -229,6 +257,9 @@ TEST_F(ProjectTest, HostileProjects) {
 #ifndef _WIN32
   fs::create_directory_symlink("..", Dir / "s3" / "up");  // a loop: not followed
   fs::create_symlink("loop.j", Dir / "s4" / "loop.j");    // a file that loops: reported
+  // A pipe (and a link to it) is no script: reading it would wait forever.
+  ASSERT_EQ(mkfifo(Utf8(Dir / "s5" / "pipe.j").c_str(), 0600), 0);
+  fs::create_symlink("pipe.j", Dir / "s5" / "pipe-link.j");
 #endif
   TRunResult one = Run({"--jobs", "1"});
   TRunResult four = Run({"--jobs", "4"});
@@ -246,6 +277,7 @@ TEST_F(ProjectTest, HostileProjects) {
   ASSERT_NE(loop, std::string::npos);
   EXPECT_NE(out.substr(loop, out.find('\n', loop) - loop).find(": EFOpenError: "), std::string::npos);
   EXPECT_EQ(out.find("s3/up/"), std::string::npos);
+  EXPECT_EQ(out.find("pipe"), std::string::npos);
 #endif
   // Every file reported once: the natives (3), the scripts, deep.j, after.j
   // and the looping link.
@@ -288,6 +320,10 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
   int base = 4000;
   while (base < 200000 && run(base, "small.j").find("Parse successful") == std::string::npos) base += 2000;
   ASSERT_LT(base, 200000) << "small.j never checked";
+  // A project without natives takes no more room than the classic command
+  // line (it marks no state it can reach by beginning anew).
+  EXPECT_NE(run(base + 2000, "check small.j").find("Parse successful:        2 lines: small.j"), std::string::npos)
+      << "limit " << base + 2000 << " KB";
   int failures = 0;
   for (int extra = 8000; extra <= 48000; extra += 8000)
     for (const char* args : {"big.j small.j", "check big.j small.j"}) {
@@ -355,6 +391,155 @@ TEST_F(ProjectTest, NativesHintOnStandardErrorOnly) {
   TRunResult project = Run({"check", "b.ai"});
   EXPECT_NE(project.Stderr.find("common.j and common.ai"), std::string::npos);
   EXPECT_NE(project.Stderr.find("vorlane.toml"), std::string::npos);
+}
+
+// --- maps in a project -----------------------------------------------------
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+// An archive of stored (uncompressed, unencrypted) files, as a map holds them.
+std::string MapArchive(const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::uint32_t slots = 16;
+  std::string bytes(32, '\0');
+  PutWord(bytes, 0, 0x1A51504D);
+  PutWord(bytes, 4, 32);
+  bytes[14] = 3;  // 4096-byte sectors
+  std::string hashes(slots * 16, '\xFF');
+  std::string blocks(files.size() * 16, '\0');
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, text] = files[i];
+    std::uint32_t slot = MpqHash(name, THashKind::TableIndex) & (slots - 1);
+    while (hashes[slot * 16 + 12] != '\xFF') slot = (slot + 1) & (slots - 1);
+    PutWord(hashes, slot * 16, MpqHash(name, THashKind::NameA));
+    PutWord(hashes, slot * 16 + 4, MpqHash(name, THashKind::NameB));
+    PutWord(hashes, slot * 16 + 8, 0);
+    PutWord(hashes, slot * 16 + 12, static_cast<std::uint32_t>(i));
+    PutWord(blocks, i * 16, static_cast<std::uint32_t>(bytes.size()));
+    PutWord(blocks, i * 16 + 4, static_cast<std::uint32_t>(text.size()));
+    PutWord(blocks, i * 16 + 8, static_cast<std::uint32_t>(text.size()));
+    PutWord(blocks, i * 16 + 12, 0x80000000);  // exists
+    bytes += text;
+  }
+  MpqEncrypt(reinterpret_cast<unsigned char*>(hashes.data()), hashes.size() / 4, MpqHash("(hash table)", THashKind::FileKey));
+  MpqEncrypt(reinterpret_cast<unsigned char*>(blocks.data()), blocks.size() / 4, MpqHash("(block table)", THashKind::FileKey));
+  PutWord(bytes, 16, static_cast<std::uint32_t>(bytes.size()));
+  bytes += hashes;
+  PutWord(bytes, 20, static_cast<std::uint32_t>(bytes.size()));
+  bytes += blocks;
+  PutWord(bytes, 24, slots);
+  PutWord(bytes, 28, static_cast<std::uint32_t>(files.size()));
+  PutWord(bytes, 8, static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+// The report of the classic command line without its total line.
+std::string WithoutTotal(const std::string& report) {
+  const std::size_t last = report.size() < 2 ? std::string::npos : report.rfind('\n', report.size() - 2);
+  return report.substr(0, last == std::string::npos ? 0 : last + 1);
+}
+
+// The real maps in a project: each is checked as its script after the
+// project's natives, under its own name, exactly as the classic command line
+// checks it, with any number of jobs.
+TEST_F(ProjectTest, RealMapsAreCheckedAsTheirScripts) {
+  const fs::path maps = VORLANE_MAPS_DIR;
+  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP() << "no real maps in " << maps;
+  fs::create_directories(Dir / "natives");
+  fs::create_directories(Dir / "maps");
+  for (const char* name : {"common.j", "Blizzard.j"}) fs::copy_file(maps / "scripts" / name, Dir / "natives" / name);
+  for (const char* name : {"example.w3x", "ai-test.w3m"}) fs::copy_file(maps / name, Dir / "maps" / name);
+  WriteText(Dir / "vorlane.toml", "[natives]\nmap = [\"natives/common.j\", \"natives/Blizzard.j\"]\n");
+  for (const char* format : {"--format=text", "--format=json"}) {
+    SCOPED_TRACE(format);
+    const TRunResult project = Run({format, "--jobs", "1"});
+    EXPECT_EQ(Run({format, "--jobs", "2"}).Stdout, project.Stdout);
+    EXPECT_EQ(project.Status, 1);
+    if (std::string(format) == "--format=text") {
+      const std::string natives = WithoutTotal(Run({"natives/common.j", "natives/Blizzard.j"}).Stdout);
+      std::string expected = natives;
+      for (const char* map : {"maps/ai-test.w3m", "maps/example.w3x"})
+        expected += WithoutTotal(Run({"natives/common.j", "natives/Blizzard.j", map}).Stdout).substr(natives.size());
+      EXPECT_EQ(WithoutTotal(project.Stdout), expected);
+      EXPECT_NE(project.Stdout.find("maps/example.w3x:"), std::string::npos);
+    } else {
+      EXPECT_NE(project.Stdout.find("{\"name\":\"maps/example.w3x\",\"inner\":\"war3map.j\",\"diagnostics\":[{"),
+                std::string::npos);
+      EXPECT_NE(project.Stdout.find("{\"name\":\"maps/ai-test.w3m\",\"inner\":\"war3map.j\",\"diagnostics\":[]"),
+                std::string::npos);
+    }
+  }
+}
+
+// A map that carries its own natives: they are checked for it in place of
+// the project's files of the same name, the project's files after the first
+// one replaced are checked again after them, and the map's part of the
+// report is what the classic command line reports for the natives and the
+// map, less the natives the project checked already. Nothing of them is
+// left for the scripts after it, of either kind.
+TEST_F(ProjectTest, AMapWithItsOwnNativesIsCheckedWithThem) {
+  WriteText(Dir / "vorlane.toml",
+            "[natives]\nmap = [\"n/common.j\", \"n/Blizzard.j\"]\nai = [\"n/common.j\", \"n/common.ai\"]\n");
+  WriteText(Dir / "n/common.j", Natives);
+  WriteText(Dir / "n/Blizzard.j", "function BJKill takes unit u returns nothing\n    call KillUnit(u)\nendfunction\n");
+  WriteText(Dir / "n/common.ai", "native AiOnly takes nothing returns nothing\n");
+  const std::string own = "type agent extends handle\ntype unit extends agent\n"
+                          "native KillUnit takes unit whichUnit returns nothing\nnative MapOnly takes nothing returns nothing\n";
+  const std::string script = "function main takes nothing returns nothing\n    call MapOnly()\n    call BJKill(null)\nendfunction\n";
+  const std::string plain = "function main takes nothing returns nothing\n    call BJKill(null)\n    call MapOnly()\nendfunction\n";
+  WriteText(Dir / "maps/a.w3x", MapArchive({{"war3map.j", plain}}));
+  WriteText(Dir / "maps/own.w3x", MapArchive({{"war3map.j", script}, {"scripts\\common.j", own}}));
+  WriteText(Dir / "maps/own2.w3m",
+            MapArchive({{"scripts\\Blizzard.j", "function BJKill takes unit u returns nothing\nendfunction\n"},
+                        {"war3map.j", script}}));
+  WriteText(Dir / "maps/plain.j", plain);
+  WriteText(Dir / "maps/z.ai", "function main takes nothing returns nothing\n    call AiOnly()\n    call MapOnly()\nendfunction\n");
+  for (const char* format : {"text", "json", "sarif"}) {
+    SCOPED_TRACE(format);
+    const std::string option = std::string("--format=") + format;
+    const TRunResult one = Run({option, "--jobs", "1"});
+    for (const char* jobs : {"2", "4"}) EXPECT_EQ(Run({option, "--jobs", jobs}).Stdout, one.Stdout) << "--jobs " << jobs;
+    EXPECT_EQ(one.Status, 1);
+  }
+  // The classic command line, piece by piece: the natives, then each map
+  // less the project's natives before the first one it replaces.
+  std::string expected = WithoutTotal(Run({"n/common.j", "n/Blizzard.j"}).Stdout);
+  expected += WithoutTotal(Run({"n/common.ai"}).Stdout);
+  const std::pair<const char*, std::vector<std::string>> maps[] = {{"maps/a.w3x", {"n/common.j", "n/Blizzard.j"}},
+                                                                   {"maps/own.w3x", {}},
+                                                                   {"maps/own2.w3m", {"n/common.j"}},
+                                                                   {"maps/plain.j", {"n/common.j", "n/Blizzard.j"}}};
+  for (const auto& [map, kept] : maps) {
+    const std::string alone = WithoutTotal(Run({"n/common.j", "n/Blizzard.j", map}).Stdout);
+    const std::string before = kept.empty() ? "" : WithoutTotal(Run(kept).Stdout);
+    ASSERT_EQ(alone.substr(0, before.size()), before) << map;
+    expected += alone.substr(before.size());
+  }
+  expected += WithoutTotal(Run({"n/common.j", "n/common.ai", "maps/z.ai"}).Stdout)
+                  .substr(WithoutTotal(Run({"n/common.j", "n/common.ai"}).Stdout).size());
+  const std::string report = Run({}).Stdout;
+  EXPECT_EQ(WithoutTotal(report), expected);
+  // What the map's natives change is the map's alone.
+  EXPECT_NE(report.find("maps/own.w3x(scripts\\common.j): note: checked in place of n/common.j\n"
+                        "Parse successful:        4 lines: maps/own.w3x(scripts\\common.j)\n"
+                        "Parse successful:        3 lines: n/Blizzard.j\n"
+                        "Parse successful:        4 lines: maps/own.w3x\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("maps/own2.w3m(scripts\\Blizzard.j): note: checked in place of n/Blizzard.j\n"), std::string::npos);
+  for (const char* line : {"maps/own2.w3m:2: Undeclared identifier 'MapOnly'", "maps/plain.j:3: Undeclared identifier 'MapOnly'",
+                           "maps/z.ai:3: Undeclared identifier 'MapOnly'", "Parse failed: 4 errors total\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  EXPECT_EQ(report.find("maps/z.ai:2:"), std::string::npos);
+  // Every file checked counts: 3 natives, 5 scripts, 2 natives of maps and
+  // the project's one checked again.
+  const std::string json = Run({"--format=json"}).Stdout;
+  EXPECT_NE(json.find("{\"name\":\"maps/own.w3x(scripts\\\\common.j)\",\"inner\":\"scripts\\\\common.j\","
+                      "\"replaces\":\"n/common.j\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"totals\":{\"files\":11,"), std::string::npos) << json.substr(json.rfind("\"totals\""));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
@@ -34,6 +35,7 @@ int KindIndex(TProjectKind kind) { return kind == TProjectKind::Ai ? AiKind : Ma
 // One file's report, written apart, with what the run's totals and exit
 // status take from it.
 struct TFragment {
+  std::uint64_t Files = 0;  // a map's natives and its script are one fragment
   std::uint64_t Lines = 0;
   std::uint64_t Errors = 0;
   std::uint64_t Warnings = 0;
@@ -52,31 +54,51 @@ class TSilentSink : public TCheckSink {
   void FinishRun(const TRunTotals&) override {}
 };
 
-// Checks one input after the state the run is in and takes its report as a
-// fragment. The input's declarations stay until the caller rewinds.
-TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutputCapture& capture,
+// Checks inputs one after the other from the state the run is in and takes
+// their reports as one fragment. Their declarations stay until the caller
+// rewinds.
+TFragment CheckToFragment(const std::vector<TCheckInput>& inputs, TReportWriter& writer, TOutputCapture& capture,
                           const TRuleSettings& rules) {
   ExitCode = 0;
   TUndeclaredWatch watch(writer);
   writer.BeginFragment();
   capture.Start();
-  TFileReport report = CheckNextInput(input, watch, rules);
-  watch.FinishFile(report);
   TFragment fragment;
+  for (const TCheckInput& input : inputs) {
+    TFileReport report = CheckNextInput(input, watch, rules);
+    watch.FinishFile(report);
+    ++fragment.Files;
+    fragment.Lines += report.Lines;
+    fragment.Errors += report.Errors();
+    fragment.Warnings += report.Warnings;
+  }
   fragment.Bytes = capture.Stop();
-  fragment.Lines = report.Lines;
-  fragment.Errors = report.Errors();
-  fragment.Warnings = report.Warnings;
   fragment.Event = ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
   fragment.Info = writer.EndFragment();
   return fragment;
 }
 
+TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutputCapture& capture,
+                          const TRuleSettings& rules) {
+  return CheckToFragment(std::vector<TCheckInput>{input}, writer, capture, rules);
+}
+
 // The natives of the two kinds of script: the files both lists start with
 // are checked once for both, then each kind's own. The state of one kind at
-// a time is kept: entering the other kind rewinds to the common files and
+// a time is kept: entering the other kind goes back to the common files and
 // checks the other kind's own (silently: their report is in the run already).
+// A map that carries natives of its own needs the state after only the
+// first files of its kind's list (the ones before the first it replaces):
+// the run goes back as far as that, and the kind's state is built again for
+// the next script.
+//
+// A state is kept as a mark only where files were checked to reach it:
+// after the common files when there are some (the base), after the kind's
+// own when it has some. Each mark holds a copy of the name table, which is
+// memory (and, under a limit of the address space, room) that the classic
+// command line does not take; the state before any file is reached by
+// beginning the run anew, which costs no copy.
 class TNativesState {
  public:
   explicit TNativesState(const TProjectRunSettings& settings) : Rules_(settings.Rules) {
@@ -87,6 +109,8 @@ class TNativesState {
     Common_.assign(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(common));
     Own_[MapKind].assign(map.begin() + static_cast<std::ptrdiff_t>(common), map.end());
     Own_[AiKind].assign(ai.begin() + static_cast<std::ptrdiff_t>(common), ai.end());
+    Lists_[MapKind] = map;
+    Lists_[AiKind] = ai;
   }
 
   // The run's first pass, in the parent: every natives file checked and
@@ -105,9 +129,13 @@ class TNativesState {
       report(index++, std::move(fragment));
     };
     for (const std::string& name : Common_) check(name);
-    Base_ = MarkCheckState();
+    MarkBase();
     for (int kind : {MapKind, AiKind}) {
-      RewindCheckState(Base_);
+      // A kind without natives of its own has nothing to report, and its
+      // state is the base, entered when a script of it comes: the run stays
+      // in the other kind's state rather than check that kind's natives again.
+      if (Own_[kind].empty() && Current_ != -1) continue;
+      if (Current_ != -1) EnterBase();
       for (const std::string& name : Own_[kind]) check(name);
       EnterMarked(kind);
     }
@@ -122,16 +150,38 @@ class TNativesState {
     return names.size();
   }
 
+  // The kind's natives files, in checking order.
+  const std::vector<std::string>& List(int kind) const { return Lists_[kind]; }
+
   // Puts the run in the state of the kind's natives.
   void Enter(int kind) {
     if (kind == Current_) {
-      RewindCheckState(Kind_);
+      if (KindMarked_)
+        RewindCheckState(Kind_);
+      else
+        EnterBase();
       return;
     }
-    RewindCheckState(Base_);
-    TSilentSink silent;
-    for (const std::string& name : Own_[kind]) silent.FinishFile(CheckNextInput({name, nullptr}, silent, Rules_));
+    EnterBase();
+    CheckSilently(Own_[kind], Own_[kind].size());
     EnterMarked(kind);
+  }
+
+  // Puts the run in the state after the first `count` natives files of the
+  // kind; the kind's state is given up unless that is all of them.
+  void EnterFirst(int kind, std::size_t count) {
+    if (count >= Lists_[kind].size()) return Enter(kind);
+    LeaveKind();
+    if (count < Common_.size()) {
+      // Before the end of the common files: the run begins anew.
+      Base_ = TCheckMark();
+      BaseValid_ = false;
+      BeginCheckRun();
+      CheckSilently(Common_, count);
+      return;
+    }
+    EnterBase();
+    CheckSilently(Own_[kind], count - Common_.size());
   }
 
   int Current() const { return Current_; }
@@ -139,19 +189,84 @@ class TNativesState {
 
  private:
   void EnterMarked(int kind) {
-    Kind_ = MarkCheckState();
+    // The old mark's copy goes before the new one is taken.
+    Kind_ = TCheckMark();
+    KindMarked_ = !Own_[kind].empty();
+    if (KindMarked_) Kind_ = MarkCheckState();
     Current_ = kind;
     HasNatives_ = CheckedInputsDeclareNatives();
+  }
+
+  void LeaveKind() {
+    Current_ = -1;
+    Kind_ = TCheckMark();
+    KindMarked_ = false;
+  }
+
+  void MarkBase() {
+    Base_ = TCheckMark();
+    if (!Common_.empty()) Base_ = MarkCheckState();
+    BaseValid_ = true;
+  }
+
+  // Puts the run in the state after the common files, checking them again
+  // when a map's own natives took their place. The kind's mark, if any, is
+  // no use after it.
+  void EnterBase() {
+    if (BaseValid_ && !Common_.empty()) {
+      RewindCheckState(Base_);
+      return;
+    }
+    BeginCheckRun();
+    if (BaseValid_) return;  // no common files: the base is the run's start
+    CheckSilently(Common_, Common_.size());
+    MarkBase();
+  }
+
+  // Checks the first `count` files again, their report already in the run.
+  void CheckSilently(const std::vector<std::string>& names, std::size_t count) {
+    TSilentSink silent;
+    for (std::size_t i = 0; i < count; ++i) silent.FinishFile(CheckNextInput({names[i], nullptr}, silent, Rules_));
   }
 
   const TRuleSettings& Rules_;
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
+  std::vector<std::string> Lists_[2];
   TCheckMark Base_;
+  bool BaseValid_ = false;
   TCheckMark Kind_;
+  bool KindMarked_ = false;
   int Current_ = -1;
   bool HasNatives_ = false;
 };
+
+// What a script is checked as: a file, or a map's script, and before it, for
+// a map that carries natives of its own, the natives checked for it: the
+// map's in place of the files of the same name in its kind's list (with the
+// note that says so) or just before its script, and the list's files after
+// the first one replaced, checked again. The inputs are those the classic
+// command line checks for `natives... map`, less the list's files before the
+// first one replaced, which the run has checked already.
+struct TScriptInputs {
+  TExpandedInputs Expanded;
+  std::size_t NativesKept = SIZE_MAX;  // SIZE_MAX: every natives file of the kind, as for any script
+};
+
+TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives) {
+  TScriptInputs script;
+  script.Expanded = ExpandMapInputs({name});
+  if (script.Expanded.Inputs.size() == 1) return script;  // no natives of its own
+  std::vector<std::string> files = natives;
+  files.push_back(name);
+  script.Expanded = ExpandMapInputs(files);
+  std::vector<TCheckInput>& inputs = script.Expanded.Inputs;
+  std::size_t kept = 0;
+  while (kept < natives.size() && !inputs[kept].Source && inputs[kept].Name == natives[kept]) ++kept;
+  inputs.erase(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(kept));
+  script.NativesKept = kept;
+  return script;
+}
 
 // Joins the fragments in the order of their places, each as soon as the ones
 // before it are in; keeps the run's totals and exit status.
@@ -179,7 +294,7 @@ class TFragmentJoiner {
  private:
   void Emit(const TFragment& fragment) {
     Writer_.JoinFragment(fragment.Bytes, fragment.Info);
-    ++Totals_.Files;
+    Totals_.Files += fragment.Files;
     Totals_.Errors += fragment.Errors;
     Totals_.Warnings += fragment.Warnings;
     Totals_.Lines += fragment.Lines;
@@ -214,11 +329,16 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
                   const std::function<void(std::size_t, TFragment)>& done) {
   while (std::optional<std::size_t> script = next()) {
     const TProjectScript& entry = settings.Scripts[*script];
-    natives.Enter(KindIndex(entry.Kind));
-    TCheckInput input{entry.Name, nullptr};
-    if (!settings.ScriptRules.empty()) input.Rules = &settings.ScriptRules[*script];
-    TFragment fragment = CheckToFragment(input, writer, capture, settings.Rules);
-    fragment.NativesHint = fragment.NativesHint && !natives.HasNatives();
+    const int kind = KindIndex(entry.Kind);
+    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind));
+    if (inputs.NativesKept == SIZE_MAX)
+      natives.Enter(kind);
+    else
+      natives.EnterFirst(kind, inputs.NativesKept);
+    if (!settings.ScriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &settings.ScriptRules[*script];
+    TFragment fragment = CheckToFragment(inputs.Expanded.Inputs, writer, capture, settings.Rules);
+    if (fragment.NativesHint)
+      fragment.NativesHint = inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !CheckedInputsDeclareNatives();
     done(*script, std::move(fragment));
   }
 }
@@ -241,12 +361,15 @@ void PutText(std::string& out, std::string_view text) {
 std::string EncodeRecord(std::size_t script, const TFragment& fragment) {
   std::string payload;
   PutNumber(payload, script);
+  PutNumber(payload, fragment.Files);
   PutNumber(payload, fragment.Lines);
   PutNumber(payload, fragment.Errors);
   PutNumber(payload, fragment.Warnings);
   PutNumber(payload, static_cast<std::uint64_t>(static_cast<std::int64_t>(fragment.Event)));
   PutNumber(payload, fragment.NativesHint);
   PutNumber(payload, fragment.Info.Items);
+  PutNumber(payload, fragment.Info.NoteCount);
+  PutNumber(payload, fragment.Info.Failures);
   PutNumber(payload, fragment.Info.Notes.size());
   for (const std::string& note : fragment.Info.Notes) PutText(payload, note);
   PutText(payload, fragment.Bytes);
@@ -280,12 +403,15 @@ class TRecordReader {
 void DecodeRecord(std::string_view payload, std::size_t& script, TFragment& fragment) {
   TRecordReader reader(payload);
   script = reader.Number();
+  fragment.Files = reader.Number();
   fragment.Lines = reader.Number();
   fragment.Errors = reader.Number();
   fragment.Warnings = reader.Number();
   fragment.Event = static_cast<int>(static_cast<std::int64_t>(reader.Number()));
   fragment.NativesHint = reader.Number() != 0;
   fragment.Info.Items = reader.Number();
+  fragment.Info.NoteCount = reader.Number();
+  fragment.Info.Failures = reader.Number();
   const std::uint64_t notes = reader.Number();
   for (std::uint64_t i = 0; i < notes; ++i) fragment.Info.Notes.push_back(reader.Text());
   fragment.Bytes = reader.Text();
@@ -448,6 +574,9 @@ int RunProject(const TProjectRunSettings& settings) {
       joiner.Add(index, std::move(fragment));
     });
     order = WorkOrder(settings, std::max(natives.Current(), 0));
+    // In the state of the first script's kind before the workers start, so
+    // that they share it rather than each checking its natives again.
+    if (!order.empty()) natives.Enter(KindIndex(settings.Scripts[order.front()].Kind));
   }
 #ifndef _WIN32
   const auto jobs = static_cast<unsigned>(std::min<std::size_t>(settings.Jobs, order.size()));

@@ -43,8 +43,12 @@ class TCollector {
       std::error_code kindError;
       if (entry.is_symlink(kindError)) {
         // A link to a folder is not entered; one to a file, or one that
-        // leads nowhere (a loop), is a file like any other.
-        if (!entry.is_directory(kindError)) Add(Absolute(entry.path()), false);
+        // leads nowhere (a loop), is a file like any other; one to a pipe,
+        // a device or a socket is passed over, as they are.
+        if (entry.is_directory(kindError)) continue;
+        std::error_code targetError;
+        const fs::file_status target = fs::status(entry.path(), targetError);
+        if (!fs::exists(target) || fs::is_regular_file(target)) Add(Absolute(entry.path()), false);
         continue;
       }
       if (entry.is_directory(kindError)) {
@@ -52,6 +56,9 @@ class TCollector {
         if (!name.empty() && name[0] == '.') it.disable_recursion_pending();
         continue;
       }
+      // A pipe, a device or a socket is no script: reading a pipe would wait
+      // for a writer that never comes.
+      if (!entry.is_regular_file(kindError)) continue;
       Add(Absolute(entry.path()), false);
     }
   }

@@ -24,7 +24,8 @@ TProjectKind KindOfScript(const std::string& name);
 // The scripts: under every folder in `paths` and every file in it, or under
 // the project folder when `paths` is empty. Folders are searched without
 // following links to folders (so a link loop cannot hold the search up) and
-// without hidden folders; a folder that cannot be read is passed over. A file
-// that cannot be read is still a script: its check reports why. The
+// without hidden folders; a folder that cannot be read is passed over, and so
+// are pipes, devices and sockets found in a folder (and links to them). A
+// file that cannot be read is still a script: its check reports why. The
 // project's natives files are never scripts.
 std::vector<TProjectScript> CollectScripts(const TProjectFile& project, const std::vector<std::string>& paths);

@@ -129,15 +129,104 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   }
 }
 
-// The file's bytes; false when it cannot be read.
-bool ReadBytes(const fs::path& path, std::string& bytes) {
+// A project file is a few lines; one larger than this is not one (and
+// --config /dev/zero must not fill the memory).
+constexpr std::size_t MaxProjectFileSize = std::size_t{1} << 20;
+
+enum class TReadResult { Read, Unreadable, TooLarge };
+
+// The file's bytes, up to MaxProjectFileSize.
+TReadResult ReadBytes(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = std::move(text).str();
-  return true;
+  if (!in) return TReadResult::Unreadable;
+  char chunk[1 << 14];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > MaxProjectFileSize) return TReadResult::TooLarge;
+  }
+  return in.bad() ? TReadResult::Unreadable : TReadResult::Read;
+}
+
+// How deeply keys, tables and lists may nest. The TOML reader limits the
+// nesting of lists and inline tables, but not that of dotted keys
+// ("a.b.c = 1", "[a.b.c]"), each part of which is a table inside the one
+// before: it walks them recursively, and some tens of thousands of parts
+// overflow the stack. A project file needs four levels.
+constexpr std::uint32_t MaxProjectNesting = 256;
+
+bool StartsKey(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '"' || c == '\'';
+}
+
+// What the TOML reader must not be given, found by a lexical look: keys,
+// tables and lists nested deeper than MaxProjectNesting, and a table header
+// whose name does not start like a key ("[[#]]": the reader takes that for
+// granted there, asserting it in a debug build and assuming it, to any
+// effect, in an optimised one built with clang). Strings and comments are
+// passed over; every "{" or "[" opens a level, closed by the next "}" or
+// "]"; every "." outside a string adds a level to the key it is in (a key
+// ends at "=", "," or a line break outside brackets). Dots in numbers count
+// too, which only makes the estimate larger: a file with a number that deep
+// in its lists is no project file.
+std::optional<TProjectError> LexicalFault(std::string_view text) {
+  std::vector<std::uint32_t> opened;  // what each open bracket added
+  std::uint32_t depth = 0, chain = 0, line = 1;
+  bool lineStart = true;  // nothing but blanks so far on this line
+  const auto tooDeep = [&] {
+    return TProjectError{line, "keys, tables and lists nested more than " + std::to_string(MaxProjectNesting) +
+                                   " levels deep"};
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool wasLineStart = lineStart;
+    lineStart = c == '\n' || ((c == ' ' || c == '\t') && lineStart);
+    if (c == '\n') {
+      ++line;
+      if (opened.empty()) chain = 0;
+    } else if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      // A string: basic ones have escapes; three quotes open a multi-line one.
+      const bool multi = text.substr(i, 3) == std::string(3, c);
+      const std::string_view end = multi ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : text.substr(i, 1);
+      for (i += multi ? 3 : 1; i < text.size(); ++i) {
+        if (c == '"' && text[i] == '\\') {
+          ++i;
+          if (i < text.size() && text[i] == '\n') ++line;
+        } else if (text.substr(i, end.size()) == end) {
+          i += end.size() - 1;
+          break;
+        } else if (text[i] == '\n') {
+          ++line;
+          if (!multi) break;
+        }
+      }
+    } else if (c == '{' || c == '[') {
+      if (c == '[' && wasLineStart && opened.empty()) {
+        std::size_t name = i + 1;
+        if (name < text.size() && text[name] == '[') ++name;
+        while (name < text.size() && (text[name] == ' ' || text[name] == '\t')) ++name;
+        if (name < text.size() && text[name] != ']' && !StartsKey(text[name]))
+          return TProjectError{line, "a table header needs a name after '['"};
+      }
+      opened.push_back(chain + 1);
+      depth += chain + 1;
+      chain = 0;
+      if (depth > MaxProjectNesting) return tooDeep();
+    } else if (c == '}' || c == ']') {
+      if (!opened.empty()) {
+        depth -= opened.back();
+        opened.pop_back();
+      }
+      chain = 0;
+    } else if (c == '=' || c == ',') {
+      chain = 0;
+    } else if (c == '.') {
+      if (depth + ++chain > MaxProjectNesting) return tooDeep();
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -160,8 +249,18 @@ bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& e
   project.Folder = path.parent_path();
   const std::string name = Utf8Of(path);
   std::string bytes;
-  if (!ReadBytes(path, bytes)) {
-    error = name + ": cannot read the project file";
+  switch (ReadBytes(path, bytes)) {
+    case TReadResult::Read:
+      break;
+    case TReadResult::Unreadable:
+      error = name + ": cannot read the project file";
+      return false;
+    case TReadResult::TooLarge:
+      error = name + ": the project file is larger than 1 MiB";
+      return false;
+  }
+  if (const std::optional<TProjectError> fault = LexicalFault(bytes)) {
+    error = name + ":" + std::to_string(fault->Line) + ": " + fault->Message;
     return false;
   }
   try {

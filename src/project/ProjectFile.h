@@ -40,7 +40,8 @@ struct TProjectFile {
   // are checked alone.
   std::vector<std::filesystem::path> MapNatives, AiNatives;
   bool HasNatives = false;  // a [natives] table was given
-  std::vector<std::string> Include{"**/*.j", "**/*.ai"};
+  // Scripts, AI scripts and maps (a map is checked as its script).
+  std::vector<std::string> Include{"**/*.j", "**/*.ai", "**/*.w3m", "**/*.w3x"};
   std::vector<std::string> Exclude;
   std::vector<TPerFileRules> PerFile;
 };
