@@ -243,6 +243,19 @@ void TSymbolRecorder::Reserve(std::size_t declarations, std::size_t uses) {
   Index_.Declarations.reserve(declarations);
   Index_.Uses.reserve(uses);
   Known_.Reserve(declarations);
+  Reserved_ = declarations;
+}
+
+TRecordedState TSymbolRecorder::State() const { return {Index_, Known_}; }
+
+void TSymbolRecorder::Resume(const TRecordedState& state) {
+  // Into the room Reserve made, without giving it up.
+  Index_.Declarations.assign(state.Index.Declarations.begin(), state.Index.Declarations.end());
+  Index_.Uses.assign(state.Index.Uses.begin(), state.Index.Uses.end());
+  Known_ = state.Known;
+  Known_.Reserve(Reserved_);
+  LastDocument_ = nullptr;
+  LastFile_ = NoFile;
 }
 
 TSymbolIndex TSymbolRecorder::Take() {

@@ -66,6 +66,13 @@ class TSymbolMap {
   std::size_t Count_ = 0;
 };
 
+// What a recorder holds between two files: the index so far and the
+// declarations by symbol, enough for another recorder to go on from there.
+struct TRecordedState {
+  TSymbolIndex Index;
+  TSymbolMap Known;
+};
+
 // Sets the hooks while it lives; only one may be active at a time.
 class TSymbolRecorder {
  public:
@@ -81,6 +88,12 @@ class TSymbolRecorder {
   // Room for what the last check of the same document recorded, so that a
   // large map's lists are not grown (and moved) step by step.
   void Reserve(std::size_t declarations, std::size_t uses);
+  // What was recorded so far (a copy), between two files.
+  TRecordedState State() const;
+  // Goes on from a state another recorder had after the first files of
+  // `texts`, whose symbols are still alive (checked before a mark of the
+  // check state that was rewound to since): before the first file is checked.
+  void Resume(const TRecordedState& state);
   TSymbolIndex Take();
 
  private:
@@ -96,6 +109,7 @@ class TSymbolRecorder {
   std::vector<std::pair<TSymbol*, std::uint32_t>> PendingOthers_;
   const void* LastDocument_ = nullptr;
   std::uint32_t LastFile_ = NoFile;
+  std::size_t Reserved_ = 0;  // declarations Reserve made room for
 };
 
 // The declaration line of a symbol, as hover shows it.
