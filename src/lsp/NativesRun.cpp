@@ -2,21 +2,30 @@
 
 namespace {
 
+// Whether a file's check ran out of memory: a failure that another check
+// of the same text may not have, so such a file is not kept.
+bool RanOutOfMemory(const TFileReport& file) { return file.Failure && file.Failure->Kind == "EOutOfMemory"; }
+
 // The natives are checked for their names only: a natives file's own
 // diagnostics are published when it is a document of its own.
 class TSilentSink : public TCheckSink {
  public:
-  void ReportFile(const TFileReport&) override {}
+  void ReportFile(const TFileReport& file) override { OutOfMemory |= RanOutOfMemory(file); }
   void FinishFile(const TFileReport&) override {}
   void FinishRun(const TRunTotals&) override {}
+  bool OutOfMemory = false;
 };
 
 class TTargetSink : public TCheckSink {
  public:
   explicit TTargetSink(const std::function<void(const TFileReport&)>& report) : Report_(report) {}
-  void ReportFile(const TFileReport& file) override { Report_(file); }
+  void ReportFile(const TFileReport& file) override {
+    OutOfMemory |= RanOutOfMemory(file);
+    Report_(file);
+  }
   void FinishFile(const TFileReport&) override {}
   void FinishRun(const TRunTotals&) override {}
+  bool OutOfMemory = false;
 
  private:
   const std::function<void(const TFileReport&)>& Report_;
@@ -86,7 +95,11 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
       RewindCheckState(Steps_.empty() ? Start_ : Steps_.back().Mark, checked.Failure != nullptr);
     }
     UseRuleSettings(TRuleSettings{});
-    return recorder.Take();
+    TSymbolIndex recorded = recorder.Take();
+    // A kept file that ran out of memory would stand for its text with
+    // less than it declares: the next check begins again.
+    if (silent.OutOfMemory || (keep && sink.OutOfMemory)) Forget();
+    return recorded;
   } catch (...) {
     Forget();
     throw;

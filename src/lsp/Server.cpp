@@ -622,14 +622,15 @@ void TServer::Check(TOpenDocument& document) {
 
 void TServer::CheckChanged() {
   while (!Changed_.empty()) {
-    std::string uri = *Changed_.begin();
-    Changed_.erase(Changed_.begin());
-    auto found = Workspace_.Documents.find(uri);
+    // Taken out without a copy, so that nothing here can fail outside the
+    // handling of a check that runs out of memory.
+    auto uri = Changed_.extract(Changed_.begin());
+    auto found = Workspace_.Documents.find(uri.value());
     if (found == Workspace_.Documents.end() || !found->second.Dirty) continue;
     try {
       Check(found->second);
     } catch (const std::bad_alloc&) {
-      LogMessage(MessageError, "Out of memory while checking " + uri);
+      LogMessage(MessageError, "Out of memory while checking " + uri.value());
     }
   }
 }
