@@ -79,13 +79,18 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
     if (kept) recorder.Resume(Steps_[kept - 1].Recorded);
     TSilentSink silent;
     for (std::size_t i = kept; i < natives.size(); ++i) {
-      silent.FinishFile(CheckNextInput(InputOf(natives[i]), silent, rules));
-      recorder.FinishFile();
+      if (CheckNextInput(InputOf(natives[i]), silent, rules).Failure)
+        recorder.FinishFailedFile();
+      else
+        recorder.FinishFile();
       Steps_.push_back({natives[i], MarkCheckState(), recorder.State()});
     }
     TTargetSink sink(report);
     TFileReport checked = CheckNextInput(InputOf(target), sink, rules);
-    recorder.FinishFile();
+    if (checked.Failure)
+      recorder.FinishFailedFile();
+    else
+      recorder.FinishFile();
     if (keep) {
       Steps_.push_back({target, MarkCheckState(), recorder.State()});
     } else {

@@ -239,6 +239,13 @@ void TSymbolRecorder::FinishFile() {
   LastFile_ = NoFile;
 }
 
+void TSymbolRecorder::FinishFailedFile() {
+  PendingVariables_.clear();
+  PendingOthers_.clear();
+  LastDocument_ = nullptr;
+  LastFile_ = NoFile;
+}
+
 void TSymbolRecorder::Reserve(std::size_t declarations, std::size_t uses) {
   Index_.Declarations.reserve(declarations);
   Index_.Uses.reserve(uses);

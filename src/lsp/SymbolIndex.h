@@ -85,6 +85,10 @@ class TSymbolRecorder {
   // Completes what was declared in the file just checked (while its symbols
   // are alive: call it from the run's per-file callback).
   void FinishFile();
+  // The same for a file whose check failed: the checker has forgotten its
+  // symbols (their memory may be gone), so its declarations keep what was
+  // recorded when they were met, without the descriptions still to come.
+  void FinishFailedFile();
   // Room for what the last check of the same document recorded, so that a
   // large map's lists are not grown (and moved) step by step.
   void Reserve(std::size_t declarations, std::size_t uses);
