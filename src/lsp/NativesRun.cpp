@@ -60,7 +60,7 @@ void TNativesRun::Begin(const TRuleSettings& rules) {
 }
 
 TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
-                                bool keep, std::size_t declarations, std::size_t uses,
+                                bool keep, TSymbolIndex last,
                                 const std::function<void(const TFileReport&)>& report) {
   try {
     if (!Begun_ || CheckRunNumber() != Run_ || !(rules == Rules_)) Begin(rules);
@@ -75,7 +75,7 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
     for (const TRunFile& file : natives) texts.push_back(file.Text->c_str());
     texts.push_back(target.Text->c_str());
     TSymbolRecorder recorder(std::move(texts));
-    recorder.Reserve(declarations, uses);
+    recorder.Reuse(std::move(last), std::move(Known_));
     if (kept) recorder.Resume(Steps_[kept - 1].Recorded);
     TSilentSink silent;
     for (std::size_t i = kept; i < natives.size(); ++i) {
@@ -101,6 +101,7 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
     }
     UseRuleSettings(TRuleSettings{});
     TSymbolIndex recorded = recorder.Take();
+    Known_ = recorder.TakeMap();
     // A kept file that ran out of memory would stand for its text with
     // less than it declares: the next check begins again.
     if (silent.OutOfMemory || (keep && sink.OutOfMemory)) Forget();

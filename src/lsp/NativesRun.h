@@ -38,13 +38,12 @@ class TNativesRun {
   // all of them in order would have recorded it). The target's report goes
   // to `report` while its diagnostics are alive. With `keep` (the target is
   // a natives file itself) the target stays checked, as the last kept file,
-  // for the scripts checked after it. `declarations` and `uses`: room to
-  // make in the index at once. A failure that escapes (memory exhaustion
+  // for the scripts checked after it. `last`: what the last check of the
+  // same document recorded, whose storage is used again. A failure that escapes (memory exhaustion
   // outside the checker's own handling) forgets everything kept, so that
   // the next check begins again.
   TSymbolIndex Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
-                     bool keep, std::size_t declarations, std::size_t uses,
-                     const std::function<void(const TFileReport&)>& report);
+                     bool keep, TSymbolIndex last, const std::function<void(const TFileReport&)>& report);
 
   // The files kept checked, in order.
   std::size_t KeptCount() const { return Steps_.size(); }
@@ -62,6 +61,7 @@ class TNativesRun {
   std::vector<TStep> Steps_;
   TCheckMark Start_;          // the state before the first file
   TRuleSettings Rules_;
+  TSymbolMap Known_;          // the last recorder's map of symbols, for the next one's storage
   std::uint64_t Run_ = 0;     // CheckRunNumber when the run was begun
   bool Begun_ = false;
 };

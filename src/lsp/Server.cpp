@@ -589,7 +589,7 @@ void TServer::Publish(const std::string& uri, TJson diagnostics) {
 void TServer::Check(TOpenDocument& document) {
   document.Dirty = false;
   document.RunFiles.clear();
-  const std::size_t declarations = document.Symbols.Declarations.size(), uses = document.Symbols.Uses.size();
+  TSymbolIndex last = std::move(document.Symbols);
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
   if (document.Kind == TScriptKind::Other) return;
@@ -615,8 +615,7 @@ void TServer::Check(TOpenDocument& document) {
   };
   // A natives file open in the editor stays checked for the scripts after it.
   document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
-                                    Workspace_.Settings.Rules, IsNatives(document), declarations + declarations / 8,
-                                    uses + uses / 8, report);
+                                    Workspace_.Settings.Rules, IsNatives(document), std::move(last), report);
   Publish(document.Uri, std::move(diagnostics));
 }
 
