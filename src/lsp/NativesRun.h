@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -39,14 +40,11 @@ class TNativesRun {
   // to `report` while its diagnostics are alive. With `keep` (the target is
   // a natives file itself) the target stays checked, as the last kept file,
   // for the scripts checked after it. `last`: what the last check of the
-  // same document recorded, whose storage is used again. A failure that escapes (memory exhaustion
-  // outside the checker's own handling) forgets everything kept, so that
-  // the next check begins again.
+  // same document recorded, whose storage is used again. A failure that
+  // escapes (memory exhaustion outside the checker's own handling) forgets
+  // everything kept, so that the next check begins again.
   TSymbolIndex Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
                      bool keep, TSymbolIndex last, const std::function<void(const TFileReport&)>& report);
-
-  // The files kept checked, in order.
-  std::size_t KeptCount() const { return Steps_.size(); }
 
  private:
   struct TStep {

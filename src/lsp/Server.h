@@ -50,7 +50,6 @@ class TServer {
 
   TPositionEncoding Encoding() const { return Encoding_; }
   TWorkspace& Workspace() { return Workspace_; }
-  const TNativesRun& NativesRun() const { return Natives_; }
 
  private:
   void Dispatch(TJson& message);

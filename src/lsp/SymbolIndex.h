@@ -84,7 +84,7 @@ class TSymbolRecorder {
   TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
 
   // Completes what was declared in the file just checked (while its symbols
-  // are alive: call it from the run's per-file callback).
+  // are alive: right after its check, before the next file's).
   void FinishFile();
   // The same for a file whose check failed: the checker has forgotten its
   // symbols (their memory may be gone), so its declarations keep what was
