@@ -1,9 +1,10 @@
 // Measures the language server's round trip: a full-text didChange goes in
 // framed, as an editor sends it, and the publishDiagnostics for it comes
 // out. In between: the message is read and parsed, the document replaced,
-// its natives taken from memory (they are read from disk once), natives and
-// script checked with the names recorded for definition and hover, and the
-// diagnostics converted to protocol positions and written.
+// the script checked after its natives with the names recorded for the
+// editing features (the natives were read from disk and checked once, and
+// stay checked), and the diagnostics converted to protocol positions and
+// written.
 //
 // Two workspaces are generated at start-up, each a natives file (as
 // common.j) and a script:
@@ -17,7 +18,8 @@
 // Blizzard.j beside it (a real map of a few MB), the editing features are
 // measured on it too:
 //   BM_RealEdit         a one-character ranged change in the middle of the
-//                       map, checked, diagnostics out
+//                       map, checked, diagnostics out (counter: the inputs
+//                       checked per edit, 1 while the natives stay checked)
 //   BM_RealCompletion   completion in an expression in the map's last function
 //   BM_RealOutline      the outline (counter: its JSON bytes)
 //   BM_RealSemanticTokens  semantic tokens of the whole map
@@ -35,6 +37,7 @@
 #include <iterator>
 
 #include "ScriptGenerator.h"
+#include "check/Check.h"
 #include "lsp/Server.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
@@ -185,11 +188,14 @@ void BM_RealEdit(benchmark::State& state) {
                      .dump();
   }
   std::size_t turn = 0;
+  const std::uint64_t inputs = CheckedInputCount();
   for (auto _ : state) {
     map.Server->Handle(changes[turn++ & 1]);
     map.Server->CheckChanged();
   }
   if (map.Last.find("publishDiagnostics") == std::string::npos) state.SkipWithError("no diagnostics");
+  state.counters["inputs_per_edit"] =
+      static_cast<double>(CheckedInputCount() - inputs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RealEdit)->Unit(benchmark::kMillisecond);
 

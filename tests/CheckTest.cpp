@@ -320,6 +320,33 @@ TEST(CheckMark, EachScriptSeesTheNativesOnly) {
   EXPECT_TRUE(sink.Files[5].Diagnostics.empty());
 }
 
+// The array size the natives declare is the run's: a script that declares
+// it again changes it for itself, not for the scripts after the rewind.
+TEST(CheckMark, TheNativesArraySizeComesBack) {
+  TRuleSettings rules;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Select, "array-index-range", error)) << error;
+  const std::string natives = "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 8192\nendglobals\n";
+  const std::string redeclares =
+      "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 4\ninteger array a\nendglobals\n"
+      "function F takes nothing returns nothing\nset a[6] = 0\nendfunction\n";
+  const std::string uses = "globals\ninteger array a\nendglobals\n"
+                           "function F takes nothing returns nothing\nset a[6] = 0\nset a[9000] = 0\nendfunction\n";
+  TRecordingSink sink;
+  BeginCheckRun();
+  sink.FinishFile(CheckNextInput({"natives.j", &natives}, sink, rules));
+  TCheckMark mark = MarkCheckState();
+  for (const std::string* text : {&redeclares, &uses}) {
+    sink.FinishFile(CheckNextInput({"script.j", text}, sink, rules));
+    RewindCheckState(mark);
+  }
+  ReleaseCheckState();
+  ASSERT_EQ(sink.Files.size(), 3u);
+  std::vector<std::string> messages;
+  for (const TSeenDiagnostic& d : sink.Files[2].Diagnostics) messages.push_back(d.Message);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Array index 9000 is outside 0 to 8191"}));
+}
+
 TEST(CheckMark, NativesDeclaredOrNot) {
   const std::string natives = "native KillUnit takes nothing returns nothing\n";
   const std::string plain = "function KillUnit2 takes nothing returns nothing\nendfunction\n";

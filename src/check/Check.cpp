@@ -19,7 +19,13 @@
 
 namespace {
 
+std::uint64_t RunNumber = 0;
+std::uint64_t InputCount = 0;
+
 }  // namespace
+
+std::uint64_t CheckRunNumber() { return RunNumber; }
+std::uint64_t CheckedInputCount() { return InputCount; }
 
 // Puts the scanner, the parser, the symbol tables and the exit status back
 // to their state before any input.
@@ -138,6 +144,7 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
 // Checks one input under the per-input failure handling; answers its report
 // for FinishFile (without document or text).
 TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
+  ++InputCount;
   UseRuleSettings(input.Rules ? *input.Rules : rules);
   TFileReport report;
   report.Name = input.Name;
@@ -188,6 +195,7 @@ int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const 
 }
 
 void ReleaseCheckState() {
+  ++RunNumber;
   for (std::size_t i = 1; i < TopScopes.size(); ++i) {
     if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
     TopScopes[i]->Document = nullptr;
@@ -202,6 +210,9 @@ struct TCheckMark::TState {
   // line after the last one scanned, which must not depend on what was
   // checked after the mark.
   std::uint32_t Line = 0;
+  // The warnings' state of the run (the natives' array size), which an
+  // input after the mark may declare again.
+  warn::TRunState Warnings;
 };
 
 TCheckMark::TCheckMark() = default;
@@ -225,6 +236,7 @@ TCheckMark MarkCheckState() {
   try {
     mark.State_->Scopes = MarkScopes();
     mark.State_->Line = CurrentToken.Line;
+    mark.State_->Warnings = warn::RunState();
   } catch (...) {
     delete mark.State_;
     mark.State_ = nullptr;
@@ -244,6 +256,7 @@ void RewindCheckState(const TCheckMark& mark, bool giveBack) {
   RewindScopes(mark.State_->Scopes, giveBack);
   CurrentToken = TToken{};
   CurrentToken.Line = mark.State_->Line;
+  warn::RestoreRunState(mark.State_->Warnings);
 }
 
 namespace {

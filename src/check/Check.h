@@ -142,6 +142,17 @@ TCheckMark MarkCheckState();
 // status is left alone: it belongs to the run's report.
 void RewindCheckState(const TCheckMark& mark, bool giveBack = false);
 
+// A number that changes whenever the process-wide state is begun again or
+// released (BeginCheckRun, ReleaseCheckState, and so CheckInputs). A front
+// end that keeps a run between uses (the language server keeps its natives
+// checked between edits) learns from it whether the checker was used by
+// someone else in the meantime, which makes its marks useless.
+std::uint64_t CheckRunNumber();
+
+// How many inputs CheckNextInput has been asked to check in this process:
+// lets tests see what a front end that keeps a run checks again.
+std::uint64_t CheckedInputCount();
+
 // Whether an input checked so far in this run (and not rewound) declares a
 // native function: without one, undeclared names in a script most likely
 // stand for the natives that were not given. Looks at every name: for a

@@ -26,6 +26,9 @@ struct TRuleSettings {
   // The defaults: the strict profile, every check of the language an error,
   // every opt-in warning off.
   TRuleSettings();
+  // Every member alike (a front end that keeps checked natives checks them
+  // again under other settings).
+  bool operator==(const TRuleSettings&) const = default;
 };
 
 // Whether a check can report the kind under the settings: some check

@@ -95,29 +95,6 @@ bool ListHas(const TJson& object, const char* name, const char* value) {
   return false;
 }
 
-// Hands the target's report to `report`, and completes the recorded
-// declarations of every file while its symbols are alive.
-class TDiagnosticsSink : public TCheckSink {
- public:
-  TDiagnosticsSink(TSymbolRecorder& recorder, std::uint32_t target, std::function<void(const TFileReport&)> report)
-      : Recorder_(recorder), Target_(target), Report_(std::move(report)) {}
-
-  void ReportFile(const TFileReport& file) override {
-    if (Index_ == Target_) Report_(file);
-  }
-  void FinishFile(const TFileReport&) override {
-    Recorder_.FinishFile();
-    ++Index_;
-  }
-  void FinishRun(const TRunTotals&) override {}
-
- private:
-  TSymbolRecorder& Recorder_;
-  std::uint32_t Target_;
-  std::uint32_t Index_ = 0;
-  std::function<void(const TFileReport&)> Report_;
-};
-
 const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
 
 }  // namespace
@@ -612,7 +589,7 @@ void TServer::Publish(const std::string& uri, TJson diagnostics) {
 void TServer::Check(TOpenDocument& document) {
   document.Dirty = false;
   document.RunFiles.clear();
-  const std::size_t declarations = document.Symbols.Declarations.size(), uses = document.Symbols.Uses.size();
+  TSymbolIndex last = std::move(document.Symbols);
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
   if (document.Kind == TScriptKind::Other) return;
@@ -630,39 +607,29 @@ void TServer::Check(TOpenDocument& document) {
                                     " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
                                     " in the workspace, and none set): the names they declare are reported as "
                                     "undeclared.");
+  const std::size_t natives = document.RunFiles.size();
   document.RunFiles.push_back(document.Source);
-
-  std::vector<TCheckInput> inputs;
-  std::vector<const char*> texts;
-  for (const TRunFile& file : document.RunFiles) {
-    inputs.push_back({file.Uri, file.Text.get()});
-    texts.push_back(file.Text->c_str());
-  }
-  const auto target = static_cast<std::uint32_t>(inputs.size() - 1);
   TJson diagnostics = TJson::array();
-  {
-    TSymbolRecorder recorder(std::move(texts));
-    recorder.Reserve(declarations + declarations / 8, uses + uses / 8);
-    TDiagnosticsSink sink(recorder, target, [&](const TFileReport& file) {
-      diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
-    });
-    CheckInputs(inputs, sink, Workspace_.Settings.Rules);
-    document.Symbols = recorder.Take();
-  }
-  ReleaseCheckState();
+  auto report = [&](const TFileReport& file) {
+    diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
+  };
+  // A natives file open in the editor stays checked for the scripts after it.
+  document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
+                                    Workspace_.Settings.Rules, IsNatives(document), std::move(last), report);
   Publish(document.Uri, std::move(diagnostics));
 }
 
 void TServer::CheckChanged() {
   while (!Changed_.empty()) {
-    std::string uri = *Changed_.begin();
-    Changed_.erase(Changed_.begin());
-    auto found = Workspace_.Documents.find(uri);
+    // Taken out without a copy, so that nothing here can fail outside the
+    // handling of a check that runs out of memory.
+    auto uri = Changed_.extract(Changed_.begin());
+    auto found = Workspace_.Documents.find(uri.value());
     if (found == Workspace_.Documents.end() || !found->second.Dirty) continue;
     try {
       Check(found->second);
     } catch (const std::bad_alloc&) {
-      LogMessage(MessageError, "Out of memory while checking " + uri);
+      LogMessage(MessageError, "Out of memory while checking " + uri.value());
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "lsp/Features.h"
 #include "lsp/LanguageServer.h"
+#include "lsp/NativesRun.h"
 #include "lsp/Transport.h"
 #include "lsp/Workspace.h"
 
@@ -88,6 +89,7 @@ class TServer {
 
   std::function<void(std::string_view)> Send_;
   TWorkspace Workspace_;
+  TNativesRun Natives_;  // the natives checked, kept between checks
   TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
   bool HierarchicalSymbols_ = false;  // the client shows an outline as a tree
   bool Initialized_ = false;

@@ -88,14 +88,17 @@ void TSymbolMap::Set(const TSymbol* symbol, std::uint32_t index) {
   entry = {symbol, index};
 }
 
-void TSymbolMap::Reserve(std::size_t count) {
-  std::size_t size = Slots_.size();
-  while (size < count * 2) size *= 2;
-  if (size == Slots_.size()) return;
-  std::vector<std::pair<const TSymbol*, std::uint32_t>> old(size);
-  old.swap(Slots_);
+void TSymbolMap::Assign(const TSymbolMap& from, std::size_t room) {
+  std::size_t size = 1024;
+  while (size < std::max(room, from.Count_) * 2) size *= 2;
+  // A table much larger than needed (a large document checked before a
+  // small one) is taken anew rather than emptied whole on every check.
+  if (Slots_.size() < size || Slots_.size() > size * 4)
+    std::vector<std::pair<const TSymbol*, std::uint32_t>>(size).swap(Slots_);
+  else
+    std::fill(Slots_.begin(), Slots_.end(), std::pair<const TSymbol*, std::uint32_t>{nullptr, 0});
   Count_ = 0;
-  for (const auto& [key, value] : old)
+  for (const auto& [key, value] : from.Slots_)
     if (key) Set(key, value);
 }
 
@@ -239,10 +242,35 @@ void TSymbolRecorder::FinishFile() {
   LastFile_ = NoFile;
 }
 
-void TSymbolRecorder::Reserve(std::size_t declarations, std::size_t uses) {
+void TSymbolRecorder::FinishFailedFile() {
+  PendingVariables_.clear();
+  PendingOthers_.clear();
+  LastDocument_ = nullptr;
+  LastFile_ = NoFile;
+}
+
+void TSymbolRecorder::Reuse(TSymbolIndex&& last, TSymbolMap&& known) {
+  const std::size_t declarations = last.Declarations.size() + last.Declarations.size() / 8;
+  const std::size_t uses = last.Uses.size() + last.Uses.size() / 8;
+  Index_ = std::move(last);
+  Index_.Declarations.clear();
+  Index_.Uses.clear();
   Index_.Declarations.reserve(declarations);
   Index_.Uses.reserve(uses);
-  Known_.Reserve(declarations);
+  Known_ = std::move(known);
+  Known_.Assign(TSymbolMap(), declarations);
+  Reserved_ = declarations;
+}
+
+TRecordedState TSymbolRecorder::State() const { return {Index_, Known_}; }
+
+void TSymbolRecorder::Resume(const TRecordedState& state) {
+  // Into the room Reuse made, without giving it up.
+  Index_.Declarations.assign(state.Index.Declarations.begin(), state.Index.Declarations.end());
+  Index_.Uses.assign(state.Index.Uses.begin(), state.Index.Uses.end());
+  Known_.Assign(state.Known, Reserved_);
+  LastDocument_ = nullptr;
+  LastFile_ = NoFile;
 }
 
 TSymbolIndex TSymbolRecorder::Take() {

@@ -56,14 +56,22 @@ class TSymbolMap {
   // The declaration index of a symbol, or -1.
   std::int64_t Find(const TSymbol* symbol) const;
   void Set(const TSymbol* symbol, std::uint32_t index);
-  // Room for `count` symbols without growing.
-  void Reserve(std::size_t count);
   void Clear();
+  // Becomes a copy of `from` with room for `room` symbols, in the storage
+  // it has where that is enough.
+  void Assign(const TSymbolMap& from, std::size_t room);
 
  private:
   std::size_t SlotOf(const TSymbol* symbol) const;
   std::vector<std::pair<const TSymbol*, std::uint32_t>> Slots_;
   std::size_t Count_ = 0;
+};
+
+// What a recorder holds between two files: the index so far and the
+// declarations by symbol, enough for another recorder to go on from there.
+struct TRecordedState {
+  TSymbolIndex Index;
+  TSymbolMap Known;
 };
 
 // Sets the hooks while it lives; only one may be active at a time.
@@ -76,12 +84,26 @@ class TSymbolRecorder {
   TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
 
   // Completes what was declared in the file just checked (while its symbols
-  // are alive: call it from the run's per-file callback).
+  // are alive: right after its check, before the next file's).
   void FinishFile();
-  // Room for what the last check of the same document recorded, so that a
-  // large map's lists are not grown (and moved) step by step.
-  void Reserve(std::size_t declarations, std::size_t uses);
+  // The same for a file whose check failed: the checker has forgotten its
+  // symbols (their memory may be gone), so its declarations keep what was
+  // recorded when they were met, without the descriptions still to come.
+  void FinishFailedFile();
+  // Takes the storage of what the last check of the same document recorded
+  // (its lists and its map of symbols, emptied) with room for an eighth
+  // more, so that a large map's lists are neither grown (and moved) step by
+  // step nor taken anew from the system on every check. Before Resume.
+  void Reuse(TSymbolIndex&& last, TSymbolMap&& known);
+  // What was recorded so far (a copy), between two files.
+  TRecordedState State() const;
+  // Goes on from a state another recorder had after the first files of
+  // `texts`, whose symbols are still alive (checked before a mark of the
+  // check state that was rewound to since): before the first file is checked.
+  void Resume(const TRecordedState& state);
   TSymbolIndex Take();
+  // The map of symbols, for Reuse by the next recorder (after Take).
+  TSymbolMap TakeMap() { return std::move(Known_); }
 
  private:
   static void OnDeclared(TSymbol& symbol);
@@ -96,6 +118,7 @@ class TSymbolRecorder {
   std::vector<std::pair<TSymbol*, std::uint32_t>> PendingOthers_;
   const void* LastDocument_ = nullptr;
   std::uint32_t LastFile_ = NoFile;
+  std::size_t Reserved_ = 0;  // declarations Reuse made room for
 };
 
 // The declaration line of a symbol, as hover shows it.

@@ -214,16 +214,21 @@ TRunFile TWorkspace::FileText(const std::string& path, std::vector<TNativesProbl
     return cached->second.Source;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) {
+  // A copy that failed part way (out of memory) sets the failure on the
+  // string's stream, not on the file's: such a text must not be kept. (So
+  // does a copy of nothing, which an empty file needs none of.)
+  if (in && size > 0) bytes << in.rdbuf();
+  if (!in || in.bad() || bytes.fail()) {
     Cache_.erase(path);
     problems.push_back({path, "cannot be read"});
     return {};
   }
+  // Made before the entry, so that an entry is never left without its text.
+  TRunFile source = MakeSource(UriFromPath(path), bytes.str());
   TCachedFile& entry = Cache_[path];
   entry.Time = time;
   entry.Size = size;
-  entry.Source = MakeSource(UriFromPath(path), bytes.str());
+  entry.Source = std::move(source);
   return entry.Source;
 }
 

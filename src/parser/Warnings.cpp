@@ -151,6 +151,10 @@ std::optional<std::int64_t> ConstantValue(const TSourceSpan& span) {
 
 void BeginRun() { MaxArraySize = 0; }
 
+TRunState RunState() { return {MaxArraySize}; }
+
+void RestoreRunState(const TRunState& state) { MaxArraySize = state.MaxArraySize; }
+
 void BeginDocument() {
   TrackReads = On(ekUnusedLocal) || On(ekUnusedParameter) || On(ekUninitGlobal);
   FunctionTraits = On(ekSleepInCallback) || On(ekFilterReturn) || On(ekInitUnsafeNative) ||

@@ -6,6 +6,7 @@
 // document, and each hook is a test of one of them.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "scanner/Scanner.h"
@@ -25,6 +26,13 @@ extern bool AndOrMix;
 void BeginDocument();
 // The run's state (JASS_MAX_ARRAY_SIZE from the natives) back to none.
 void BeginRun();
+// The run's state as it is now, and put back: a mark of the check state
+// keeps it, since an input checked after the mark may change it.
+struct TRunState {
+  std::int64_t MaxArraySize = 0;
+};
+TRunState RunState();
+void RestoreRunState(const TRunState& state);
 // Reports what can be judged only once the document is read.
 void FinishDocument();
 

@@ -494,7 +494,6 @@ TScopesMark MarkScopes() {
   static_assert(MaxSpareTables == 4, "TScopesMark keeps four spare tables");
   UpdateFinishedScopes();
   TScopesMark mark;
-  mark.Names = MarkNames();
   mark.TopScopeCount = TopScopes.size();
   mark.TypeChainStamp = TypeChainStamp;
   mark.SpareTableCount = SpareTableCount;
@@ -514,6 +513,9 @@ TScopesMark MarkScopes() {
       mark.States.push_back({symbol, static_cast<TFunction*>(symbol)->Traits, false});
     }
   }
+  // The copy of the name table last: a mark is released explicitly, so a
+  // failure in the list above must not leave a copy behind.
+  mark.Names = MarkNames();
   return mark;
 }
 

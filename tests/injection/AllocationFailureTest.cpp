@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "documents/Documents.h"
+#include "lsp/NativesRun.h"
 #include "main/Driver.h"
 
 namespace {
@@ -474,6 +476,90 @@ TEST_P(AllocationFailure, MapsBetweenNativesAndAScript) {
                               {"faulty.j", Faulty}},
                              {"natives.j", "map.w3x", "imploded.w3x", "faulty.j"}},
                             GetParam());
+}
+
+// The language server keeps its natives checked between edits. Whichever
+// allocation of a check fails, the next check's diagnostics and recorded
+// names are those of a check of everything afresh: a natives file that ran
+// out of memory is not kept, a script that did is rewound completely, and
+// a failure that escapes the check forgets what was kept. (The server's
+// protocol messages are left out: the JSON library may allocate while it
+// destroys a value, which no failure can unwind through.)
+TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
+  auto file = [](const char* uri, std::string text) {
+    TRunFile made;
+    made.Uri = uri;
+    made.Text = std::make_shared<const std::string>(std::move(text));
+    return made;
+  };
+  const std::vector<TRunFile> natives = {file("file:///w/common.j", Natives), file("file:///w/Blizzard.j", Script)};
+  const TRunFile edited = file("file:///w/map.j", std::string(Faulty) + "\n// edited\n");
+  const TRuleSettings rules;
+  std::vector<std::string> diagnostics;
+  const std::function<void(const TFileReport&)> report = [&](const TFileReport& checked) {
+    diagnostics.clear();
+    if (checked.Failure) diagnostics.push_back(std::string(checked.Failure->Kind));
+    for (const TParseError* error = checked.Document ? checked.Document->FirstError : nullptr; error; error = error->Next)
+      diagnostics.push_back(ErrorMessage(*error));
+  };
+  auto check = [&](TNativesRun& run, const TRunFile& target) {
+    nlohmann::json seen;
+    const TSymbolIndex index = run.Check(natives, target, rules, false, {}, report);
+    seen["diagnostics"] = diagnostics;
+    for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, d.Detail});
+    for (const TUse& u : index.Uses) seen["uses"].push_back({u.File, u.Start, u.Declaration});
+    return seen;
+  };
+  // Answers whether the allocation failed; a failure that escaped the check
+  // is `escaped`.
+  auto checkFailingAt = [&](TNativesRun& run, const TRunFile& target, std::size_t failAt, bool& escaped) {
+    AllocationsMade = 0;
+    AllocationFailed = false;
+    AllocationsLeft = failAt;
+    escaped = false;
+    try {
+      run.Check(natives, target, rules, false, {}, report);
+    } catch (const std::bad_alloc&) {
+      escaped = true;
+    }
+    AllocationsLeft = 0;
+    return AllocationFailed;
+  };
+  nlohmann::json reference;
+  {
+    TNativesRun fresh;
+    reference = check(fresh, edited);
+  }
+  ASSERT_FALSE(reference["diagnostics"].empty());
+
+  // The first check, natives and script, fails.
+  std::size_t failures = 0;
+  bool escaped = false;
+  for (std::size_t failAt = 1;; ++failAt) {
+    TNativesRun run;
+    if (!checkFailingAt(run, file("file:///w/map.j", Faulty), failAt, escaped)) break;
+    ++failures;
+    ASSERT_EQ(check(run, edited), reference) << "the first check failing at allocation " << failAt;
+  }
+  EXPECT_GT(failures, 10u);
+
+  // The natives kept, a check of the script fails: unless the failure
+  // escaped, the natives stay checked for the next one.
+  failures = 0;
+  std::size_t reported = 0;
+  TNativesRun run;
+  check(run, file("file:///w/map.j", Faulty));
+  for (std::size_t failAt = 1;; ++failAt) {
+    if (!checkFailingAt(run, file("file:///w/map.j", Faulty + std::string(failAt % 2 + 1, '\n')), failAt, escaped))
+      break;
+    ++failures;
+    reported += !escaped && diagnostics == std::vector<std::string>{"EOutOfMemory"};
+    const std::uint64_t inputs = CheckedInputCount();
+    ASSERT_EQ(check(run, edited), reference) << "a check failing at allocation " << failAt;
+    EXPECT_EQ(CheckedInputCount() - inputs, escaped ? 3u : 1u) << "a check failing at allocation " << failAt;
+  }
+  EXPECT_GT(failures, 10u);
+  EXPECT_GT(reported, 0u);
 }
 
 }  // namespace
