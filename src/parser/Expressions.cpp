@@ -101,7 +101,8 @@ TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type) {
 // name [ '[' expression ']' | '(' arguments ')' ]
 TTypeSymbol* ParseName(TSourceSpan& span) {
   span.End = CurrentToken.End;
-  TSymbol* symbol = FindSymbol(*CurrentScope, true);
+  const TResolved resolved = ResolveSymbol(*CurrentScope);
+  TSymbol* symbol = resolved.Symbol;
   if (!symbol) {
     TParseError* error = NewError(ekUndeclaredIdentifier);
     error->Text = TokenText(CurrentToken);
@@ -110,9 +111,9 @@ TTypeSymbol* ParseName(TSourceSpan& span) {
     ParseArgumentList(span, nullptr);
     return nullptr;
   }
-  switch (symbol->Kind) {
+  switch (resolved.Kind) {
     case ikVariable:
-      return ParseVariableReference(span, static_cast<TVariableSymbol*>(symbol));
+      return ParseVariableReference(span, resolved);
     case ikFunction:
       return ParseFunctionCall(span, static_cast<TFunction*>(symbol));
     default:
@@ -343,11 +344,14 @@ TTypeSymbol* ParsePrimary(TSourceSpan& span) {
 }
 
 // variable [ '[' expression ']' ]
-TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
+// What is read here comes from the resolved binding; the variable's record
+// is read only for a local (whether it is set yet) and for warnings.
+TTypeSymbol* ParseVariableReference(TSourceSpan& span, const TResolved& resolved) {
+  TVariableSymbol* variable = resolved.Variable();
   const TToken name = CurrentToken;
   if (variable == DeclaredVariable)
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
-  else if (!variable->Initialized && variable->Has(vfLocal))
+  else if (resolved.Has(vfLocal) && !variable->Initialized)
     ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
   if (warn::TrackReads) warn::VariableRead(*variable, name);
   span.End = CurrentToken.End;
@@ -355,7 +359,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   if (Is(ttOpenBracket)) {
     TNestingGuard guard;
     ExtendSpan(span);
-    if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
+    if (!resolved.Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(index);
     span.End = index.End;
@@ -365,10 +369,10 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
       ExtendSpan(span);
     else
       ReportExpected(ttCloseBracket, false);
-  } else if (variable->Has(vfArray)) {
+  } else if (resolved.Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
   }
-  return variable->VarType;
+  return resolved.Type;
 }
 
 namespace {

@@ -176,10 +176,9 @@ void ParseGlobalVariable() {
   bool isArray = Accept(ttArray);
   const TToken name = CurrentToken;
   if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
-  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope);
-  variable->VarType = type;
-  if (isArray) variable->Add(vfArray);
-  if (InConstantDeclaration) variable->Add(vfConstant);
+  const auto flags = static_cast<std::uint8_t>((isArray ? 1u << vfArray : 0u) |
+                                                (InConstantDeclaration ? 1u << vfConstant : 0u));
+  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope, type, flags);
   if (Accept(ttAssign)) {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
@@ -267,12 +266,9 @@ void ParseFunctionHeader(TFunctionHeader& header) {
       header.Params.Append();
       TTypeSymbol* type = FindType(*CurrentScope, true);
       const TToken name = CurrentToken;
-      TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
+      TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope, type, 1u << vfParameter);
       header.Params.Items[slot] = parameter;
-      parameter->VarType = type;
       parameter->Initialized = true;
-      parameter->Flags = 0;
-      parameter->Add(vfParameter);
       warn::VariableDeclared(*parameter, name);
     } while (Accept(ttComma));
   }
@@ -301,15 +297,10 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   bool isArray = Accept(ttArray);
   const TToken name = CurrentToken;
   if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
-  TVariableSymbol* variable = NewLocalVariableSymbol(*CurrentScope);
-  variable->VarType = type;
-  variable->Flags = 0;
-  variable->Add(vfLocal);
+  const auto flags = static_cast<std::uint8_t>((1u << vfLocal) | (isArray ? 1u << vfArray : 0u));
+  TVariableSymbol* variable = NewLocalVariableSymbol(*CurrentScope, type, flags);
   warn::VariableDeclared(*variable, name);
-  if (isArray) {
-    variable->Add(vfArray);
-    variable->Initialized = true;
-  }
+  if (isArray) variable->Initialized = true;
   if (Accept(ttAssign)) {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     // A use inside its own initializer is reported as such, not as a use
@@ -388,16 +379,17 @@ void ParseStatement() {
 // A statement that begins with a name has lost its keyword; the name's kind
 // tells which statement was meant.
 void ParseIdentifierStatement() {
-  TSymbol* symbol = FindSymbol(*CurrentScope, true);
+  const TResolved resolved = ResolveSymbol(*CurrentScope);
+  TSymbol* symbol = resolved.Symbol;
   if (!symbol) {
     ReportUnexpected(true);
     return;
   }
-  switch (symbol->Kind) {
+  switch (resolved.Kind) {
     case ikType:
       return ParseLocalDeclaration(static_cast<TTypeSymbol*>(symbol));
     case ikVariable:
-      return ParseSetStatement(static_cast<TVariableSymbol*>(symbol));
+      return ParseSetStatement(&resolved);
     case ikFunction:
       return ParseCallStatement(static_cast<TFunction*>(symbol));
     default:
@@ -406,29 +398,32 @@ void ParseIdentifierStatement() {
 }
 
 // set := 'set' name ['[' expression ']'] '=' expression
-void ParseSetStatement(TVariableSymbol* given) {
+void ParseSetStatement(const TResolved* given) {
   Expect(ttSet);
   const TToken name = CurrentToken;
-  TVariableSymbol* variable = given;
-  if (given)
+  TResolved target;
+  if (given) {
+    target = *given;
     NextToken();
-  else
-    variable = FindVariable(*CurrentScope, true);
-  if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
+  } else {
+    target = FindVariableBinding(*CurrentScope, true);
+  }
+  TVariableSymbol* variable = target.Variable();
+  if (variable && InConstantDeclaration && !target.Has(vfLocal) && !target.Has(vfParameter))
     ReportAt(ekAssignInConstantFunction, name, variable);
   if (Accept(ttOpenBracket)) {
     // The target's index is a bracket pair like any other: one level.
     TNestingGuard guard;
-    if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
+    if (variable && !target.Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = ParseExpressionOfType(TypeInteger);
     if (warn::Literals) warn::ArrayIndex(index);
     Expect(ttCloseBracket);
-  } else if (variable && variable->Has(vfArray)) {
+  } else if (variable && target.Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
   }
   Expect(ttAssign);
   if (variable) {
-    ParseExpressionOfType(variable->VarType);
+    ParseExpressionOfType(target.Type);
     // Assigned only once the value has been read.
     variable->Initialized = true;
   } else {

@@ -5,7 +5,9 @@
 //
 // The symbol tables keep on each entry the symbols the name stands for, so
 // that looking a name up from a token touches one entry, whatever the number
-// of names, scopes or files.
+// of names, scopes or files; and, for the newest of them, what a reference
+// reads first (its scope, kind, flags and type), so that a reference to it
+// costs no read of the symbol record.
 //
 // The table is open-addressed by the name's keyed 32-bit hash (NameHash.h),
 // so crafted names cannot make probes long. The entries are the table's
@@ -25,17 +27,24 @@
 #include "types/Arena.h"
 
 struct TSymbol;
+struct TScope;
+struct TTypeSymbol;
 
 struct alignas(64) TName {
   TSymbol* Bound;              // newest symbol of this name in a scope still open (types/Scopes)
   TSymbol* Earlier;            // symbol of this name in the first finished file that declares it
+  // Copies of Bound's fields (types/Scopes keeps them), none without Bound.
+  TScope* BoundOwner;          // Bound's scope
+  TTypeSymbol* BoundType;      // a variable's type
   std::uint32_t FullHash;      // FullHashOf the text
   std::uint32_t Length;        // bytes of the text; 0 in an empty slot
   std::uint8_t ByteSum;        // 8-bit sum of the text's bytes
   TTokenKind Kind;             // ttIdentifier, or the keyword the text is
+  std::uint8_t BoundKind;      // Bound's kind (a TIdentifierKind)
+  std::uint8_t BoundBits;      // a variable's declared flags, and whether Bound shadows another binding
   // A text of up to InlineLength bytes, zero-padded; for a longer one, a
   // pointer to a kept copy followed by the text's first bytes.
-  char Bytes[38];
+  char Bytes[20];
 
   static constexpr std::uint32_t InlineLength = sizeof Bytes;
   static constexpr std::uint32_t PrefixLength = sizeof Bytes - sizeof(const char*);

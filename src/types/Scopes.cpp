@@ -47,10 +47,38 @@ int SpareTableCount = 0;
 // to the finished files' bindings.
 std::size_t MergedTopScopes = 1;
 
+// BoundBits beside a variable's declared flags: the newest binding shadows
+// an older one.
+constexpr std::uint8_t ShadowsBit = 0x80;
+static_assert((DeclaredVariableFlags & ShadowsBit) == 0);
+
+// Copies what a reference reads of the name's newest binding into its entry.
+inline void CacheNewestBinding(TName& name) {
+  const TSymbol* newest = name.Bound;
+  if (!newest) {
+    name.BoundOwner = nullptr;
+    name.BoundType = nullptr;
+    name.BoundKind = ikUnknown;
+    name.BoundBits = 0;
+    return;
+  }
+  const bool variable = newest->Kind == ikVariable;
+  const auto* asVariable = static_cast<const TVariableSymbol*>(newest);
+  name.BoundOwner = newest->Owner;
+  name.BoundType = variable ? asVariable->VarType : nullptr;
+  name.BoundKind = newest->Kind;
+  name.BoundBits = static_cast<std::uint8_t>((variable ? asVariable->Flags & DeclaredVariableFlags : 0) |
+                                             (newest->Shadowed ? ShadowsBit : 0));
+}
+
 // The name's symbol in this open scope. Only the scopes still open hold
-// bindings, so the list is as short as the scopes are few.
+// bindings, so the list is as short as the scopes are few; the newest one
+// is known from the entry, and only a name bound in more than one scope
+// reads a symbol record to find an older one.
 inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
-  for (TSymbol* symbol = name.Bound; symbol; symbol = symbol->Shadowed)
+  if (name.BoundOwner == &scope) return name.Bound;
+  if (!(name.BoundBits & ShadowsBit)) return nullptr;
+  for (TSymbol* symbol = name.Bound->Shadowed; symbol; symbol = symbol->Shadowed)
     if (symbol->Owner == &scope) return symbol;
   return nullptr;
 }
@@ -67,16 +95,19 @@ inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
   symbol->Owner = &scope;
   symbol->Shadowed = name.Bound;
   name.Bound = symbol;
+  CacheNewestBinding(name);
 }
 
 // Takes the symbol out of its name's bindings, when it is bound.
 void Unbind(TSymbol* symbol) {
   if (!symbol->Owner) return;
-  TSymbol** link = &EntryOf(*symbol).Bound;
+  TName& name = EntryOf(*symbol);
+  TSymbol** link = &name.Bound;
   while (*link != symbol) link = &(*link)->Shadowed;
   *link = symbol->Shadowed;
   symbol->Owner = nullptr;
   symbol->Shadowed = nullptr;
+  CacheNewestBinding(name);
 }
 
 // Unbinds the names bound in the scope, if any are.
@@ -276,12 +307,18 @@ T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
 }
 
 template <typename T>
-T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
+T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena, TTypeSymbol* type = nullptr,
+                     std::uint8_t flags = 0) {
   char* nameRoom;
   T* symbol = NewSymbolRecord<T>(arena, nameRoom);
   if constexpr (std::is_same_v<T, TFunction>) {
     // The local scope's parent is the scope the function is declared in.
     symbol->Locals = NewLocalScope(&scope);
+  }
+  if constexpr (std::is_same_v<T, TVariableSymbol>) {
+    // Before the name is bound, which copies them to its entry.
+    symbol->VarType = type;
+    symbol->Flags = flags;
   }
   DeclareIdentifier(scope, symbol, nameRoom);
   return symbol;
@@ -291,10 +328,12 @@ T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
 
 TTypeSymbol* NewTypeSymbol(TScope& scope) { return NewDeclaredSymbol<TTypeSymbol>(scope); }
 
-TVariableSymbol* NewVariableSymbol(TScope& scope) { return NewDeclaredSymbol<TVariableSymbol>(scope); }
+TVariableSymbol* NewVariableSymbol(TScope& scope, TTypeSymbol* type, std::uint8_t flags) {
+  return NewDeclaredSymbol<TVariableSymbol>(scope, SymbolArena, type, flags);
+}
 
-TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
-  return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena);
+TVariableSymbol* NewLocalVariableSymbol(TScope& scope, TTypeSymbol* type, std::uint8_t flags) {
+  return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena, type, flags);
 }
 
 TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
@@ -368,38 +407,72 @@ TSymbol* FindGlobalByText(std::string_view text) {
   return name->Earlier;
 }
 
-TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
+namespace {
+
+// What a reference reads of a symbol, from its record.
+TResolved ResolvedRecord(TSymbol* symbol) {
+  TResolved resolved{symbol, nullptr, symbol->Kind, 0};
+  if (symbol->Kind == ikVariable) {
+    auto* variable = static_cast<TVariableSymbol*>(symbol);
+    resolved.Type = variable->VarType;
+    resolved.Flags = variable->Flags & DeclaredVariableFlags;
+  }
+  return resolved;
+}
+
+}  // namespace
+
+TResolved ResolveSymbol(const TScope& scope) {
   TSymbol* symbol = FindSymbol(scope, true);
-  if (!symbol) {
-    TParseError* error = NewError(ekUndeclaredIdentifier);
-    error->Text = TokenText(CurrentToken);
-    AddError(error);
-    return nullptr;
-  }
-  if (symbol->Kind != kind) {
-    TParseError* error = NewError(ekWrongIdentifierKind);
-    error->Param1 = kind;
-    error->Param2 = symbol->Kind;
-    error->Detail = symbol->Name;
-    AddError(error);
-    return nullptr;
-  }
-  return symbol;
+  if (!symbol) return {};
+  const TName& name = *CurrentToken.Name;
+  if (symbol != name.Bound) return ResolvedRecord(symbol);
+  return {symbol, name.BoundType, static_cast<TIdentifierKind>(name.BoundKind),
+          static_cast<std::uint8_t>(name.BoundBits & DeclaredVariableFlags)};
 }
 
 namespace {
 
-TSymbol* FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
+TResolved ResolveOfKind(const TScope& scope, TIdentifierKind kind) {
+  TResolved resolved = ResolveSymbol(scope);
+  if (!resolved.Symbol) {
+    TParseError* error = NewError(ekUndeclaredIdentifier);
+    error->Text = TokenText(CurrentToken);
+    AddError(error);
+    return {};
+  }
+  if (resolved.Kind != kind) {
+    TParseError* error = NewError(ekWrongIdentifierKind);
+    error->Param1 = kind;
+    error->Param2 = resolved.Kind;
+    error->Detail = resolved.Symbol->Name;
+    AddError(error);
+    return {};
+  }
+  return resolved;
+}
+
+TResolved ResolveTokenOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
-    return nullptr;
+    return {};
   }
-  TSymbol* symbol = FindSymbolOfKind(scope, kind);
+  TResolved resolved = ResolveOfKind(scope, kind);
   if (advance) NextToken();
-  return symbol;
+  return resolved;
+}
+
+TSymbol* FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
+  return ResolveTokenOfKind(scope, kind, advance).Symbol;
 }
 
 }  // namespace
+
+TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) { return ResolveOfKind(scope, kind).Symbol; }
+
+TResolved FindVariableBinding(const TScope& scope, bool advance) {
+  return ResolveTokenOfKind(scope, ikVariable, advance);
+}
 
 TTypeSymbol* FindType(const TScope& scope, bool advance) {
   return static_cast<TTypeSymbol*>(FindOfKind(scope, ikType, advance));
