@@ -33,23 +33,41 @@ struct TTypeSymbol;
 struct alignas(64) TName {
   TSymbol* Bound;              // newest symbol of this name in a scope still open (types/Scopes)
   TSymbol* Earlier;            // symbol of this name in the first finished file that declares it
-  // Copies of Bound's fields (types/Scopes keeps them), none without Bound.
-  TScope* BoundOwner;          // Bound's scope
-  TTypeSymbol* BoundType;      // a variable's type
   std::uint32_t FullHash;      // FullHashOf the text
   std::uint32_t Length;        // bytes of the text; 0 in an empty slot
   std::uint8_t ByteSum;        // 8-bit sum of the text's bytes
   TTokenKind Kind;             // ttIdentifier, or the keyword the text is
+  // Copies of Bound's fields (types/Scopes keeps them), zero without Bound.
   std::uint8_t BoundKind;      // Bound's kind (a TIdentifierKind)
   std::uint8_t BoundBits;      // a variable's declared flags, and whether Bound shadows another binding
-  // A text of up to InlineLength bytes, zero-padded; for a longer one, a
-  // pointer to a kept copy followed by the text's first bytes.
-  char Bytes[20];
+  // A text of up to ShortLength bytes, then the binding cache (Bound's scope
+  // and a variable's type); a text of up to InlineLength bytes, without the
+  // cache; a longer one: a pointer to a kept copy, the text's first
+  // PrefixLength bytes, then the cache. Zero-padded.
+  char Bytes[36];
 
   static constexpr std::uint32_t InlineLength = sizeof Bytes;
-  static constexpr std::uint32_t PrefixLength = sizeof Bytes - sizeof(const char*);
+  static constexpr std::uint32_t ShortLength = sizeof Bytes - 2 * sizeof(void*);
+  static constexpr std::uint32_t PrefixLength = ShortLength - sizeof(const char*);
 
   bool IsInline() const { return Length <= InlineLength; }
+  // Whether the entry has the binding cache: most names are short, and a
+  // long one is compared outside the entry anyway.
+  bool HasBindingCache() const { return Length <= ShortLength || Length > InlineLength; }
+  TScope* CachedOwner() const {
+    TScope* owner;
+    std::memcpy(&owner, Bytes + ShortLength, sizeof owner);
+    return owner;
+  }
+  TTypeSymbol* CachedType() const {
+    TTypeSymbol* type;
+    std::memcpy(&type, Bytes + ShortLength + sizeof(void*), sizeof type);
+    return type;
+  }
+  void SetBindingCache(TScope* owner, TTypeSymbol* type) {
+    std::memcpy(Bytes + ShortLength, &owner, sizeof owner);
+    std::memcpy(Bytes + ShortLength + sizeof(void*), &type, sizeof type);
+  }
   // The whole text (not zero-terminated when inline and InlineLength long).
   const char* Text() const {
     if (IsInline()) return Bytes;

@@ -56,16 +56,14 @@ static_assert((DeclaredVariableFlags & ShadowsBit) == 0);
 inline void CacheNewestBinding(TName& name) {
   const TSymbol* newest = name.Bound;
   if (!newest) {
-    name.BoundOwner = nullptr;
-    name.BoundType = nullptr;
+    if (name.HasBindingCache()) name.SetBindingCache(nullptr, nullptr);
     name.BoundKind = ikUnknown;
     name.BoundBits = 0;
     return;
   }
   const bool variable = newest->Kind == ikVariable;
   const auto* asVariable = static_cast<const TVariableSymbol*>(newest);
-  name.BoundOwner = newest->Owner;
-  name.BoundType = variable ? asVariable->VarType : nullptr;
+  if (name.HasBindingCache()) name.SetBindingCache(newest->Owner, variable ? asVariable->VarType : nullptr);
   name.BoundKind = newest->Kind;
   name.BoundBits = static_cast<std::uint8_t>((variable ? asVariable->Flags & DeclaredVariableFlags : 0) |
                                              (newest->Shadowed ? ShadowsBit : 0));
@@ -73,12 +71,16 @@ inline void CacheNewestBinding(TName& name) {
 
 // The name's symbol in this open scope. Only the scopes still open hold
 // bindings, so the list is as short as the scopes are few; the newest one
-// is known from the entry, and only a name bound in more than one scope
-// reads a symbol record to find an older one.
+// is known from the entry (when it has the cache), and only a name bound in
+// more than one scope reads a symbol record to find an older one.
 inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
-  if (name.BoundOwner == &scope) return name.Bound;
-  if (!(name.BoundBits & ShadowsBit)) return nullptr;
-  for (TSymbol* symbol = name.Bound->Shadowed; symbol; symbol = symbol->Shadowed)
+  TSymbol* symbol = name.Bound;
+  if (name.HasBindingCache()) {
+    if (name.CachedOwner() == &scope) return symbol;
+    if (!(name.BoundBits & ShadowsBit)) return nullptr;
+    symbol = symbol->Shadowed;
+  }
+  for (; symbol; symbol = symbol->Shadowed)
     if (symbol->Owner == &scope) return symbol;
   return nullptr;
 }
@@ -426,8 +428,8 @@ TResolved ResolveSymbol(const TScope& scope) {
   TSymbol* symbol = FindSymbol(scope, true);
   if (!symbol) return {};
   const TName& name = *CurrentToken.Name;
-  if (symbol != name.Bound) return ResolvedRecord(symbol);
-  return {symbol, name.BoundType, static_cast<TIdentifierKind>(name.BoundKind),
+  if (symbol != name.Bound || !name.HasBindingCache()) return ResolvedRecord(symbol);
+  return {symbol, name.CachedType(), static_cast<TIdentifierKind>(name.BoundKind),
           static_cast<std::uint8_t>(name.BoundBits & DeclaredVariableFlags)};
 }
 
