@@ -38,7 +38,11 @@ TSymbol* Declare(TScope& scope, TDecl decl) {
   switch (decl) {
     case TDecl::Type: return NewTypeSymbol(scope);
     case TDecl::Variable: return NewVariableSymbol(scope);
-    case TDecl::Array: return NewVariableSymbol(scope, nullptr, 1u << vfArray);
+    case TDecl::Array: {
+      TVariableSymbol* variable = NewVariableSymbol(scope);
+      variable->Add(vfArray);
+      return variable;
+    }
     case TDecl::Function: return NewFunctionSymbol(scope);
   }
   return nullptr;
@@ -186,7 +190,8 @@ TEST_F(ScopesTest, LocalsHideOnlyPlainOuterVariablesSilently) {
       TTestDocument doc("g g g g");
       TSymbol* outer = Declare(*document, c.Outer);
       TScope* locals = NewLocalScope(document);
-      TVariableSymbol* inner = NewVariableSymbol(*locals, nullptr, 1u << (parameter ? vfParameter : vfLocal));
+      TVariableSymbol* inner = NewVariableSymbol(*locals);
+      inner->Add(parameter ? vfParameter : vfLocal);
 
       EXPECT_EQ(doc.Messages(), c.Messages);
       // The local is declared either way and found first inside the function.

@@ -101,8 +101,7 @@ TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type) {
 // name [ '[' expression ']' | '(' arguments ')' ]
 TTypeSymbol* ParseName(TSourceSpan& span) {
   span.End = CurrentToken.End;
-  const TResolved resolved = ResolveSymbol(*CurrentScope);
-  TSymbol* symbol = resolved.Symbol;
+  TSymbol* symbol = FindSymbol(*CurrentScope, true);
   if (!symbol) {
     TParseError* error = NewError(ekUndeclaredIdentifier);
     error->Text = TokenText(CurrentToken);
@@ -111,9 +110,9 @@ TTypeSymbol* ParseName(TSourceSpan& span) {
     ParseArgumentList(span, nullptr);
     return nullptr;
   }
-  switch (resolved.Kind) {
+  switch (symbol->Kind) {
     case ikVariable:
-      return ParseVariableReference(span, resolved);
+      return ParseVariableReference(span, static_cast<TVariableSymbol*>(symbol));
     case ikFunction:
       return ParseFunctionCall(span, static_cast<TFunction*>(symbol));
     default:
@@ -344,14 +343,11 @@ TTypeSymbol* ParsePrimary(TSourceSpan& span) {
 }
 
 // variable [ '[' expression ']' ]
-// What is read here comes from the resolved binding; the variable's record
-// is read only for a local (whether it is set yet) and for warnings.
-TTypeSymbol* ParseVariableReference(TSourceSpan& span, const TResolved& resolved) {
-  TVariableSymbol* variable = resolved.Variable();
+TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
   const TToken name = CurrentToken;
   if (variable == DeclaredVariable)
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
-  else if (resolved.Has(vfLocal) && !variable->Initialized)
+  else if (!variable->Initialized && variable->Has(vfLocal))
     ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
   if (warn::TrackReads) warn::VariableRead(*variable, name);
   span.End = CurrentToken.End;
@@ -359,7 +355,7 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, const TResolved& resolved
   if (Is(ttOpenBracket)) {
     TNestingGuard guard;
     ExtendSpan(span);
-    if (!resolved.Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
+    if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(index);
     span.End = index.End;
@@ -369,10 +365,10 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, const TResolved& resolved
       ExtendSpan(span);
     else
       ReportExpected(ttCloseBracket, false);
-  } else if (resolved.Has(vfArray)) {
+  } else if (variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
   }
-  return resolved.Type;
+  return variable->VarType;
 }
 
 namespace {

@@ -37,7 +37,7 @@ inline TTypeSymbol* ParseExpressionAt(TSourceSpan& chain) {
   return parse::InSet(ChainOperators, CurrentToken.Kind) ? ContinueExpression(chain, type) : type;
 }
 
-TTypeSymbol* ParseVariableReference(TSourceSpan& span, const TResolved& variable);
+TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable);
 // The function the last "function NAME" named, and where that reference ended.
 extern TFunction* CodeReference;
 extern const char* CodeReferenceEnd;

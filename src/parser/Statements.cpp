@@ -176,9 +176,10 @@ void ParseGlobalVariable() {
   bool isArray = Accept(ttArray);
   const TToken name = CurrentToken;
   if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
-  const auto flags = static_cast<std::uint8_t>((isArray ? 1u << vfArray : 0u) |
-                                                (InConstantDeclaration ? 1u << vfConstant : 0u));
-  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope, type, flags);
+  TVariableSymbol* variable = NewVariableSymbol(*CurrentScope);
+  variable->VarType = type;
+  if (isArray) variable->Add(vfArray);
+  if (InConstantDeclaration) variable->Add(vfConstant);
   if (Accept(ttAssign)) {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
@@ -266,9 +267,12 @@ void ParseFunctionHeader(TFunctionHeader& header) {
       header.Params.Append();
       TTypeSymbol* type = FindType(*CurrentScope, true);
       const TToken name = CurrentToken;
-      TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope, type, 1u << vfParameter);
+      TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
       header.Params.Items[slot] = parameter;
+      parameter->VarType = type;
       parameter->Initialized = true;
+      parameter->Flags = 0;
+      parameter->Add(vfParameter);
       warn::VariableDeclared(*parameter, name);
     } while (Accept(ttComma));
   }
@@ -297,10 +301,15 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   bool isArray = Accept(ttArray);
   const TToken name = CurrentToken;
   if (isArray && RootType(type) == TypeCode) ReportAt(ekCodeArray, name);
-  const auto flags = static_cast<std::uint8_t>((1u << vfLocal) | (isArray ? 1u << vfArray : 0u));
-  TVariableSymbol* variable = NewLocalVariableSymbol(*CurrentScope, type, flags);
+  TVariableSymbol* variable = NewLocalVariableSymbol(*CurrentScope);
+  variable->VarType = type;
+  variable->Flags = 0;
+  variable->Add(vfLocal);
   warn::VariableDeclared(*variable, name);
-  if (isArray) variable->Initialized = true;
+  if (isArray) {
+    variable->Add(vfArray);
+    variable->Initialized = true;
+  }
   if (Accept(ttAssign)) {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     // A use inside its own initializer is reported as such, not as a use
@@ -379,17 +388,16 @@ void ParseStatement() {
 // A statement that begins with a name has lost its keyword; the name's kind
 // tells which statement was meant.
 void ParseIdentifierStatement() {
-  const TResolved resolved = ResolveSymbol(*CurrentScope);
-  TSymbol* symbol = resolved.Symbol;
+  TSymbol* symbol = FindSymbol(*CurrentScope, true);
   if (!symbol) {
     ReportUnexpected(true);
     return;
   }
-  switch (resolved.Kind) {
+  switch (symbol->Kind) {
     case ikType:
       return ParseLocalDeclaration(static_cast<TTypeSymbol*>(symbol));
     case ikVariable:
-      return ParseSetStatement(&resolved);
+      return ParseSetStatement(static_cast<TVariableSymbol*>(symbol));
     case ikFunction:
       return ParseCallStatement(static_cast<TFunction*>(symbol));
     default:
@@ -398,32 +406,29 @@ void ParseIdentifierStatement() {
 }
 
 // set := 'set' name ['[' expression ']'] '=' expression
-void ParseSetStatement(const TResolved* given) {
+void ParseSetStatement(TVariableSymbol* given) {
   Expect(ttSet);
   const TToken name = CurrentToken;
-  TResolved target;
-  if (given) {
-    target = *given;
+  TVariableSymbol* variable = given;
+  if (given)
     NextToken();
-  } else {
-    target = FindVariableBinding(*CurrentScope, true);
-  }
-  TVariableSymbol* variable = target.Variable();
-  if (variable && InConstantDeclaration && !target.Has(vfLocal) && !target.Has(vfParameter))
+  else
+    variable = FindVariable(*CurrentScope, true);
+  if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
     ReportAt(ekAssignInConstantFunction, name, variable);
   if (Accept(ttOpenBracket)) {
     // The target's index is a bracket pair like any other: one level.
     TNestingGuard guard;
-    if (variable && !target.Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
+    if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = ParseExpressionOfType(TypeInteger);
     if (warn::Literals) warn::ArrayIndex(index);
     Expect(ttCloseBracket);
-  } else if (variable && target.Has(vfArray)) {
+  } else if (variable && variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
   }
   Expect(ttAssign);
   if (variable) {
-    ParseExpressionOfType(target.Type);
+    ParseExpressionOfType(variable->VarType);
     // Assigned only once the value has been read.
     variable->Initialized = true;
   } else {

@@ -73,7 +73,7 @@ void ParseLocalDeclaration(TTypeSymbol* given);
 
 void ParseStatement();
 void ParseIdentifierStatement();
-void ParseSetStatement(const TResolved* given);
+void ParseSetStatement(TVariableSymbol* given);
 void ParseCallStatement(TFunction* given);
 void ParseReturnStatement();
 void ParseIfStatement();

@@ -5,9 +5,7 @@
 //
 // The symbol tables keep on each entry the symbols the name stands for, so
 // that looking a name up from a token touches one entry, whatever the number
-// of names, scopes or files; and, for the newest of them, what a reference
-// reads first (its scope, kind, flags and type), so that a reference to it
-// costs no read of the symbol record.
+// of names, scopes or files.
 //
 // The table is open-addressed by the name's keyed 32-bit hash (NameHash.h),
 // so crafted names cannot make probes long. The entries are the table's
@@ -27,8 +25,6 @@
 #include "types/Arena.h"
 
 struct TSymbol;
-struct TScope;
-struct TTypeSymbol;
 
 struct alignas(64) TName {
   TSymbol* Bound;              // newest symbol of this name in a scope still open (types/Scopes)
@@ -37,37 +33,14 @@ struct alignas(64) TName {
   std::uint32_t Length;        // bytes of the text; 0 in an empty slot
   std::uint8_t ByteSum;        // 8-bit sum of the text's bytes
   TTokenKind Kind;             // ttIdentifier, or the keyword the text is
-  // Copies of Bound's fields (types/Scopes keeps them), zero without Bound.
-  std::uint8_t BoundKind;      // Bound's kind (a TIdentifierKind)
-  std::uint8_t BoundBits;      // a variable's declared flags, and whether Bound shadows another binding
-  // A text of up to ShortLength bytes, then the binding cache (Bound's scope
-  // and a variable's type); a text of up to InlineLength bytes, without the
-  // cache; a longer one: a pointer to a kept copy, the text's first
-  // PrefixLength bytes, then the cache. Zero-padded.
-  char Bytes[36];
+  // A text of up to InlineLength bytes, zero-padded; for a longer one, a
+  // pointer to a kept copy followed by the text's first bytes.
+  char Bytes[38];
 
   static constexpr std::uint32_t InlineLength = sizeof Bytes;
-  static constexpr std::uint32_t ShortLength = sizeof Bytes - 2 * sizeof(void*);
-  static constexpr std::uint32_t PrefixLength = ShortLength - sizeof(const char*);
+  static constexpr std::uint32_t PrefixLength = sizeof Bytes - sizeof(const char*);
 
   bool IsInline() const { return Length <= InlineLength; }
-  // Whether the entry has the binding cache: most names are short, and a
-  // long one is compared outside the entry anyway.
-  bool HasBindingCache() const { return Length <= ShortLength || Length > InlineLength; }
-  TScope* CachedOwner() const {
-    TScope* owner;
-    std::memcpy(&owner, Bytes + ShortLength, sizeof owner);
-    return owner;
-  }
-  TTypeSymbol* CachedType() const {
-    TTypeSymbol* type;
-    std::memcpy(&type, Bytes + ShortLength + sizeof(void*), sizeof type);
-    return type;
-  }
-  void SetBindingCache(TScope* owner, TTypeSymbol* type) {
-    std::memcpy(Bytes + ShortLength, &owner, sizeof owner);
-    std::memcpy(Bytes + ShortLength + sizeof(void*), &type, sizeof type);
-  }
   // The whole text (not zero-terminated when inline and InlineLength long).
   const char* Text() const {
     if (IsInline()) return Bytes;

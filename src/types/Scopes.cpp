@@ -47,40 +47,10 @@ int SpareTableCount = 0;
 // to the finished files' bindings.
 std::size_t MergedTopScopes = 1;
 
-// BoundBits beside a variable's declared flags: the newest binding shadows
-// an older one.
-constexpr std::uint8_t ShadowsBit = 0x80;
-static_assert((DeclaredVariableFlags & ShadowsBit) == 0);
-
-// Copies what a reference reads of the name's newest binding into its entry.
-inline void CacheNewestBinding(TName& name) {
-  const TSymbol* newest = name.Bound;
-  if (!newest) {
-    if (name.HasBindingCache()) name.SetBindingCache(nullptr, nullptr);
-    name.BoundKind = ikUnknown;
-    name.BoundBits = 0;
-    return;
-  }
-  const bool variable = newest->Kind == ikVariable;
-  const auto* asVariable = static_cast<const TVariableSymbol*>(newest);
-  if (name.HasBindingCache()) name.SetBindingCache(newest->Owner, variable ? asVariable->VarType : nullptr);
-  name.BoundKind = newest->Kind;
-  name.BoundBits = static_cast<std::uint8_t>((variable ? asVariable->Flags & DeclaredVariableFlags : 0) |
-                                             (newest->Shadowed ? ShadowsBit : 0));
-}
-
 // The name's symbol in this open scope. Only the scopes still open hold
-// bindings, so the list is as short as the scopes are few; the newest one
-// is known from the entry (when it has the cache), and only a name bound in
-// more than one scope reads a symbol record to find an older one.
+// bindings, so the list is as short as the scopes are few.
 inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
-  TSymbol* symbol = name.Bound;
-  if (name.HasBindingCache()) {
-    if (name.CachedOwner() == &scope) return symbol;
-    if (!(name.BoundBits & ShadowsBit)) return nullptr;
-    symbol = symbol->Shadowed;
-  }
-  for (; symbol; symbol = symbol->Shadowed)
+  for (TSymbol* symbol = name.Bound; symbol; symbol = symbol->Shadowed)
     if (symbol->Owner == &scope) return symbol;
   return nullptr;
 }
@@ -97,19 +67,16 @@ inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
   symbol->Owner = &scope;
   symbol->Shadowed = name.Bound;
   name.Bound = symbol;
-  CacheNewestBinding(name);
 }
 
 // Takes the symbol out of its name's bindings, when it is bound.
 void Unbind(TSymbol* symbol) {
   if (!symbol->Owner) return;
-  TName& name = EntryOf(*symbol);
-  TSymbol** link = &name.Bound;
+  TSymbol** link = &EntryOf(*symbol).Bound;
   while (*link != symbol) link = &(*link)->Shadowed;
   *link = symbol->Shadowed;
   symbol->Owner = nullptr;
   symbol->Shadowed = nullptr;
-  CacheNewestBinding(name);
 }
 
 // Unbinds the names bound in the scope, if any are.
@@ -309,18 +276,12 @@ T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
 }
 
 template <typename T>
-T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena, TTypeSymbol* type = nullptr,
-                     std::uint8_t flags = 0) {
+T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
   char* nameRoom;
   T* symbol = NewSymbolRecord<T>(arena, nameRoom);
   if constexpr (std::is_same_v<T, TFunction>) {
     // The local scope's parent is the scope the function is declared in.
     symbol->Locals = NewLocalScope(&scope);
-  }
-  if constexpr (std::is_same_v<T, TVariableSymbol>) {
-    // Before the name is bound, which copies them to its entry.
-    symbol->VarType = type;
-    symbol->Flags = flags;
   }
   DeclareIdentifier(scope, symbol, nameRoom);
   return symbol;
@@ -330,12 +291,10 @@ T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena, TTypeSymbol* ty
 
 TTypeSymbol* NewTypeSymbol(TScope& scope) { return NewDeclaredSymbol<TTypeSymbol>(scope); }
 
-TVariableSymbol* NewVariableSymbol(TScope& scope, TTypeSymbol* type, std::uint8_t flags) {
-  return NewDeclaredSymbol<TVariableSymbol>(scope, SymbolArena, type, flags);
-}
+TVariableSymbol* NewVariableSymbol(TScope& scope) { return NewDeclaredSymbol<TVariableSymbol>(scope); }
 
-TVariableSymbol* NewLocalVariableSymbol(TScope& scope, TTypeSymbol* type, std::uint8_t flags) {
-  return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena, type, flags);
+TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
+  return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena);
 }
 
 TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
@@ -409,72 +368,38 @@ TSymbol* FindGlobalByText(std::string_view text) {
   return name->Earlier;
 }
 
-namespace {
-
-// What a reference reads of a symbol, from its record.
-TResolved ResolvedRecord(TSymbol* symbol) {
-  TResolved resolved{symbol, nullptr, symbol->Kind, 0};
-  if (symbol->Kind == ikVariable) {
-    auto* variable = static_cast<TVariableSymbol*>(symbol);
-    resolved.Type = variable->VarType;
-    resolved.Flags = variable->Flags & DeclaredVariableFlags;
-  }
-  return resolved;
-}
-
-}  // namespace
-
-TResolved ResolveSymbol(const TScope& scope) {
+TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
   TSymbol* symbol = FindSymbol(scope, true);
-  if (!symbol) return {};
-  const TName& name = *CurrentToken.Name;
-  if (symbol != name.Bound || !name.HasBindingCache()) return ResolvedRecord(symbol);
-  return {symbol, name.CachedType(), static_cast<TIdentifierKind>(name.BoundKind),
-          static_cast<std::uint8_t>(name.BoundBits & DeclaredVariableFlags)};
-}
-
-namespace {
-
-TResolved ResolveOfKind(const TScope& scope, TIdentifierKind kind) {
-  TResolved resolved = ResolveSymbol(scope);
-  if (!resolved.Symbol) {
+  if (!symbol) {
     TParseError* error = NewError(ekUndeclaredIdentifier);
     error->Text = TokenText(CurrentToken);
     AddError(error);
-    return {};
+    return nullptr;
   }
-  if (resolved.Kind != kind) {
+  if (symbol->Kind != kind) {
     TParseError* error = NewError(ekWrongIdentifierKind);
     error->Param1 = kind;
-    error->Param2 = resolved.Kind;
-    error->Detail = resolved.Symbol->Name;
+    error->Param2 = symbol->Kind;
+    error->Detail = symbol->Name;
     AddError(error);
-    return {};
+    return nullptr;
   }
-  return resolved;
+  return symbol;
 }
 
-TResolved ResolveTokenOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
-  if (CurrentToken.Kind != ttIdentifier) {
-    ReportExpected(ttIdentifier, false);
-    return {};
-  }
-  TResolved resolved = ResolveOfKind(scope, kind);
-  if (advance) NextToken();
-  return resolved;
-}
+namespace {
 
 TSymbol* FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
-  return ResolveTokenOfKind(scope, kind, advance).Symbol;
+  if (CurrentToken.Kind != ttIdentifier) {
+    ReportExpected(ttIdentifier, false);
+    return nullptr;
+  }
+  TSymbol* symbol = FindSymbolOfKind(scope, kind);
+  if (advance) NextToken();
+  return symbol;
 }
 
 }  // namespace
-
-TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) { return ResolveOfKind(scope, kind).Symbol; }
-
-TResolved FindVariableBinding(const TScope& scope, bool advance) {
-  return ResolveTokenOfKind(scope, ikVariable, advance);
-}
 
 TTypeSymbol* FindType(const TScope& scope, bool advance) {
   return static_cast<TTypeSymbol*>(FindOfKind(scope, ikType, advance));

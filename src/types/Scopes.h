@@ -79,11 +79,6 @@ inline const TTypeChain& TypeChainOf(TTypeSymbol& type) {
 // vfRead is kept only while a warning about unread or unset variables is on.
 enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal, vfRead };
 
-// The flags a variable is declared with, which never change afterwards;
-// the name table keeps them for the newest binding of each name.
-inline constexpr std::uint8_t DeclaredVariableFlags =
-    (1u << vfArray) | (1u << vfParameter) | (1u << vfConstant) | (1u << vfLocal);
-
 struct TVariableSymbol : TSymbol {
   std::uint8_t Flags = 0;          // bit n = TVariableFlag n
   bool Initialized = false;
@@ -183,11 +178,9 @@ void DeclareSymbol(TScope& scope, TSymbol* symbol);
 // nameRoom when given (room the caller reserved behind the record).
 void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom = nullptr);
 TTypeSymbol* NewTypeSymbol(TScope& scope);
-// A variable of the type, with its declared flags (DeclaredVariableFlags
-// bits), both set before its name is bound.
-TVariableSymbol* NewVariableSymbol(TScope& scope, TTypeSymbol* type = nullptr, std::uint8_t flags = 0);
+TVariableSymbol* NewVariableSymbol(TScope& scope);
 // A local variable of the function being parsed: allocated in LocalArena.
-TVariableSymbol* NewLocalVariableSymbol(TScope& scope, TTypeSymbol* type = nullptr, std::uint8_t flags = 0);
+TVariableSymbol* NewLocalVariableSymbol(TScope& scope);
 TFunction* NewFunctionSymbol(TScope& scope);
 
 // Called, when set, with each symbol as its name is declared and with the
@@ -197,29 +190,11 @@ extern void (*SymbolDeclaredHook)(TSymbol& symbol);
 extern void (*SymbolResolvedHook)(TSymbol& symbol);
 
 TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
-
-// A name resolved with what a reference reads first. For the newest binding
-// of the name (a global of the file being parsed, a local) it comes from
-// the name's table entry, so resolving it reads no symbol record.
-struct TResolved {
-  TSymbol* Symbol = nullptr;     // none when the name is not declared
-  TTypeSymbol* Type = nullptr;   // a variable's type
-  TIdentifierKind Kind = ikUnknown;
-  std::uint8_t Flags = 0;        // a variable's declared flags (DeclaredVariableFlags bits)
-
-  bool Has(TVariableFlag flag) const { return Flags & (1u << flag); }
-  TVariableSymbol* Variable() const { return static_cast<TVariableSymbol*>(Symbol); }
-};
-// FindSymbol(scope, true), resolved.
-TResolved ResolveSymbol(const TScope& scope);
 // The global declaration of a name given as text (a scope still open, then
 // the finished files), without any current token; none when there is none.
 TSymbol* FindGlobalByText(std::string_view name);
 TSymbol* FindInOuterScopes(const TScope& scope);
 TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
-// The variable the current token names, resolved (none, reported, when it is
-// undeclared or no variable); moves on when `advance`.
-TResolved FindVariableBinding(const TScope& scope, bool advance);
 TTypeSymbol* FindType(const TScope& scope, bool advance);
 TVariableSymbol* FindVariable(const TScope& scope, bool advance);
 TFunction* FindFunction(const TScope& scope, bool advance);
