@@ -57,7 +57,7 @@ extern std::size_t NameMask;
 
 // Whether the `length` bytes at a and b are equal. Reads whole words where
 // the length allows, never outside either run of bytes.
-inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
+[[gnu::always_inline]] inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
   auto load64 = LoadWord64;
   auto load32 = LoadWord32;
   if (length >= 8) {

@@ -132,17 +132,35 @@ TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t has
   return check ? check(start, length) : ttIdentifier;
 }
 
+namespace {
+
+inline void TakeName(TName* name) {
+  CurrentToken.Name = name;
+  CurrentToken.Kind = name->Kind;
+  CurrentToken.Hash = name->ByteSum;
+}
+
+// A text read for the first time, entered out of the way of the names met
+// again: the common path then calls nothing and saves no registers.
+[[gnu::noinline]] void TakeNewName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+  TakeName(AddName(start, length, fullHash));
+}
+
+}  // namespace
+
 // The identifier's bytes are read once; its entry in the name table says
 // whether it is a keyword and holds its hash, both settled (by KeywordKind)
 // the first time the text was read.
 void HandleIdentifier() {
+  const char* start = CurrentToken.Start;
   const char* p = Cursor + 1;
   while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
   Cursor = p;
   CurrentToken.End = p;
-  auto length = static_cast<std::uint32_t>(p - CurrentToken.Start);
-  TName* name = InternName(CurrentToken.Start, length, FullHashOf(CurrentToken.Start, length));
-  CurrentToken.Name = name;
-  CurrentToken.Kind = name->Kind;
-  CurrentToken.Hash = name->ByteSum;
+  auto length = static_cast<std::uint32_t>(p - start);
+  const std::uint32_t fullHash = FullHashOf(start, length);
+  TName* name = ProbeName(start, length, fullHash);
+  if (!name->Length) [[unlikely]]
+    return TakeNewName(start, length, fullHash);
+  TakeName(name);
 }
