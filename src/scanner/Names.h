@@ -80,6 +80,17 @@ inline bool EntryHolds(const TName& entry, const char* start, std::uint32_t leng
          SameNameBytes(entry.Text(), start, length);
 }
 
+// The entry whose text `holds` accepts (its hash and length already equal),
+// or the empty slot where it would go.
+template <typename THolds>
+inline TName* ProbeNameWith(std::uint32_t length, std::uint32_t fullHash, THolds holds) {
+  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
+    TName& entry = NameSlots[i];
+    if (!entry.Length) return &entry;
+    if (entry.FullHash == fullHash && entry.Length == length && holds(entry)) return &entry;
+  }
+}
+
 // The entry of the text, or the empty slot where it would go.
 inline TName* ProbeName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
   for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {

@@ -158,8 +158,35 @@ void HandleIdentifier() {
   Cursor = p;
   CurrentToken.End = p;
   auto length = static_cast<std::uint32_t>(p - start);
-  const std::uint32_t fullHash = FullHashOf(start, length);
-  TName* name = ProbeName(start, length, fullHash);
+  // A name of up to 16 bytes (nearly every one) is read as the two words its
+  // hash is made of, and its entry's text, inline and zero-padded, compared
+  // with those words: one choice by length for both.
+  static_assert(TName::InlineLength >= 16);
+  const std::uint64_t state = NameHashKeys.Start + length;
+  std::uint32_t fullHash;
+  TName* name;
+  if (length >= 8 && length <= 16) {
+    const std::uint64_t left = LoadWord64(start), right = LoadWord64(p - 8);
+    fullHash = FinishNameHash(state, left, right);
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+      return LoadWord64(entry.Bytes) == left && LoadWord64(entry.Bytes + length - 8) == right;
+    });
+  } else if (length >= 4 && length < 8) {
+    const std::uint32_t left = LoadWord32(start), right = LoadWord32(p - 4);
+    fullHash = FinishNameHash(state, left, right);
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+      return LoadWord32(entry.Bytes) == left && LoadWord32(entry.Bytes + length - 4) == right;
+    });
+  } else if (length < 4) {
+    const std::uint64_t word = ShortNameWord(start, length);
+    fullHash = FinishNameHash(state, word, 0);
+    // The text's bytes, then the zero padding.
+    const auto text = static_cast<std::uint32_t>(word & ((std::uint64_t{1} << (8 * length)) - 1));
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
+  } else {
+    fullHash = FullHashOf(start, length);
+    name = ProbeName(start, length, fullHash);
+  }
   if (!name->Length) [[unlikely]]
     return TakeNewName(start, length, fullHash);
   TakeName(name);
