@@ -141,7 +141,7 @@ inline void TakeName(TName* name) {
 }
 
 // A text read for the first time, entered out of the way of the names met
-// again: the common path then calls nothing and saves no registers.
+// again: the common path then calls nothing and has fewer registers to save.
 [[gnu::noinline]] void TakeNewName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
   TakeName(AddName(start, length, fullHash));
 }
