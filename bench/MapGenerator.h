@@ -1,6 +1,6 @@
 // Generates an input set shaped like the scripts of real maps, for timing the
 // checker on what it mostly sees: a natives file of the usual kind (a few
-// dozen handle types, a few hundred constants, some 850 natives), a library script of
+// dozen handle types, some 940 constants and 1,260 natives), a library script of
 // wrappers around the natives, and a map script of the requested size made
 // of many short functions, heavy native calls, long `if`/`elseif` chains
 // and string-heavy code, with a few deliberate faults (about one diagnostic

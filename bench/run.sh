@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Times the real checker against `wc -w` and `cat` over the same bytes.
+# Times the real checker against `wc -w`, `cat` and the floor program over
+# the same bytes.
 #
 # Builds the optimised checker and the generator (the "bench" preset,
-# build/bench), generates each input set with vorlane_gen into a temporary
-# directory, and runs over its files
+# build/bench) and the floor program (bench/floor.c, with `cc -O2`),
+# generates each input set with vorlane_gen into a temporary directory (or
+# takes a real map script with its natives), and runs over its files
 #   vorlane FILES >/dev/null
 #   wc -w FILES >/dev/null     (in a UTF-8 locale)
-#   cat FILES >/dev/null       (the floor: reading the bytes; a cat that
-#                               copies with copy_file_range may not even
-#                               read them, so it is a floor, not a goal)
+#   cat FILES >/dev/null       (reading the bytes; a cat that copies with
+#                               copy_file_range may not even read them)
+#   floor FILES >/dev/null     (scanning, and one lookup-or-insert per
+#                               identifier in a table of 64-byte entries: the
+#                               least any checker that resolves names does)
 # one after the other, round after round, measuring the CPU time (user +
 # system) of each whole process. It prints the median of each, the ratios of
-# the checker to `wc -w` and to `cat`, and the checker's peak resident memory
-# against its target (twice the largest file plus 16 MiB). Then, for the
-# scaling sizes, the checker's median CPU time per MB, which should stay flat.
+# the checker to `wc -w`, to `cat` and to the floor, the set's shape (the
+# floor's count of identifiers and distinct names), and the checker's peak
+# resident memory against its target (twice the largest file plus 16 MiB).
+# Then, for the scaling sizes, the checker's median CPU time per MB, which
+# should stay flat. Last, the figures of every set as one table.
 #
 # CPU time rather than wall time: on a shared machine the wall time depends
 # on the other processes; the ratios of CPU times hold. All the timed
@@ -21,18 +27,23 @@
 # which everything takes up to half as long again, not on every CPU at the
 # same time, so processes left to land on any would make each ratio a draw.
 #
-# A set is KIND:SIZE (K, M, G suffixes):
+# A set is KIND:SIZE (K, M, G suffixes) or real:PATH:
+#   real:PATH    a real map script, checked after the common.j and Blizzard.j
+#                in its folder
 #   map:SIZE     vorlane_gen --map: natives.j, library.j and a map script of
-#                SIZE shaped like a real map's (short functions, native calls,
-#                if/elseif chains, strings, one fault per 20 KB)
+#                SIZE shaped like a real map's (identifiers per KB, distinct
+#                names and their lengths as in real maps; short functions,
+#                native calls, if/elseif chains, strings, one fault per 20 KB)
 #   script:SIZE  vorlane_gen: natives.j and a script of SIZE with many globals
 #                referenced in random order (bound by memory latency)
 #
 # Environment:
-#   VORLANE_BENCH_SETS   the timed sets (default "map:3600K map:64M script:100M")
+#   VORLANE_BENCH_SETS   the timed sets (default "real:../shared/maps/scripts/dota.j
+#                        map:3600K map:64M script:100M", the real map only when
+#                        it is there)
 #   VORLANE_BENCH_SCALE  the sets for the time per MB (default
 #                        "map:1M map:4M map:16M map:64M map:100M"; empty to skip)
-#   VORLANE_BENCH_RUNS   rounds per set (default 7; at least 7 for the figures)
+#   VORLANE_BENCH_RUNS   rounds per set (default 11; at least 7 for the figures)
 #   VORLANE_BENCH_SEED   generator seed (default 1)
 #   VORLANE_BENCH_CPU    the CPU to run on (default the last one this script
 #                        may use; "none" to let the system choose)
@@ -44,12 +55,16 @@ set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-sets=${VORLANE_BENCH_SETS-map:3600K map:64M script:100M}
+real_map=$(cd "$root/.." && pwd)/shared/maps/scripts/dota.j
+default_sets="map:3600K map:64M script:100M"
+[[ -f "$real_map" ]] && default_sets="real:$real_map $default_sets"
+sets=${VORLANE_BENCH_SETS-$default_sets}
 scale=${VORLANE_BENCH_SCALE-map:1M map:4M map:16M map:64M map:100M}
-runs=${VORLANE_BENCH_RUNS:-7}
+runs=${VORLANE_BENCH_RUNS:-11}
 seed=${VORLANE_BENCH_SEED:-1}
 
 command -v python3 >/dev/null || { echo "bench/run.sh needs python3 (CPU times of child processes)" >&2; exit 1; }
+command -v cc >/dev/null || { echo "bench/run.sh needs cc (the floor program)" >&2; exit 1; }
 
 # ---------------------------------------------------------------- build
 if [[ -n "${VORLANE_BUILD_DIR:-}" ]]; then
@@ -78,6 +93,8 @@ export VORLANE_BENCH_CPU
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-bench.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
+floor=$work/floor
+cc -O2 -o "$floor" "$here/floor.c" || { echo "building the floor program failed" >&2; exit 1; }
 
 # Runs each command line (one argument each, split at blanks) in turn, for
 # ROUNDS rounds; prints per command: median CPU seconds, then the peak
@@ -101,10 +118,17 @@ for i in range(len(commands)):
     print("%.6f %d" % (statistics.median(times[i]), peaks[i]))
 EOF
 
-# Generates the set KIND:SIZE into DIR; sets `files` (in checking order).
+# Generates the set KIND:SIZE into DIR (or finds real:PATH's files); sets
+# `files` (in checking order).
 generate() {
   local kind=${1%%:*} size=${1#*:}
   case $kind in
+    real)
+      local natives
+      natives=$(dirname "$size")
+      [[ -f "$size" && -f "$natives/common.j" && -f "$natives/Blizzard.j" ]] ||
+        { echo "real:$size: the script and the common.j and Blizzard.j beside it are needed" >&2; exit 1; }
+      files="$natives/common.j $natives/Blizzard.j $size" ;;
     map)
       "$gen" --map "$2" "$size" "$seed" >/dev/null || { echo "vorlane_gen --map failed" >&2; exit 1; }
       files="$2/natives.j $2/library.j $2/map.j" ;;
@@ -123,17 +147,24 @@ echo "checker: $vorlane"
 echo "CPU time (user + system) of the whole process, median of $runs alternating rounds; MB = 10^6 bytes"
 echo "wc -w runs with LC_ALL=$utf8"
 echo "CPU of every timed process: $VORLANE_BENCH_CPU"
+summary="| set | MB | identifiers per KB | distinct names | vorlane | wc -w | cat | floor | vorlane / wc -w | vorlane / cat | vorlane / floor | peak memory (target) |
+|---|---|---|---|---|---|---|---|---|---|---|---|"
 
 # ---------------------------------------------------------------- sets
 for set in $sets; do
   dir=$work/set
+  mkdir -p "$dir"
   generate "$set" "$dir"
   total=$(bytes_of $files)
   largest=$(largest_of $files)
   "$vorlane" $files >"$dir/out.txt"
   status=$?
-  result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $files" "wc -w $files" "cat $files")
-  v=$(field "$result" 1 1); w=$(field "$result" 2 1); c=$(field "$result" 3 1); peak=$(field "$result" 1 2)
+  result=$(LC_ALL=$utf8 python3 "$work/cpu.py" "$runs" "$vorlane $files" "wc -w $files" "cat $files" "$floor $files")
+  v=$(field "$result" 1 1); w=$(field "$result" 2 1); c=$(field "$result" 3 1); f=$(field "$result" 4 1)
+  peak=$(field "$result" 1 2)
+  # files N bytes N identifiers N distinct N table N MiB
+  shape=$("$floor" $files)
+  idents=$(cut -d' ' -f6 <<<"$shape"); distinct=$(cut -d' ' -f8 <<<"$shape")
   # The resident peak a child reports to its Python parent includes the pages
   # of the Python it was forked from; GNU time's is the checker's alone.
   if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o "$work/m.txt" true 2>/dev/null; then
@@ -142,14 +173,23 @@ for set in $sets; do
   fi
   target=$(((2 * largest + 16 * 1024 * 1024) / 1024))
   echo
-  echo "set $set: $(mb $total) MB in $(wc -w <<<"$files") files, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"
-  awk -v v="$v" -v w="$w" -v c="$c" -v b="$total" 'BEGIN {
-    printf "  vorlane %.3f s (%.0f MB/s)   wc -w %.3f s (%.0f MB/s)   cat %.3f s (%.0f MB/s)\n",
-      v, b / v / 1e6, w, b / w / 1e6, c, (c > 0 ? b / c / 1e6 : 0)
-    printf "  vorlane / wc -w = %.2f x   vorlane / cat = %.2f x\n", v / w, (c > 0 ? v / c : 0) }'
+  name=$set
+  [[ $set == real:* ]] && name="real:$(basename "${set#real:}")"
+  echo "set $name: $(mb $total) MB in $(wc -w <<<"$files") files, $(tail -n 1 "$dir/out.txt" | sed 's/ *$//'), exit status $status"
+  awk -v i="$idents" -v d="$distinct" -v b="$total" 'BEGIN {
+    printf "  %d identifiers (%.1f per KB of 1000 bytes), %d distinct names\n", i, i * 1000 / b, d }'
+  awk -v v="$v" -v w="$w" -v c="$c" -v f="$f" -v b="$total" 'BEGIN {
+    printf "  vorlane %.4f s (%.0f MB/s)   wc -w %.4f s (%.0f MB/s)   cat %.4f s   floor %.4f s (%.0f MB/s)\n",
+      v, b / v / 1e6, w, b / w / 1e6, c, f, b / f / 1e6
+    printf "  vorlane / wc -w = %.2f x   vorlane / cat = %.2f x   vorlane / floor = %.2f x   (floor / wc -w = %.2f x)\n",
+      v / w, (c > 0 ? v / c : 0), v / f, f / w }'
   awk -v p="$peak" -v t="$target" 'BEGIN {
     printf "  peak memory %.1f MiB; target 2 x largest file + 16 MiB = %.1f MiB: %s\n", p / 1024, t / 1024,
       (p <= t ? "met" : "NOT met") }'
+  summary+=$'\n'$(awk -v n="$name" -v i="$idents" -v d="$distinct" -v b="$total" -v v="$v" -v w="$w" -v c="$c" \
+    -v f="$f" -v p="$peak" -v t="$target" 'BEGIN {
+    printf "| %s | %.1f | %.0f | %d | %.4f s | %.4f s | %.4f s | %.4f s | %.2f × | %.1f × | %.2f × | %.1f MiB (%.1f) |",
+      n, b / 1e6, i * 1000 / b, d, v, w, c, f, v / w, (c > 0 ? v / c : 0), v / f, p / 1024, t / 1024 }')
   rm -rf "$dir"
 done
 
@@ -166,4 +206,6 @@ if [[ -n "$scale" ]]; then
     rm -rf "$dir"
   done
 fi
+echo
+echo "$summary"
 exit 0

@@ -195,6 +195,31 @@ TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
   EXPECT_EQ(status, 1);
 }
 
+// A reference takes the newest declaration still visible, whatever the
+// length of its name (short names, middling ones and long ones keep it in
+// their table entry differently): a local that hides a global, then the
+// global again once the function is done, and an array local of another
+// type after it.
+TEST(CheckInputs, AReferenceTakesTheNewestVisibleDeclaration) {
+  for (const std::string& name : {std::string("g"), std::string(30, 'm'), std::string(50, 'l')}) {
+    SCOPED_TRACE(name.size());
+    auto function = [](const char* f) { return "function " + std::string(f) + " takes nothing returns nothing\n"; };
+    const std::string text = "globals\ninteger " + name + " = 0\nendglobals\n" + function("a") + "local string " +
+                             name + " = \"a\"\nset " + name + " = \"b\"\nendfunction\n" + function("b") + "set " + name +
+                             " = 1\nset " + name + " = \"c\"\nendfunction\n" + function("c") + "local real array " + name +
+                             "\nset " + name + "[0] = 1.5\nset " + name + " = 2.5\nendfunction\n" + function("d") + "set " +
+                             name + "[0] = 3\nendfunction\n";
+    std::vector<TSeenFile> files = CheckTexts({{"t.j", text}});
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> seen;
+    for (const TSeenDiagnostic& diagnostic : files[0].Diagnostics)
+      seen.push_back(std::to_string(diagnostic.Range.Start.Line + 1) + ": " + diagnostic.Message);
+    EXPECT_EQ(seen, (std::vector<std::string>{"11: Unable to convert type 'string constant' to type 'integer'",
+                                              "16: Variable '" + name + "' is an array",
+                                              "19: Variable '" + name + "' is not an array"}));
+  }
+}
+
 TEST(CheckInputs, EveryRunStartsAfresh) {
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"a.j", "type unit extends handle\nglobals\nunit u = 1\nendglobals\n"}};

@@ -29,20 +29,24 @@ class NamesTest : public testing::Test {
   void SetUp() override { ResetChecker(); }
 };
 
-TEST_F(NamesTest, SameTextSameEntryOtherTextOtherEntry) {
-  // Prefixes, case variants, permutations with equal byte sums and lengths
-  // around the word sizes the comparison reads in.
-  // Long names (kept outside the entry) that differ only past the bytes the
-  // entry holds of them, or only in those bytes.
+// Prefixes, case variants, permutations with equal byte sums and lengths
+// around the word sizes the comparison reads in. Long names (kept outside
+// the entry) that differ only past the bytes the entry holds of them, or
+// only in those bytes.
+std::vector<std::string> SimilarTexts() {
   const std::string longName(TName::InlineLength + 10, 'q');
   std::string longLate = longName, longEarly = longName;
   longLate.back() = 'r';
   longEarly[2] = 'r';
-  const std::vector<std::string> texts = {
-      "a", "ab", "abc", "abcd", "abcde", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnop",
-      "abcdefghijklmnopq", "abcXXP", "Foo", "foo", "fOo", "FOO", "ba", "bacd", "abcdefhg", "_", "x1",
-      "abcdefghijklmnoq", "abcdefghijklmnopr", std::string(TName::InlineLength, 'q'),
-      std::string(TName::InlineLength + 1, 'q'), longName, longLate, longEarly};
+  return {"a", "ab", "abc", "abcd", "abcde", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnop",
+          "abcdefghijklmnopq", "abcXXP", "Foo", "foo", "fOo", "FOO", "ba", "bacd", "abcdefhg", "_", "x1", "b", "aa",
+          "aab", "aba", "bab", "abcdefghijklmnoq", "abcdefghijklmnopr", "bbcdefghijklmnop", "abcdefghijklmnob",
+          std::string(TName::InlineLength, 'q'), std::string(TName::InlineLength + 1, 'q'), longName, longLate,
+          longEarly};
+}
+
+TEST_F(NamesTest, SameTextSameEntryOtherTextOtherEntry) {
+  const std::vector<std::string> texts = SimilarTexts();
   for (const std::string& text : texts) Intern(text);
   // Entries move as the table grows: they are compared by content, and
   // each text must have its own.
@@ -60,6 +64,30 @@ TEST_F(NamesTest, SameTextSameEntryOtherTextOtherEntry) {
   const std::size_t count = NameCount();
   for (const std::string& text : texts) Intern(text);
   EXPECT_EQ(NameCount(), count);
+}
+
+// The scanner finds a name's entry by its own reading of the text (in words
+// by the name's length): the entry the table holds for that text, whether
+// the scanner or the table entered it first.
+TEST_F(NamesTest, TheScannerFindsTheTablesEntries) {
+  const std::vector<std::string> texts = SimilarTexts();
+  std::string text;
+  for (const std::string& name : texts) text += name + " ";
+  const std::size_t before = NameCount();
+  for (std::size_t i = 0; i < texts.size(); i += 2) Intern(texts[i]);
+  TTestDocument doc((text + "\n" + text).c_str());
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& name : texts) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(CurrentToken.Kind, ttIdentifier);
+      EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), name);
+      TName* entry = Intern(name);
+      EXPECT_EQ(CurrentToken.Name, entry);
+      EXPECT_EQ(std::string(entry->Text(), entry->Length), name);
+      NextToken();
+      if (CurrentToken.Kind == ttNewLine) NextToken();
+    }
+  EXPECT_EQ(NameCount(), before + texts.size());
 }
 
 TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {

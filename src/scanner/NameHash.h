@@ -49,6 +49,21 @@ inline std::uint32_t LoadWord32(const char* p) {
   return word;
 }
 
+// The bytes of a name of 1 to 3 bytes as one word: the first, the middle
+// and the last (so a shorter name repeats some).
+inline std::uint64_t ShortNameWord(const char* name, std::uint32_t length) {
+  auto byte = [&](std::uint32_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])); };
+  return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
+}
+
+// The last steps of FullHashOf: the state so far and the name's last two
+// words, mixed.
+inline std::uint32_t FinishNameHash(std::uint64_t hash, std::uint64_t left, std::uint64_t right) {
+  const TNameHashKeys& keys = NameHashKeys;
+  hash = FoldedMultiply(left ^ keys.Left ^ hash, right ^ keys.Right);
+  return static_cast<std::uint32_t>(FoldedMultiply(hash, keys.Final));
+}
+
 // Reads the name in words of 8, 4 or 1 bytes, never outside it: a name of
 // 16 bytes or fewer is two (possibly overlapping) words, a longer one a word
 // pair per 16 bytes, the last pair overlapping the one before.
@@ -71,12 +86,10 @@ inline std::uint32_t FullHashOf(const char* name, std::uint32_t length) {
     left = load32(name);
     right = load32(name + length - 4);
   } else if (length > 0) {
-    auto byte = [&](std::uint32_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])); };
-    left = byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
+    left = ShortNameWord(name, length);
     right = 0;
   } else {
     left = right = 0;
   }
-  hash = FoldedMultiply(left ^ keys.Left ^ hash, right ^ keys.Right);
-  return static_cast<std::uint32_t>(FoldedMultiply(hash, keys.Final));
+  return FinishNameHash(hash, left, right);
 }

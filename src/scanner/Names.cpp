@@ -31,9 +31,12 @@ std::size_t Used = 0;
 // The kept copies of long names, released together by ResetNames.
 TArena LongNameArena(std::size_t{1} << 16);
 
-// The first table holds 12,288 names in 1 MiB: a natives file and a small
-// map fit without growing, and the table takes one huge page of the block
+// The table starts with room for the built-in types in 16 KiB of the heap,
+// so that a run that reads no name touches no big block; the first growth
+// goes straight to 12,288 names in 1 MiB: a natives file and a small map fit
+// without growing again, and the table takes one huge page of the block
 // source rather than many small pages of the heap as it grows.
+constexpr std::size_t StartCapacity = 256;
 constexpr std::size_t FirstCapacity = 16384;
 
 // Makes room for one more name: a table twice as large once it would be
@@ -43,7 +46,7 @@ constexpr std::size_t FirstCapacity = 16384;
 void ReserveOneMore() {
   std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
   if ((Used + 1) * 4 <= capacity * 3) return;
-  std::size_t grown = capacity ? capacity * 2 : FirstCapacity;
+  std::size_t grown = !capacity ? StartCapacity : capacity < FirstCapacity ? FirstCapacity : capacity * 2;
   const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
   TName* slots = AlignedSlots(block.Start);
   std::size_t mask = grown - 1;

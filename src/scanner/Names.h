@@ -57,7 +57,7 @@ extern std::size_t NameMask;
 
 // Whether the `length` bytes at a and b are equal. Reads whole words where
 // the length allows, never outside either run of bytes.
-inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
+[[gnu::always_inline]] inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
   auto load64 = LoadWord64;
   auto load32 = LoadWord32;
   if (length >= 8) {
@@ -78,6 +78,17 @@ inline bool EntryHolds(const TName& entry, const char* start, std::uint32_t leng
   if (entry.IsInline()) return SameNameBytes(entry.Bytes, start, length);
   return SameNameBytes(entry.Bytes + sizeof(const char*), start, TName::PrefixLength) &&
          SameNameBytes(entry.Text(), start, length);
+}
+
+// The entry whose text `holds` accepts (its hash and length already equal),
+// or the empty slot where it would go.
+template <typename THolds>
+inline TName* ProbeNameWith(std::uint32_t length, std::uint32_t fullHash, THolds holds) {
+  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
+    TName& entry = NameSlots[i];
+    if (!entry.Length) return &entry;
+    if (entry.FullHash == fullHash && entry.Length == length && holds(entry)) return &entry;
+  }
 }
 
 // The entry of the text, or the empty slot where it would go.

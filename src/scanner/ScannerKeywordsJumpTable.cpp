@@ -132,17 +132,62 @@ TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t has
   return check ? check(start, length) : ttIdentifier;
 }
 
+namespace {
+
+inline void TakeName(TName* name) {
+  CurrentToken.Name = name;
+  CurrentToken.Kind = name->Kind;
+  CurrentToken.Hash = name->ByteSum;
+}
+
+// A text read for the first time, entered out of the way of the names met
+// again: the common path then calls nothing and has fewer registers to save.
+[[gnu::noinline]] void TakeNewName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+  TakeName(AddName(start, length, fullHash));
+}
+
+}  // namespace
+
 // The identifier's bytes are read once; its entry in the name table says
 // whether it is a keyword and holds its hash, both settled (by KeywordKind)
 // the first time the text was read.
 void HandleIdentifier() {
+  const char* start = CurrentToken.Start;
   const char* p = Cursor + 1;
   while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
   Cursor = p;
   CurrentToken.End = p;
-  auto length = static_cast<std::uint32_t>(p - CurrentToken.Start);
-  TName* name = InternName(CurrentToken.Start, length, FullHashOf(CurrentToken.Start, length));
-  CurrentToken.Name = name;
-  CurrentToken.Kind = name->Kind;
-  CurrentToken.Hash = name->ByteSum;
+  auto length = static_cast<std::uint32_t>(p - start);
+  // A name of up to 16 bytes (nearly every one) is read as the two words its
+  // hash is made of, and its entry's text, inline and zero-padded, compared
+  // with those words: one choice by length for both.
+  static_assert(TName::InlineLength >= 16);
+  const std::uint64_t state = NameHashKeys.Start + length;
+  std::uint32_t fullHash;
+  TName* name;
+  if (length >= 8 && length <= 16) {
+    const std::uint64_t left = LoadWord64(start), right = LoadWord64(p - 8);
+    fullHash = FinishNameHash(state, left, right);
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+      return LoadWord64(entry.Bytes) == left && LoadWord64(entry.Bytes + length - 8) == right;
+    });
+  } else if (length >= 4 && length < 8) {
+    const std::uint32_t left = LoadWord32(start), right = LoadWord32(p - 4);
+    fullHash = FinishNameHash(state, left, right);
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+      return LoadWord32(entry.Bytes) == left && LoadWord32(entry.Bytes + length - 4) == right;
+    });
+  } else if (length < 4) {
+    const std::uint64_t word = ShortNameWord(start, length);
+    fullHash = FinishNameHash(state, word, 0);
+    // The text's bytes, then the zero padding.
+    const auto text = static_cast<std::uint32_t>(word & ((std::uint64_t{1} << (8 * length)) - 1));
+    name = ProbeNameWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
+  } else {
+    fullHash = FullHashOf(start, length);
+    name = ProbeName(start, length, fullHash);
+  }
+  if (!name->Length) [[unlikely]]
+    return TakeNewName(start, length, fullHash);
+  TakeName(name);
 }

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <utility>
 
-TArena SymbolArena;
+// The run's symbols start in a small block from the heap: a run that checks
+// little (an empty file) then touches none of the big blocks, whose first
+// touch costs most of a start-up.
+TArena SymbolArena(std::size_t{64} << 10, true);
 TArena LocalArena;
 
 namespace {
@@ -92,7 +95,7 @@ void* TArena::AllocateInNextBlock(std::size_t size, std::size_t alignment) {
     Blocks_.reserve(Blocks_.size() + 1);
     Blocks_.push_back(TakeBlock(blockSize));
     Reserved_ += blockSize;
-    NextBlockSize_ = blockSize < LargestBlockSize ? blockSize * 2 : LargestBlockSize;
+    NextBlockSize_ = SizeAfter(blockSize);
   }
   Current_ = next;
   char* start = AlignUp(Blocks_[next].Start, alignment);
@@ -127,7 +130,7 @@ void TArena::GiveBackUnused() {
     Blocks_.pop_back();
   }
   // Growth goes on from the last block kept, as if the others had never been.
-  NextBlockSize_ = keep ? std::min(Blocks_.back().Size * 2, LargestBlockSize) : FirstBlockSize_;
+  NextBlockSize_ = keep ? SizeAfter(Blocks_.back().Size) : FirstBlockSize_;
   NextBlockSize_ = std::max(NextBlockSize_, FirstBlockSize_);
 }
 
@@ -140,6 +143,7 @@ void TArena::Swap(TArena& other) noexcept {
   std::swap(Reserved_, other.Reserved_);
   std::swap(FirstBlockSize_, other.FirstBlockSize_);
   std::swap(NextBlockSize_, other.NextBlockSize_);
+  std::swap(ThenLargest_, other.ThenLargest_);
 }
 
 void TArena::Release() {

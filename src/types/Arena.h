@@ -44,9 +44,11 @@ TBlockSource SetBlockSource(TBlockSource source);
 class TArena {
  public:
   // Blocks start at firstBlockSize bytes and double up to the largest block
-  // size (4 MiB); small arenas therefore stay small.
-  explicit TArena(std::size_t firstBlockSize = LargestBlockSize)
-      : FirstBlockSize_(firstBlockSize), NextBlockSize_(firstBlockSize) {}
+  // size (4 MiB); small arenas therefore stay small. With `thenLargest`, the
+  // block after the first is of the largest size: a small first block from
+  // the heap serves a run that needs little, the rest come as big blocks.
+  explicit TArena(std::size_t firstBlockSize = LargestBlockSize, bool thenLargest = false)
+      : FirstBlockSize_(firstBlockSize), NextBlockSize_(firstBlockSize), ThenLargest_(thenLargest) {}
   ~TArena() { Release(); }
   TArena(const TArena&) = delete;
   TArena& operator=(const TArena&) = delete;
@@ -103,6 +105,10 @@ class TArena {
   std::size_t Reserved_ = 0;
   std::size_t FirstBlockSize_;
   std::size_t NextBlockSize_;
+  bool ThenLargest_;
+  std::size_t SizeAfter(std::size_t blockSize) const {
+    return ThenLargest_ || blockSize >= LargestBlockSize ? LargestBlockSize : blockSize * 2;
+  }
 };
 
 // Everything that lives to the end of the run.
