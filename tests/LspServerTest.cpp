@@ -3,6 +3,7 @@
 // diagnostics and the answers about names.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "LspTestSupport.h"
@@ -282,6 +283,78 @@ TEST(LspServer, NativesFromTheProjectFileUnlessTheSettingsNameThem) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0]["message"].get<std::string>().find("vorlane.toml:2: unknown key 'natives.mapp'"),
             std::string::npos);
+}
+
+// The project file's rules apply in the editor as `vorlane` applies them in
+// the project's folder (its profile and lists, then the [per-file] entries
+// that match a script, then the client's settings over them); a rule name
+// it does not know makes the whole file unused, as `vorlane` refuses it; a
+// client that watches files is asked to tell of the project file's changes,
+// and the next check reads it again.
+TEST(LspServer, TheProjectFilesRulesApplyUnderTheSettings) {
+  TLspTempDir dir;
+  const std::string project =
+      "profile = \"game\"\nselect = [\"shadow-global\"]\n[natives]\nmap = [\"natives.j\"]\n"
+      "[per-file]\n\"legacy/**\" = { ignore = [\"shadow-global\"] }\n";
+  dir.Write("vorlane.toml", project);
+  dir.Write("natives.j", "globals\n    integer g = 0\nendglobals\n");
+  const std::string text =
+      "function F takes nothing returns nothing\n    local real r = 1.\n    local integer g = 0\nendfunction\n";
+  // Each document's diagnostics as "line:code:severity", by document.
+  auto diagnostics = [&](TServerTranscript& t) {
+    t.Server.CheckChanged();
+    std::map<std::string, std::vector<std::string>> found;
+    for (const TJson& published : t.Published()) {
+      std::vector<std::string>& list = found[published["uri"].get<std::string>()];
+      list.clear();
+      for (const TJson& d : published["diagnostics"])
+        list.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" + d["code"].get<std::string>() +
+                       ":" + std::to_string(d["severity"].get<int>()));
+    }
+    return found;
+  };
+  using TFound = std::map<std::string, std::vector<std::string>>;
+  const std::string a = dir.Uri("maps/a.j"), b = dir.Uri("legacy/b.j");
+  const TJson watching = {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
+
+  TServerTranscript t;
+  t.Initialize(dir.Path, nullptr, watching);
+  std::vector<TJson> sent = t.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "client/registerCapability");
+  EXPECT_EQ(sent[0]["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(sent[0]["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"], "**/vorlane.toml");
+  t.Send(TJson{{"jsonrpc", "2.0"}, {"id", sent[0]["id"]}, {"result", nullptr}});
+  t.Open(a, text);
+  t.Open(b, text);
+  // The game profile takes `1.`; legacy/ ignores the warning the project selects.
+  EXPECT_EQ(diagnostics(t), (TFound{{a, {"2:shadow-global:2"}}, {b, {}}}));
+
+  // The client's profile goes over the project's, its per-file entries stay.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"vorlane", {{"profile", "strict"}}}}}});
+  EXPECT_EQ(diagnostics(t),
+            (TFound{{a, {"1:invalid-float:1", "2:shadow-global:2"}}, {b, {"1:invalid-float:1"}}}));
+  TJson ignoring = {{"ignore", {"shadow-global"}}, {"warningsAsErrors", false}};
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"vorlane", ignoring}}}});
+  EXPECT_EQ(diagnostics(t), (TFound{{a, {}}, {b, {}}}));
+  EXPECT_TRUE(t.Shown().empty());
+
+  // The project file changes on disk: the client tells, the server reads it again.
+  dir.Write("vorlane.toml", "select = [\"shadow-global\", \"no-such-rule\"]\n[natives]\nmap = [\"natives.j\"]\n");
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"vorlane", TJson::object()}}}});
+  TJson change = {{"uri", dir.Uri("vorlane.toml")}, {"type", 2}};
+  t.Notify("workspace/didChangeWatchedFiles", {{"changes", TJson::array({change})}});
+  // Not used at all: no natives (so no global to hide), the strict profile.
+  EXPECT_EQ(diagnostics(t), (TFound{{a, {"1:invalid-float:1"}}, {b, {"1:invalid-float:1"}}}));
+  std::vector<TJson> shown = t.Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown[0]["message"].get<std::string>().find("vorlane.toml:1: "), std::string::npos);
+  EXPECT_NE(shown[0]["message"].get<std::string>().find("no-such-rule"), std::string::npos);
+
+  // A client that watches no files is not asked to.
+  TServerTranscript plain;
+  plain.Initialize(dir.Path);
+  EXPECT_TRUE(plain.Take().empty());
 }
 
 TEST(LspServer, OpenNativesUseTheEditorsTextAndAreCheckedAfterTheOnesBefore) {

@@ -60,7 +60,7 @@ void TNativesRun::Begin(const TRuleSettings& rules) {
 }
 
 TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
-                                bool keep, TSymbolIndex last,
+                                const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
                                 const std::function<void(const TFileReport&)>& report) {
   try {
     if (!Begun_ || CheckRunNumber() != Run_ || !(rules == Rules_)) Begin(rules);
@@ -86,7 +86,7 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
       Steps_.push_back({natives[i], MarkCheckState(), recorder.State()});
     }
     TTargetSink sink(report);
-    TFileReport checked = CheckNextInput(InputOf(target), sink, rules);
+    TFileReport checked = CheckNextInput(InputOf(target), sink, targetRules);
     if (checked.Failure)
       recorder.FinishFailedFile();
     else

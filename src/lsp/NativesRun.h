@@ -34,7 +34,9 @@ class TNativesRun {
   TNativesRun(const TNativesRun&) = delete;
   TNativesRun& operator=(const TNativesRun&) = delete;
 
-  // Checks `target` after `natives` under `rules` and answers what was
+  // Checks `target` under `targetRules` after `natives` under `rules` (the
+  // natives are kept for those rules: other rules begin the run again) and
+  // answers what was
   // recorded over the whole run (natives, then the target, as one check of
   // all of them in order would have recorded it). The target's report goes
   // to `report` while its diagnostics are alive. With `keep` (the target is
@@ -44,7 +46,7 @@ class TNativesRun {
   // escapes (memory exhaustion outside the checker's own handling) forgets
   // everything kept, so that the next check begins again.
   TSymbolIndex Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
-                     bool keep, TSymbolIndex last, const std::function<void(const TFileReport&)>& report);
+                     const TRuleSettings& targetRules, bool keep, TSymbolIndex last, const std::function<void(const TFileReport&)>& report);
 
  private:
   struct TStep {

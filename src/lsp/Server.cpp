@@ -268,7 +268,25 @@ void TServer::Notification(const std::string& method, TJson& params) {
     Workspace_.ForgetDiscovery();
     return MarkAllChanged();
   }
-  // initialized, $/cancelRequest, $/setTrace and unknown notifications.
+  if (method == "initialized" && WatchFiles_) {
+    // The client tells of the files that decide how scripts are checked,
+    // changed outside the editor: the project file and the natives that
+    // are found by their names. (Its answer is ignored, as every answer.)
+    WatchFiles_ = false;
+    TJson watchers = TJson::array();
+    for (const char* pattern : {"**/vorlane.toml", "**/common.j", "**/Blizzard.j", "**/common.ai"})
+      watchers.push_back({{"globPattern", pattern}});
+    Send({{"jsonrpc", "2.0"},
+          {"id", "vorlane/watch"},
+          {"method", "client/registerCapability"},
+          {"params",
+           {{"registrations",
+             {{{"id", "vorlane/watch"},
+               {"method", "workspace/didChangeWatchedFiles"},
+               {"registerOptions", {{"watchers", std::move(watchers)}}}}}}}}});
+    return;
+  }
+  // $/cancelRequest, $/setTrace and unknown notifications.
 }
 
 const TOpenDocument& TServer::OpenDocument(const TJson& params) {
@@ -361,6 +379,14 @@ TJson TServer::Initialize(const TJson& params) {
                                : nullptr;
     if (symbols && symbols->contains("documentSymbol") && (*symbols)["documentSymbol"].is_object())
       HierarchicalSymbols_ = (*symbols)["documentSymbol"].value("hierarchicalDocumentSymbolSupport", false) == true;
+    const TJson* workspace = capabilities->contains("workspace") && (*capabilities)["workspace"].is_object()
+                                 ? &(*capabilities)["workspace"]
+                                 : nullptr;
+    if (workspace && workspace->contains("didChangeWatchedFiles")) {
+      const TJson& watched = (*workspace)["didChangeWatchedFiles"];
+      WatchFiles_ = watched.is_object() && watched.contains("dynamicRegistration") &&
+                    watched["dynamicRegistration"] == true;
+    }
   }
   auto folders = params.find("workspaceFolders");
   if (folders != params.end() && folders->is_array()) {
@@ -407,16 +433,15 @@ TJson TServer::Initialize(const TJson& params) {
 
 // The rules of the settings: "profile", the lists "select", "ignore",
 // "error" and "warn" (applied in that order; a list or one comma-separated
-// string), and "warningsAsErrors". What cannot be used is left out, with a
-// message.
-TRuleSettings TServer::RuleSettings(const TJson& settings) {
-  TRuleSettings rules;
+// string), and "warningsAsErrors", as options applied over the project
+// file's rules. What cannot be used is left out, with a message.
+TRuleOptions TServer::RuleOptions(const TJson& settings) {
+  TRuleOptions options;
   std::string error;
   auto profile = settings.find("profile");
   if (profile != settings.end() && !profile->is_null()) {
-    auto named = profile->is_string() ? ProfileByName(profile->get<std::string>()) : std::nullopt;
-    if (named)
-      rules.Profile = *named;
+    if (profile->is_string() && ProfileByName(profile->get<std::string>()))
+      options.emplace_back("profile", profile->get<std::string>());
     else
       ShowMessage(MessageWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
   }
@@ -432,13 +457,18 @@ TRuleSettings TServer::RuleSettings(const TJson& settings) {
     if (found->is_array())
       for (const TJson& name : *found)
         if (name.is_string()) names.push_back(name.get<std::string>());
-    for (const std::string& name : names)
-      if (!ApplyRuleList(rules, action, name, error))
+    for (const std::string& name : names) {
+      TRuleSettings scratch;
+      if (ApplyRuleList(scratch, action, name, error))
+        options.emplace_back(key, name);
+      else
         ShowMessage(MessageWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
+    }
   }
   auto asErrors = settings.find("warningsAsErrors");
-  if (asErrors != settings.end() && asErrors->is_boolean()) rules.WarningsAsErrors = asErrors->get<bool>();
-  return rules;
+  if (asErrors != settings.end() && asErrors->is_boolean())
+    options.emplace_back("warnings-as-errors", asErrors->get<bool>() ? "true" : "false");
+  return options;
 }
 
 void TServer::ReadSettings(const TJson& settings) {
@@ -448,7 +478,7 @@ void TServer::ReadSettings(const TJson& settings) {
   TSettings read;
   read.MapNatives = PathList(*own, "mapNatives");
   read.AiNatives = PathList(*own, "aiNatives");
-  read.Rules = RuleSettings(*own);
+  read.RuleOptions = RuleOptions(*own);
   Workspace_.Settings = std::move(read);
   Workspace_.ForgetDiscovery();
   Shown_.clear();
@@ -613,9 +643,13 @@ void TServer::Check(TOpenDocument& document) {
   auto report = [&](const TFileReport& file) {
     diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
   };
-  // A natives file open in the editor stays checked for the scripts after it.
+  TRuleSettings nativesRules, ownRules;
+  Workspace_.RulesFor(document, nativesRules, ownRules);
+  // A natives file open in the editor stays checked for the scripts after
+  // it, under the rules they share.
+  const bool keep = IsNatives(document);
   document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
-                                    Workspace_.Settings.Rules, IsNatives(document), std::move(last), report);
+                                    nativesRules, keep ? nativesRules : ownRules, keep, std::move(last), report);
   Publish(document.Uri, std::move(diagnostics));
 }
 

@@ -70,7 +70,7 @@ class TServer {
   bool IsNatives(const TOpenDocument& document);
 
   void ReadSettings(const TJson& settings);
-  TRuleSettings RuleSettings(const TJson& settings);
+  TRuleOptions RuleOptions(const TJson& settings);
   bool WithinOpenLimit(const std::string& uri);
   void MarkChanged(const std::string& uri);
   void MarkAllChanged();
@@ -92,6 +92,7 @@ class TServer {
   TNativesRun Natives_;  // the natives checked, kept between checks
   TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
   bool HierarchicalSymbols_ = false;  // the client shows an outline as a tree
+  bool WatchFiles_ = false;           // the client watches files for us once asked (until then)
   bool Initialized_ = false;
   bool ShutDown_ = false;
   bool Exited_ = false;

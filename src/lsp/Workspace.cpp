@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lsp/Uri.h"
+#include "project/Paths.h"
 
 namespace {
 
@@ -158,12 +159,30 @@ const TProjectFile* TWorkspace::Project(std::string& problem) {
     if (!Folders.empty()) {
       if (std::optional<std::filesystem::path> path = FindProjectFile(std::filesystem::path(Folders.front()))) {
         TProjectFile project;
-        if (ReadProjectFile(*path, project, ProjectProblem_)) Project_ = std::move(project);
+        TRuleSettings scratch;
+        if (ReadProjectFile(*path, project, ProjectProblem_) &&
+            ApplyProjectRules(project, project.Rules, scratch, ProjectProblem_) &&
+            CheckPerFileRules(project, ProjectProblem_))
+          Project_ = std::move(project);
       }
     }
   }
   problem = ProjectProblem_;
   return Project_ ? &*Project_ : nullptr;
+}
+
+void TWorkspace::RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own) {
+  std::string problem;
+  const TProjectFile* project = Project(problem);
+  natives = TRuleSettings();
+  // Checked when the file was read.
+  if (project) ApplyProjectRules(*project, project->Rules, natives, problem);
+  ApplyRuleOptions(Settings.RuleOptions, natives);
+  own = natives;
+  if (!project || project->PerFile.empty() || document.Path.empty()) return;
+  const std::filesystem::path relative = PathFromUtf8(document.Path).lexically_relative(project->Folder);
+  if (relative.empty() || *relative.begin() == "..") return;
+  own = ScriptRules(*project, natives, GenericUtf8Of(relative), Settings.RuleOptions);
 }
 
 const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {

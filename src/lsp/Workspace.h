@@ -17,6 +17,7 @@
 #include "lsp/Positions.h"
 #include "lsp/SymbolIndex.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectRules.h"
 
 enum class TScriptKind : std::uint8_t { Other, Map, Ai };
 
@@ -49,12 +50,14 @@ struct TOpenDocument {
   std::vector<TStoredDiagnostic> Diagnostics;
 };
 
-// The settings: natives files per script kind. A list that is not set is
-// found in the workspace.
+// The settings: natives files per script kind (a list that is not set is
+// found in the workspace), and the rule settings the client gave, in the
+// order they apply: over the project file's rules, as the command line's
+// options are.
 struct TSettings {
   std::optional<std::vector<std::string>> MapNatives;
   std::optional<std::vector<std::string>> AiNatives;
-  TRuleSettings Rules;  // the profile and the rules' severities
+  TRuleOptions RuleOptions;
 };
 
 // A natives file as read from disk, kept until the file changes.
@@ -105,10 +108,16 @@ class TWorkspace {
   }
   // The workspace's project file (vorlane.toml in the first workspace folder
   // or the nearest folder above it), read once after each ForgetDiscovery:
-  // its natives are used where the settings name none, so the editor checks
-  // as `vorlane` does. None when there is no such file or it cannot be used;
+  // its natives are used where the settings name none, and its rules under
+  // the settings', so the editor checks as `vorlane` does. None when there
+  // is no such file or it cannot be used (as `vorlane` would refuse it);
   // then `problem` says why (empty when there is none).
   const TProjectFile* Project(std::string& problem);
+  // The rules a document is checked under: the project file's, then those
+  // of its [per-file] entries whose pattern matches the document's path,
+  // then the client's settings; `natives` gets the same without the
+  // [per-file] entries: the rules of the natives that every script shares.
+  void RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own);
 
  private:
   void Discover();

@@ -19,7 +19,7 @@
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
-#include "main/ProjectRules.h"
+#include "project/ProjectRules.h"
 #include "main/ProjectRun.h"
 #include "main/Wildcards.h"
 #include "platform/Platform.h"

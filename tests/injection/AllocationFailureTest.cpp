@@ -504,7 +504,7 @@ TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
   };
   auto check = [&](TNativesRun& run, const TRunFile& target) {
     nlohmann::json seen;
-    const TSymbolIndex index = run.Check(natives, target, rules, false, {}, report);
+    const TSymbolIndex index = run.Check(natives, target, rules, rules, false, {}, report);
     seen["diagnostics"] = diagnostics;
     for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, d.Detail});
     for (const TUse& u : index.Uses) seen["uses"].push_back({u.File, u.Start, u.Declaration});
@@ -518,7 +518,7 @@ TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
     AllocationsLeft = failAt;
     escaped = false;
     try {
-      run.Check(natives, target, rules, false, {}, report);
+      run.Check(natives, target, rules, rules, false, {}, report);
     } catch (const std::bad_alloc&) {
       escaped = true;
     }

@@ -35,6 +35,14 @@ class VorlaneClient extends LanguageClient {
 const CRASH_LIMIT = 3;
 const CRASH_WINDOW_MS = 3 * 60 * 1000;
 
+function setValue(config, key) {
+  const found = config.inspect(key);
+  if (!found) return undefined;
+  for (const value of [found.workspaceFolderValue, found.workspaceValue, found.globalValue])
+    if (value !== undefined) return value;
+  return undefined;
+}
+
 class ServerControl {
   constructor(context) {
     this.context = context;
@@ -62,10 +70,13 @@ class ServerControl {
     this.status.show();
   }
 
+  // The settings the user has set (in the user's, the workspace's or the
+  // folder's settings); the others are left to the server, which takes them
+  // from the workspace's vorlane.toml or its defaults, as the command line does.
   settings() {
     const folder = vscode.workspace.workspaceFolders?.[0];
     const config = vscode.workspace.getConfiguration('vorlane', folder?.uri);
-    return serverSettings((key) => config.get(key));
+    return serverSettings((key) => setValue(config, key));
   }
 
   restart() {

@@ -1,13 +1,16 @@
 // The server's settings, made from the extension's "vorlane.*" settings.
 // The server reads them as initializationOptions and from
 // workspace/didChangeConfiguration (under "vorlane"); a key it is not given
-// keeps its default, so lists left empty and unset natives are left out.
+// keeps what the workspace's vorlane.toml says, else its default, so only
+// the settings the user has set are passed (get answers undefined for the
+// others), and lists left empty are left out.
 'use strict';
 
 const LIST_KEYS = ['select', 'ignore', 'error', 'warn'];
 const PROFILES = ['strict', 'game'];
 
-// get(key) returns the value of "vorlane.<key>" (as WorkspaceConfiguration.get).
+// get(key) returns the value of "vorlane.<key>" where the user has set it
+// (see setValue in extension.js), undefined elsewhere.
 function serverSettings(get) {
   const settings = {};
   for (const key of ['mapNatives', 'aiNatives']) {
@@ -25,7 +28,8 @@ function serverSettings(get) {
       if (names.length > 0) settings[key] = names;
     }
   }
-  settings.warningsAsErrors = get('warningsAsErrors') === true;
+  const warningsAsErrors = get('warningsAsErrors');
+  if (typeof warningsAsErrors === 'boolean') settings.warningsAsErrors = warningsAsErrors;
   return settings;
 }
 

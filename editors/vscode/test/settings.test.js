@@ -10,24 +10,15 @@ const path = require('node:path');
 const { serverSettings } = require('../src/settings');
 const { findServer } = require('../src/serverPath');
 
-const defaults = {
-  path: '',
-  mapNatives: null,
-  aiNatives: null,
-  profile: 'strict',
-  select: [],
-  ignore: [],
-  error: [],
-  warn: [],
-  warningsAsErrors: false,
-};
-
+// Each case gives the settings the user has set; the others are unset (the
+// extension passes undefined for them), so the server keeps what the
+// workspace's vorlane.toml says.
 const settingsCases = [
-  ['defaults: natives found by the server, nothing else changed', {}, { profile: 'strict', warningsAsErrors: false }],
+  ['nothing set: nothing passed, natives found and rules read by the server', {}, {}],
   [
     'natives lists pass as they are, an empty one too',
     { mapNatives: ['n/common.j', 'n/Blizzard.j'], aiNatives: [] },
-    { mapNatives: ['n/common.j', 'n/Blizzard.j'], aiNatives: [], profile: 'strict', warningsAsErrors: false },
+    { mapNatives: ['n/common.j', 'n/Blizzard.j'], aiNatives: [] },
   ],
   [
     'rule lists, trimmed, blanks dropped; the profile and warnings as errors',
@@ -35,16 +26,20 @@ const settingsCases = [
     { profile: 'game', select: ['shadow-global'], ignore: ['invalid-float'], error: ['warnings'], warn: ['type-mismatch'], warningsAsErrors: true },
   ],
   [
+    'the defaults set on purpose pass too (they override the project file)',
+    { profile: 'strict', warningsAsErrors: false, select: [] },
+    { profile: 'strict', warningsAsErrors: false },
+  ],
+  [
     'values of the wrong type (hand-written settings.json) are left out',
     { mapNatives: 'common.j', profile: 'loose', select: 'all', warningsAsErrors: 'yes' },
-    { warningsAsErrors: false },
+    {},
   ],
 ];
 
 for (const [name, given, expected] of settingsCases) {
   test(`settings: ${name}`, () => {
-    const values = { ...defaults, ...given };
-    assert.deepStrictEqual(serverSettings((key) => values[key]), expected);
+    assert.deepStrictEqual(serverSettings((key) => given[key]), expected);
   });
 }
 

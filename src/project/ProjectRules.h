@@ -18,8 +18,9 @@ using TRuleOptions = std::vector<std::pair<std::string, std::string>>;
 bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, TRuleSettings& settings,
                        std::string& error);
 
-// Applies the command line's rule options, in order (they were checked when
-// read).
+// Applies rule options, in order (they were checked when read): the command
+// line's, or the settings a language client sends. "warnings-as-errors"
+// turns the warnings into errors unless its value is "false".
 void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings);
 
 // Checks every [per-file] entry's rules; answers false as ApplyProjectRules.

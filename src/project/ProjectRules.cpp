@@ -1,4 +1,4 @@
-#include "main/ProjectRules.h"
+#include "project/ProjectRules.h"
 
 #include "project/Glob.h"
 #include "project/Paths.h"
@@ -45,7 +45,8 @@ void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings) {
     if (name == "profile") {
       if (const std::optional<TProfile> profile = ProfileByName(value)) settings.Profile = *profile;
     } else if (name == "warnings-as-errors") {
-      settings.WarningsAsErrors = true;
+      // The command line's option has no value; a client's setting may say "false".
+      settings.WarningsAsErrors = value != "false";
     } else {
       const TRuleAction action = name == "select"   ? TRuleAction::Select
                                  : name == "ignore" ? TRuleAction::Ignore
