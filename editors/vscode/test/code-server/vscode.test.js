@@ -4,9 +4,10 @@
 // the diagnostic in the Problems panel, the grammar's scopes and colours, the
 // server's semantic tokens, hover, go to definition (in the script and into
 // the natives), a crashed server restarted, the fault cleared once fixed, the
-// rule settings changing what the server reports, and the messages for a bad
-// "vorlane.path" and a server that will not start. Screenshots go to
-// VORLANE_UI_ARTIFACTS (default build/vscode-test).
+// rule settings and the workspace's vorlane.toml changing what the server
+// reports, and the messages for a bad "vorlane.path" and a server that will
+// not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
+// build/vscode-test).
 'use strict';
 
 const test = require('node:test');
@@ -306,6 +307,24 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await changeWorkspaceSettings(page, workspace, { 'vorlane.ignore': ['undeclared-identifier'] });
     await waitForProblems(page, (s) => /No problems have been detected/.test(s), 'no problems with the rule off');
     await changeWorkspaceSettings(page, workspace, {});
+    await row.locator('.codicon-error').waitFor();
+  });
+
+  await t.test('the workspace\'s vorlane.toml gives the rules, under the settings set', async () => {
+    const row = page.locator('.markers-panel-container .monaco-list-row', { hasText: "Undeclared identifier 'undeclaredThing'" });
+    const projectFile = path.join(workspace, 'vorlane.toml');
+    // Written behind the editor's back, as a git checkout does: the server
+    // hears of it from the file watcher it asked the client for.
+    fs.writeFileSync(projectFile, 'warn = ["undeclared-identifier"]\n');
+    await row.locator('.codicon-warning').waitFor();
+    // The extension passes no "warningsAsErrors" the user has not set, so
+    // the project file's stands.
+    fs.writeFileSync(projectFile, 'warn = ["undeclared-identifier"]\nwarnings-as-errors = true\n');
+    await row.locator('.codicon-error').waitFor();
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.warningsAsErrors': false });
+    await row.locator('.codicon-warning').waitFor();
+    await changeWorkspaceSettings(page, workspace, {});
+    fs.rmSync(projectFile);
     await row.locator('.codicon-error').waitFor();
   });
 
