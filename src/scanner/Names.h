@@ -51,7 +51,7 @@ struct alignas(64) TName {
 };
 static_assert(sizeof(TName) == 64);
 
-// The table's entries (a power of two of them, at most three quarters used).
+// The table's entries (a power of two of them, at most seven eighths used).
 extern TName* NameSlots;
 extern std::size_t NameMask;
 
