@@ -33,22 +33,30 @@ TArena LongNameArena(std::size_t{1} << 16);
 
 // The table starts with room for the built-in types in 16 KiB of the heap,
 // so that a run that reads no name touches no big block; the first growth
-// goes straight to 14,336 names in 1 MiB: a natives file and a small map fit
+// goes straight to 12,288 names in 1 MiB: a natives file and a small map fit
 // without growing again, and the table takes one huge page of the block
 // source rather than many small pages of the heap as it grows.
 constexpr std::size_t StartCapacity = 256;
 constexpr std::size_t FirstCapacity = 16384;
 
-// Makes room for one more name: a table twice as large once it would be
-// more than seven eighths full. A fuller table costs a few more entries read
-// per probe (neighbours, mostly in the next cache lines); growing at three
-// quarters made the table twice as large for every count of names between
-// the two, and that costs more: on the 69 MB generated map (205,000 names)
-// 32 MiB instead of 16, 30 MiB more at the peak and 4 % more CPU time.
-// Nothing changes when that runs out of memory.
+// The most names a table of `capacity` entries holds: three quarters of
+// it while it is small (up to 2 MiB, the tables of real maps, which the
+// caches hold: probes stay short), seven eighths from 4 MiB on, where the
+// memory a table touches costs more than a few more entries read per probe
+// (neighbours, mostly in the next cache lines). Growing at three quarters
+// there made the table twice as large for every count of names between the
+// two: on the 69 MB generated map (205,000 names) 32 MiB instead of 16,
+// 30 MiB more at the peak and 4 % more CPU time.
+constexpr std::size_t LargeCapacity = 65536;
+std::size_t MostNamesIn(std::size_t capacity) {
+  return capacity < LargeCapacity ? capacity / 4 * 3 : capacity / 8 * 7;
+}
+
+// Makes room for one more name: a table twice as large once it would hold
+// more than MostNamesIn. Nothing changes when that runs out of memory.
 void ReserveOneMore() {
   std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
-  if ((Used + 1) * 8 <= capacity * 7) return;
+  if (Used + 1 <= MostNamesIn(capacity)) return;
   std::size_t grown = !capacity ? StartCapacity : capacity < FirstCapacity ? FirstCapacity : capacity * 2;
   const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
   TName* slots = AlignedSlots(block.Start);
@@ -161,7 +169,7 @@ void DropUnboundNames() {
   for (std::size_t i = 0; i <= NameMask; ++i)
     if (NameSlots[i].Length && (NameSlots[i].Bound || NameSlots[i].Earlier)) ++kept;
   std::size_t capacity = FirstCapacity;
-  while (kept * 8 > capacity * 7) capacity *= 2;
+  while (kept > MostNamesIn(capacity)) capacity *= 2;
   TZeroedBlock block{};
   TArena longNames(std::size_t{1} << 16);
   try {
