@@ -19,7 +19,9 @@
 # floor's count of identifiers and distinct names), and the checker's peak
 # resident memory against its target (twice the largest file plus 16 MiB).
 # Then, for the scaling sizes, the checker's median CPU time per MB, which
-# should stay flat. Last, the figures of every set as one table.
+# should stay flat, and its ratio to the floor's (how much of the ratio on
+# the large sets the size adds: the small sets' tables fit the caches).
+# Last, the figures of every set as one table.
 #
 # CPU time rather than wall time: on a shared machine the wall time depends
 # on the other processes; the ratios of CPU times hold. All the timed
@@ -41,8 +43,9 @@
 #   VORLANE_BENCH_SETS   the timed sets (default "real:../shared/maps/scripts/dota.j
 #                        map:3600K map:64M script:100M", the real map only when
 #                        it is there)
-#   VORLANE_BENCH_SCALE  the sets for the time per MB (default
-#                        "map:1M map:4M map:16M map:64M map:100M"; empty to skip)
+#   VORLANE_BENCH_SCALE  the sets for the time per MB (default "map:1M map:4M
+#                        map:16M map:64M map:100M script:3M script:30M"; empty
+#                        to skip)
 #   VORLANE_BENCH_RUNS   rounds per set (default 11; at least 7 for the figures)
 #   VORLANE_BENCH_SEED   generator seed (default 1)
 #   VORLANE_BENCH_CPU    the CPU to run on (default the last one this script
@@ -59,7 +62,7 @@ real_map=$(cd "$root/.." && pwd)/shared/maps/scripts/dota.j
 default_sets="map:3600K map:64M script:100M"
 [[ -f "$real_map" ]] && default_sets="real:$real_map $default_sets"
 sets=${VORLANE_BENCH_SETS-$default_sets}
-scale=${VORLANE_BENCH_SCALE-map:1M map:4M map:16M map:64M map:100M}
+scale=${VORLANE_BENCH_SCALE-map:1M map:4M map:16M map:64M map:100M script:3M script:30M}
 runs=${VORLANE_BENCH_RUNS:-11}
 seed=${VORLANE_BENCH_SEED:-1}
 
@@ -196,13 +199,15 @@ done
 # ---------------------------------------------------------------- scaling
 if [[ -n "$scale" ]]; then
   echo
-  echo "time per MB by script size (median of $runs runs each):"
+  echo "time per MB by script size, and the ratio to the floor (median of $runs alternating rounds each):"
   for set in $scale; do
     dir=$work/scale
     generate "$set" "$dir"
     total=$(bytes_of $files)
-    v=$(field "$(python3 "$work/cpu.py" "$runs" "$vorlane $files")" 1 1)
-    awk -v s="$set" -v v="$v" -v b="$total" 'BEGIN { printf "  %-12s %8.1f MB  %.3f s  %.2f ms/MB\n", s, b / 1e6, v, v * 1e9 / b }'
+    result=$(python3 "$work/cpu.py" "$runs" "$vorlane $files" "$floor $files")
+    v=$(field "$result" 1 1); f=$(field "$result" 2 1)
+    awk -v s="$set" -v v="$v" -v f="$f" -v b="$total" 'BEGIN {
+      printf "  %-12s %8.1f MB  %.3f s  %.2f ms/MB   floor %.3f s   vorlane / floor = %.2f x\n", s, b / 1e6, v, v * 1e9 / b, f, v / f }'
     rm -rf "$dir"
   done
 fi

@@ -39,13 +39,24 @@ TArena LongNameArena(std::size_t{1} << 16);
 constexpr std::size_t StartCapacity = 256;
 constexpr std::size_t FirstCapacity = 16384;
 
-// Makes room for one more name: a table twice as large once it would be
-// more than three quarters full (probes stay short, and a fuller table of
-// big entries keeps more of them in the caches). Nothing changes when that
-// runs out of memory.
+// The most names a table of `capacity` entries holds: three quarters of
+// it while it is small (up to 2 MiB, the tables of real maps, which the
+// caches hold: probes stay short), seven eighths from 4 MiB on, where the
+// memory a table touches costs more than a few more entries read per probe
+// (neighbours, mostly in the next cache lines). Growing at three quarters
+// there made the table twice as large for every count of names between the
+// two: on the 69 MB generated map (205,000 names) 32 MiB instead of 16,
+// 30 MiB more at the peak and 4 % more CPU time.
+constexpr std::size_t LargeCapacity = 65536;
+std::size_t MostNamesIn(std::size_t capacity) {
+  return capacity < LargeCapacity ? capacity / 4 * 3 : capacity / 8 * 7;
+}
+
+// Makes room for one more name: a table twice as large once it would hold
+// more than MostNamesIn. Nothing changes when that runs out of memory.
 void ReserveOneMore() {
   std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
-  if ((Used + 1) * 4 <= capacity * 3) return;
+  if (Used + 1 <= MostNamesIn(capacity)) return;
   std::size_t grown = !capacity ? StartCapacity : capacity < FirstCapacity ? FirstCapacity : capacity * 2;
   const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
   TName* slots = AlignedSlots(block.Start);
@@ -158,7 +169,7 @@ void DropUnboundNames() {
   for (std::size_t i = 0; i <= NameMask; ++i)
     if (NameSlots[i].Length && (NameSlots[i].Bound || NameSlots[i].Earlier)) ++kept;
   std::size_t capacity = FirstCapacity;
-  while (kept * 4 > capacity * 3) capacity *= 2;
+  while (kept > MostNamesIn(capacity)) capacity *= 2;
   TZeroedBlock block{};
   TArena longNames(std::size_t{1} << 16);
   try {

@@ -51,7 +51,8 @@ struct alignas(64) TName {
 };
 static_assert(sizeof(TName) == 64);
 
-// The table's entries (a power of two of them, at most three quarters used).
+// The table's entries (a power of two of them, at most three quarters used
+// up to 2 MiB, seven eighths from 4 MiB on).
 extern TName* NameSlots;
 extern std::size_t NameMask;
 
