@@ -6,29 +6,23 @@ namespace {
 // of the same text may not have, so such a file is not kept.
 bool RanOutOfMemory(const TFileReport& file) { return file.Failure && file.Failure->Kind == "EOutOfMemory"; }
 
-// The natives are checked for their names only: a natives file's own
-// diagnostics are published when it is a document of its own.
-class TSilentSink : public TCheckSink {
+// Notes whether a check ran out of memory, and hands the report on when
+// there is someone to take it: the natives are checked for their names only
+// (a natives file's own diagnostics are published when it is a document of
+// its own), the target for its diagnostics.
+class TNativesSink : public TCheckSink {
  public:
-  void ReportFile(const TFileReport& file) override { OutOfMemory |= RanOutOfMemory(file); }
-  void FinishFile(const TFileReport&) override {}
-  void FinishRun(const TRunTotals&) override {}
-  bool OutOfMemory = false;
-};
-
-class TTargetSink : public TCheckSink {
- public:
-  explicit TTargetSink(const std::function<void(const TFileReport&)>& report) : Report_(report) {}
+  explicit TNativesSink(const std::function<void(const TFileReport&)>* report = nullptr) : Report_(report) {}
   void ReportFile(const TFileReport& file) override {
     OutOfMemory |= RanOutOfMemory(file);
-    Report_(file);
+    if (Report_) (*Report_)(file);
   }
   void FinishFile(const TFileReport&) override {}
   void FinishRun(const TRunTotals&) override {}
   bool OutOfMemory = false;
 
  private:
-  const std::function<void(const TFileReport&)>& Report_;
+  const std::function<void(const TFileReport&)>* Report_;
 };
 
 // The same input: a text never changes once made, so the same text object
@@ -77,7 +71,7 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
     TSymbolRecorder recorder(std::move(texts));
     recorder.Reuse(std::move(last), std::move(Known_));
     if (kept) recorder.Resume(Steps_[kept - 1].Recorded);
-    TSilentSink silent;
+    TNativesSink silent;
     for (std::size_t i = kept; i < natives.size(); ++i) {
       if (CheckNextInput(InputOf(natives[i]), silent, rules).Failure)
         recorder.FinishFailedFile();
@@ -85,7 +79,7 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
         recorder.FinishFile();
       Steps_.push_back({natives[i], MarkCheckState(), recorder.State()});
     }
-    TTargetSink sink(report);
+    TNativesSink sink(&report);
     TFileReport checked = CheckNextInput(InputOf(target), sink, targetRules);
     if (checked.Failure)
       recorder.FinishFailedFile();

@@ -36,17 +36,18 @@ class TNativesRun {
 
   // Checks `target` under `targetRules` after `natives` under `rules` (the
   // natives are kept for those rules: other rules begin the run again) and
-  // answers what was
-  // recorded over the whole run (natives, then the target, as one check of
-  // all of them in order would have recorded it). The target's report goes
-  // to `report` while its diagnostics are alive. With `keep` (the target is
-  // a natives file itself) the target stays checked, as the last kept file,
-  // for the scripts checked after it. `last`: what the last check of the
-  // same document recorded, whose storage is used again. A failure that
-  // escapes (memory exhaustion outside the checker's own handling) forgets
-  // everything kept, so that the next check begins again.
+  // answers what was recorded over the whole run (natives, then the target,
+  // as one check of all of them in order would have recorded it). The
+  // target's report goes to `report` while its diagnostics are alive. With
+  // `keep` (the target is a natives file itself) the target stays checked,
+  // as the last kept file, for the scripts checked after it. `last`: what
+  // the last check of the same document recorded, whose storage is used
+  // again. A failure that escapes (memory exhaustion outside the checker's
+  // own handling) forgets everything kept, so that the next check begins
+  // again.
   TSymbolIndex Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
-                     const TRuleSettings& targetRules, bool keep, TSymbolIndex last, const std::function<void(const TFileReport&)>& report);
+                     const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
+                     const std::function<void(const TFileReport&)>& report);
 
  private:
   struct TStep {

@@ -94,11 +94,7 @@ inline TName* ProbeNameWith(std::uint32_t length, std::uint32_t fullHash, THolds
 
 // The entry of the text, or the empty slot where it would go.
 inline TName* ProbeName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
-    TName& entry = NameSlots[i];
-    if (!entry.Length) return &entry;
-    if (entry.FullHash == fullHash && entry.Length == length && EntryHolds(entry, start, length)) return &entry;
-  }
+  return ProbeNameWith(length, fullHash, [&](const TName& entry) { return EntryHolds(entry, start, length); });
 }
 
 // Enters a text that is not in the table yet; see InternName.
