@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
@@ -77,11 +78,12 @@ void CheckFiles(const TOptions& options) {
   CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
-// Whether any file argument is a folder: the project mode.
+// Whether any file argument is a folder: the project mode. A map folder is
+// a map, as an archive is.
 bool NamesAFolder(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error) && !IsMapFolderName(name)) return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "archive/MapFiles.h"
 #include "project/Glob.h"
 #include "project/Paths.h"
 
@@ -41,19 +42,30 @@ class TCollector {
     for (; !error && it != end; it.increment(error)) {
       const fs::directory_entry& entry = *it;
       std::error_code kindError;
+      const std::string name = Utf8Of(entry.path().filename());
       if (entry.is_symlink(kindError)) {
-        // A link to a folder is not entered; one to a file, or one that
-        // leads nowhere (a loop), is a file like any other; one to a pipe,
-        // a device or a socket is passed over, as they are.
-        if (entry.is_directory(kindError)) continue;
+        // A link to a folder is not entered (a link to a map folder is a
+        // map); one to a file, or one that leads nowhere (a loop), is a file
+        // like any other; one to a pipe, a device or a socket is passed
+        // over, as they are.
+        if (entry.is_directory(kindError)) {
+          if (IsMapFolderName(name)) Add(Absolute(entry.path()), false);
+          continue;
+        }
         std::error_code targetError;
         const fs::file_status target = fs::status(entry.path(), targetError);
         if (!fs::exists(target) || fs::is_regular_file(target)) Add(Absolute(entry.path()), false);
         continue;
       }
       if (entry.is_directory(kindError)) {
-        const std::string name = Utf8Of(entry.path().filename());
-        if (!name.empty() && name[0] == '.') it.disable_recursion_pending();
+        if (!name.empty() && name[0] == '.') {
+          it.disable_recursion_pending();
+        } else if (IsMapFolderName(name)) {
+          // A map folder is one map, as an archive is: its war3map.j and
+          // natives are not scripts of their own.
+          it.disable_recursion_pending();
+          Add(Absolute(entry.path()), false);
+        }
         continue;
       }
       // A pipe, a device or a socket is no script: reading a pipe would wait
@@ -106,7 +118,7 @@ std::vector<TProjectScript> CollectScripts(const TProjectFile& project, const st
   for (const std::string& path : paths) {
     const fs::path named = PathFromUtf8(path);
     std::error_code error;
-    if (fs::is_directory(named, error))
+    if (fs::is_directory(named, error) && !IsMapFolderName(path))
       collector.AddFolder(named);
     else
       collector.AddNamed(named);

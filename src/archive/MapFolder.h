@@ -1,0 +1,30 @@
+// A map saved as a folder (the editor does so since patch 1.31): its files
+// are the regular files below the folder, named by their paths relative to
+// it. A name is found as an archive finds it, without regard to ASCII case
+// and with '/' or '\' between folders: the file of exactly that name when
+// there is one, else the first in sorted order of the names that differ
+// only in case. Links to folders are not followed (a link loop cannot hold
+// a walk up); a link to a file is that file; pipes, devices and sockets are
+// no files of the map, so nothing ever waits on one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "archive/MapFiles.h"
+
+class TMapFolder final : public TMapFiles {
+ public:
+  explicit TMapFolder(std::filesystem::path root) : Root_(std::move(root)) {}
+  bool Contains(std::string_view name) override { return Locate(name).has_value(); }
+  std::string Read(std::string_view name, std::uint64_t limit = MaxMapMemberSize) override;
+  std::vector<std::uint64_t> NameKeys() override;
+  std::vector<std::string> ListedNames() override;
+  bool IsFolder() const override { return true; }
+
+  // The file's path on disk, if the folder holds it.
+  std::optional<std::filesystem::path> Locate(std::string_view name) const;
+
+ private:
+  std::filesystem::path Root_;
+};
