@@ -1,0 +1,100 @@
+#include "mapdata/ObjectData.h"
+
+#include "mapdata/MapBytes.h"
+
+namespace {
+
+// Doodads, abilities and upgrades give each change a level (or variation)
+// and a data column.
+bool HasLevels(TObjectKind kind) {
+  return kind == TObjectKind::Doodad || kind == TObjectKind::Ability || kind == TObjectKind::Upgrade;
+}
+
+// The field that holds an object's name, by kind.
+std::uint32_t NameField(TObjectKind kind) {
+  switch (kind) {
+    case TObjectKind::Unit:
+    case TObjectKind::Item: return RawId("unam");
+    case TObjectKind::Destructable: return RawId("bnam");
+    case TObjectKind::Doodad: return RawId("dnam");
+    case TObjectKind::Ability: return RawId("anam");
+    case TObjectKind::Buff: return RawId("fnam");
+    case TObjectKind::Upgrade: return RawId("gnam");
+  }
+  return 0;
+}
+
+enum : std::int32_t { ValueInteger = 0, ValueReal = 1, ValueUnreal = 2, ValueString = 3 };
+
+// Steps over one change; keeps its value as the object's name when it is
+// the kind's name field (the first one) and names are asked for.
+void ReadChange(TMapBytes& in, TObjectKind kind, bool names, TMapObject& object) {
+  const std::size_t start = in.Offset();
+  const std::uint32_t field = in.Id();
+  const std::int32_t type = in.Int();
+  if (HasLevels(kind)) in.Skip(8);
+  switch (type) {
+    case ValueInteger:
+    case ValueReal:
+    case ValueUnreal: in.Skip(4); break;
+    case ValueString: {
+      const std::string_view value = in.String();
+      if (names && object.Name.empty() && field == NameField(kind)) object.Name = value;
+      break;
+    }
+    default:
+      BadMapData("a change at byte " + std::to_string(start) + " has a value of unknown type " +
+                 std::to_string(type));
+  }
+  in.Skip(4);  // the end marker
+}
+
+// A count as the file gives it: one that is negative is no count.
+std::uint32_t Count(TMapBytes& in, const char* what) {
+  const std::int32_t count = in.Int();
+  if (count < 0) BadMapData(std::string("a count of ") + what + " is negative (" + std::to_string(count) + ")");
+  return static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+const char* ObjectKindName(TObjectKind kind) {
+  switch (kind) {
+    case TObjectKind::Unit: return "unit";
+    case TObjectKind::Item: return "item";
+    case TObjectKind::Destructable: return "destructable";
+    case TObjectKind::Doodad: return "doodad";
+    case TObjectKind::Ability: return "ability";
+    case TObjectKind::Buff: return "buff";
+    case TObjectKind::Upgrade: return "upgrade";
+  }
+  return "object";
+}
+
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, bool names, std::vector<TMapObject>& objects) {
+  TMapBytes in(bytes);
+  const std::int32_t version = in.Int();
+  if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+  std::vector<TMapObject> read;
+  for (const bool custom : {false, true}) {
+    // Every object takes at least 12 bytes: a claimed count ends at the
+    // file's end, never before a pass over it.
+    const std::uint32_t count = Count(in, "objects");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TMapObject object;
+      object.Kind = kind;
+      object.Custom = custom;
+      object.Base = in.Id();
+      const std::uint32_t id = in.Id();
+      object.Id = custom ? id : object.Base;
+      const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+      for (std::uint32_t set = 0; set < sets; ++set) {
+        if (version >= 3) in.Skip(4);  // the set's flags
+        const std::uint32_t changes = Count(in, "changes");
+        for (std::uint32_t change = 0; change < changes; ++change) ReadChange(in, kind, names, object);
+      }
+      read.push_back(std::move(object));
+    }
+  }
+  objects.insert(objects.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+}
