@@ -51,7 +51,7 @@ std::string TMapMemberSource::Text() const {
     std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
     if (!map && !openError) Fail("EArchiveError", ArchiveFailure(Path_, "it is no longer an archive"));
     if (!map) Fail("EFOpenError", "Cannot open file \"" + FullPath(Path_.c_str()) + "\". " + SystemErrorText(openError));
-    if (Member_.empty() && Watcher_) Watcher_->MapOpened(Path_, *map);
+    if (Watcher_) Watcher_->MapOpened(Path_, *map);
     const std::string member = Member_.empty() ? ScriptMember(*map, Path_) : Member_;
     try {
       return map->Read(member);
@@ -91,8 +91,8 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatch
   std::vector<std::vector<TCheckInput>> before(files.size());  // inputs checked just before a map's script
   for (std::size_t i = 0; i < files.size(); ++i) slots[i].Name = files[i];
   std::vector<bool> taken(files.size(), false);
-  auto sourceFor = [&](std::size_t index, const char* member) {
-    expanded.Sources.push_back(std::make_unique<TMapMemberSource>(files[index], member ? member : "", watcher));
+  auto sourceFor = [&](std::size_t index, const char* member, TMapWatcher* told) {
+    expanded.Sources.push_back(std::make_unique<TMapMemberSource>(files[index], member ? member : "", told));
     return expanded.Sources.back().get();
   };
   std::vector<bool> isMap(files.size(), false);
@@ -101,7 +101,7 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatch
     for (const char* natives : map.Natives) {
       TCheckInput input;
       input.Name = files[map.Index] + "(" + natives + ")";
-      input.Source = sourceFor(map.Index, natives);
+      input.Source = sourceFor(map.Index, natives, nullptr);
       input.InnerName = natives;
       std::size_t slot = map.Index;
       while (slot-- > 0)
@@ -115,7 +115,7 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatch
       }
     }
     TCheckInput& script = slots[map.Index];
-    script.Source = sourceFor(map.Index, map.Script.empty() ? nullptr : map.Script.c_str());
+    script.Source = sourceFor(map.Index, map.Script.empty() ? nullptr : map.Script.c_str(), watcher);
     script.InnerName = map.Script;
   }
   expanded.Inputs.reserve(files.size());

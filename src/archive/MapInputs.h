@@ -39,7 +39,8 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatch
 
 // A member of a map, read when its turn comes: a TFailure of kind
 // "EArchiveError" when the archive or the member cannot be read, "ENoScript"
-// for a map without a JASS script (see MapFailureKinds below).
+// for a map without a JASS script. The source of
+// a map's script tells the watcher, if it has one, of the map.
 class TMapMemberSource final : public TInputSource {
  public:
   TMapMemberSource(std::string path, std::string member, TMapWatcher* watcher = nullptr)

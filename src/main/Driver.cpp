@@ -72,8 +72,8 @@ class THintingWriter : public TUndeclaredWatch {
 // Checks the files with the writer of the chosen format.
 void CheckFiles(const TOptions& options) {
   // Maps among the files stand for their scripts and natives.
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, options.Rules);
+  const TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   THintingWriter hinting(*writer);
   CheckInputs(expanded.Inputs, hinting, options.Rules);
 }

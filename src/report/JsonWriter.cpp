@@ -112,6 +112,11 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
   WriteOut(",\"errors\":");
   PutDecimal(Out, file.Errors());
   WriteWarnings(file.Warnings);
+  // A map's script: what the map says of itself.
+  if (const std::optional<TMapDescription> map = Maps_.Take(file.Name)) {
+    WriteOut(",\"map\":");
+    PutMapDescription(Out, *map);
+  }
   WriteOut("}");
   FlushOut();
 }

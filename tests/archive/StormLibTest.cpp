@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <cstdlib>
 #include <random>
 
@@ -116,6 +117,11 @@ TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
   const fs::path maps = VORLANE_MAPS_DIR;
   if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
   const fs::path dir = MakeTempDir("vorlane-maps");
+  // What each map's war3map.w3i says (read here from its bytes by hand),
+  // which json adds to the map's file object.
+  const std::map<std::string, std::string> described = {
+      {"ai-test.w3m", R"(,"map":{"w3iFormat":31,"editorVersion":6115,"gameVersion":"1.36.1.20719","scriptLanguage":"jass"})"},
+      {"example.w3x", R"(,"map":{"w3iFormat":31,"editorVersion":6111,"gameVersion":"1.32.8.15801","scriptLanguage":"jass"})"}};
   for (const char* name : {"ai-test.w3m", "example.w3x"}) {
     const std::string map = (maps / name).string();
     std::string theirs;
@@ -131,7 +137,16 @@ TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
       EXPECT_EQ(fromMap.Status, fromScript.Status) << name;
       std::string expected = Renamed(fromScript.Stdout, "\"extracted.j\"", std::string("\"") + name + "\",\"inner\":\"war3map.j\"");
       expected = Renamed(expected, "extracted.j", name);
-      EXPECT_EQ(fromMap.Stdout, expected) << name << " " << format;
+      std::string got = fromMap.Stdout;
+      if (std::string(format) == "--format=json") {
+        // The map's object ends with what the map says of itself.
+        const std::size_t at = got.find(",\"map\":");
+        ASSERT_NE(at, std::string::npos) << got;
+        const std::size_t end = got.find('}', at) + 1;
+        EXPECT_EQ(got.substr(at, end - at), described.at(name));
+        got.erase(at, end - at);
+      }
+      EXPECT_EQ(got, expected) << name << " " << format;
     }
   }
   fs::remove_all(dir);

@@ -255,7 +255,12 @@ TParsed ParseSarif(const std::string& output, const std::vector<std::string>& na
     ++parsed.TotalProblems;
   }
   const nlohmann::json& invocation = run["invocations"][0];
+  std::size_t failures = 0;
   for (const nlohmann::json& notification : invocation["toolExecutionNotifications"]) {
+    // Notes (what a map says of itself) are no failures, and no part of a
+    // file's items (a run that fails nothing compares them whole).
+    if (notification["level"] == "note") continue;
+    ++failures;
     std::string kind = notification["descriptor"]["id"];
     std::string text = notification["message"]["text"];
     const nlohmann::json& location = notification["locations"][0];
@@ -265,7 +270,7 @@ TParsed ParseSarif(const std::string& output, const std::vector<std::string>& na
   }
   for (TReport& report : parsed.Reports) report.Problems = static_cast<std::uint32_t>(report.Lines.size());
   parsed.Total = invocation["executionSuccessful"].dump();
-  EXPECT_EQ(invocation["executionSuccessful"], invocation["toolExecutionNotifications"].empty());
+  EXPECT_EQ(invocation["executionSuccessful"], failures == 0);
   return parsed;
 }
 
