@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "mapdata/MapBytes.h"
 
@@ -81,9 +82,12 @@ void ReadObjectTable(std::string_view text, TObjectKind kind, std::vector<TMapOb
     }
     if (!hasValue || column != 1 || row < 2) continue;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.size() != 4) continue;  // not an id
+    std::string id(value);
+    for (std::size_t semicolon = 0; (semicolon = id.find(";;", semicolon)) != std::string::npos; ++semicolon)
+      id.erase(semicolon, 1);
+    if (id.size() != 4) continue;  // not an id
     TMapObject object;
-    object.Id = object.Base = RawId(value.data());
+    object.Id = object.Base = RawId(id.data());
     object.Kind = kind;
     read.push_back(object);
   }
