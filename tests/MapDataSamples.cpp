@@ -1,5 +1,9 @@
 #include "MapDataSamples.h"
 
+#include <sstream>
+
+#include "mapdata/MapFacts.h"
+
 std::string Int32(std::int64_t value) {
   const auto word = static_cast<std::uint32_t>(value);
   std::string bytes(4, '\0');
@@ -72,4 +76,37 @@ std::string ImportListBytes(const std::vector<std::pair<std::uint8_t, std::strin
   std::string bytes = Int32(1) + Int32(static_cast<std::int64_t>(files.size()));
   for (const auto& [kind, path] : files) bytes += std::string(1, static_cast<char>(kind)) + Zstring(path);
   return bytes;
+}
+
+std::vector<std::pair<std::string, std::string>> MapDataSampleFiles() {
+  return {
+      {"war3map.j", "function main takes nothing returns nothing\n    call Print(\"TRIGSTR_1\")\nendfunction\n"},
+      {"war3map.w3i", MapInfoBytes({})},
+      {"war3map.wts", "\xEF\xBB\xBFSTRING 1\r\n{\r\nFireball\r\n}\r\n"},
+      {"war3map.w3a", ObjectFileBytes(2, true, "anam", {}, {{"AHfs", "A000", "TRIGSTR_1"}})},
+      {"war3mapSkin.w3u", ObjectFileBytes(3, false, "unam", {}, {{"hfoo", "h000", ""}})},
+      {"Units\\ItemData.slk", "ID;P\nC;X1;Y1;K\"itemID\"\nC;X1;Y2;K\"I000\"\nE\n"},
+      {"war3map.imp", ImportListBytes({{8, "Icon.blp"}, {13, "Listed\\But\\Missing.mdx"}})},
+      {"war3mapImported\\Icon.blp", "BLP1"},
+      {"Sounds\\Own.WAV", "RIFF"},
+  };
+}
+
+std::string FactsText(const TMapFacts& facts) {
+  std::ostringstream out;
+  if (facts.Info) {
+    const TMapInfo& info = *facts.Info;
+    out << "w3i " << info.Format << " " << info.Saves << " " << info.EditorVersion << " " << info.GameVersion[0] << "."
+        << info.GameVersion[1] << "." << info.GameVersion[2] << "." << info.GameVersion[3] << " "
+        << static_cast<int>(info.Language) << "\n";
+  }
+  if (facts.Strings)
+    for (std::uint32_t number : facts.Strings->Numbers())
+      out << "string " << number << " " << std::string(facts.Strings->Text(number).value_or("(no text)")) << "\n";
+  if (facts.Objects)
+    for (const TMapObject& object : facts.Objects->All())
+      out << "object " << object.Id << " " << object.Base << " " << static_cast<int>(object.Kind) << " " << object.Custom
+          << " " << object.Name << "\n";
+  for (const TMapNote& note : facts.Notes) out << "note " << note.Text() << "\n";
+  return out.str();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct TMapFacts;
+
 // Little-endian pieces.
 std::string Int32(std::int64_t value);
 std::string Zstring(const std::string& text);
@@ -37,3 +39,17 @@ std::string ObjectFileBytes(std::int32_t version, bool levels, const std::string
 
 // A war3map.imp: version 1 and each path with its kind byte.
 std::string ImportListBytes(const std::vector<std::pair<std::uint8_t, std::string>>& files);
+
+// A small map with every part, as names inside the map ('\' between
+// folders) and their bytes: a script, war3map.w3i (format 31), war3map.wts
+// (string 1 "Fireball"), war3map.w3a (version 2: 'A000' based on 'AHfs',
+// named "TRIGSTR_1"), war3mapSkin.w3u (version 3: 'h000'), an object table
+// (Units\ItemData.slk: 'I000'), war3map.imp (war3mapImported\Icon.blp,
+// which the map holds, and Listed\But\Missing.mdx, which it does not), the
+// import and a file in another folder (Sounds\Own.WAV).
+std::vector<std::pair<std::string, std::string>> MapDataSampleFiles();
+
+// Everything the facts hold, a line each (w3i, strings with their texts,
+// objects, notes), but the file names, which an archive without a list file
+// cannot all tell: for comparing the facts of two maps.
+std::string FactsText(const TMapFacts& facts);

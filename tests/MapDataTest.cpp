@@ -359,15 +359,10 @@ struct TFolderMap {
 };
 
 void PutEveryPart(const TFolderMap& map) {
-  map.Put("war3map.j", "function main takes nothing returns nothing\nendfunction\n");
-  map.Put("war3map.w3i", MapInfoBytes({}));
-  map.Put("war3map.wts", "\xEF\xBB\xBFSTRING 1\r\n{\r\nFireball\r\n}\r\n");
-  map.Put("war3map.w3a", ObjectFileBytes(2, true, "anam", {}, {{"AHfs", "A000", "TRIGSTR_1"}}));
-  map.Put("war3mapSkin.w3u", ObjectFileBytes(3, false, "unam", {}, {{"hfoo", "h000", ""}}));
-  map.Put("Units/ItemData.slk", "ID;P\nC;X1;Y1;K\"itemID\"\nC;X1;Y2;K\"I000\"\nE\n");
-  map.Put("war3map.imp", ImportListBytes({{8, "Icon.blp"}, {13, "Listed\\But\\Missing.mdx"}}));
-  map.Put("war3mapImported/Icon.blp", "BLP1");
-  map.Put("Sounds/Own.WAV", "RIFF");
+  for (auto [name, bytes] : MapDataSampleFiles()) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    map.Put(name, bytes);
+  }
 }
 
 TEST(MapData, AFolderWithEveryPart) {
