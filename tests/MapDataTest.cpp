@@ -505,7 +505,7 @@ TEST(MapData, HostileFolders) {
   const std::vector<std::string>& names = facts.Files->Names();
   EXPECT_EQ(names, (std::vector<std::string>{"war3map.j", "war3map.w3a", "war3map.w3i"}));
   // A name never leads out of the folder.
-  TMapFolder folder(map.Root);
+  TMapFolder folder(map.Path());
   EXPECT_FALSE(folder.Contains("..\\hostile.w3x\\war3map.j"));
   EXPECT_FALSE(folder.Contains("up\\hostile.w3x\\war3map.j"));
 }

@@ -79,16 +79,16 @@ bool IsMapFolderName(std::string_view path) {
 
 bool IsMapFolder(const std::string& path) {
   if (!IsMapFolderName(path)) return false;
-  std::error_code error;
+  // The throwing form: the other is noexcept, yet allocates.
   try {
-    return std::filesystem::is_directory(PathFromUtf8(path), error);
+    return std::filesystem::is_directory(PathFromUtf8(path));
   } catch (const std::system_error&) {
-    return false;
+    return false;  // a name the system cannot hold, a link in a loop
   }
 }
 
 std::unique_ptr<TMapFiles> OpenMapFiles(const std::string& path, int& openError) {
-  if (IsMapFolder(path)) return std::make_unique<TMapFolder>(PathFromUtf8(path));
+  if (IsMapFolder(path)) return std::make_unique<TMapFolder>(path);
   TFilePointer file(OpenFileForReading(path.c_str(), openError));
   std::uint64_t size = 0;
   if (!file || !RegularFileSize(file.get(), size)) return nullptr;

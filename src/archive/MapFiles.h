@@ -26,11 +26,13 @@ class TMapFiles {
   // when it cannot be read, or when it is larger than `limit` bytes (told
   // before it is read, so a huge file costs nothing).
   virtual std::string Read(std::string_view name, std::uint64_t limit = MaxMapMemberSize) = 0;
-  // The name key (MpqNameKey) of every file the map holds, in no order.
+  // The name key (MpqNameKey) of every file the map holds, in no order
+  // (TArchiveError as ListedNames).
   virtual std::vector<std::uint64_t> NameKeys() = 0;
   // The names of the map's files that it tells: a folder's every file
   // (with '\' between folders), an archive's list file (which protected
   // maps leave out or falsify: a name from it may not be in the map).
+  // TArchiveError when a folder cannot be walked.
   virtual std::vector<std::string> ListedNames() = 0;
   virtual bool IsFolder() const = 0;
 };

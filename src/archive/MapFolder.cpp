@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "archive/MpqArchive.h"
 #include "platform/Platform.h"
-#include "project/Paths.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct TFileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -25,33 +21,32 @@ bool SameFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether the path is what a name's part must be: the last part a regular
-// file (through links), the others folders that are not links.
-bool IsKind(const fs::path& path, bool last) {
-  std::error_code error;
-  if (last) return fs::is_regular_file(path, error);
-  return fs::is_directory(fs::symlink_status(path, error));
+// Whether an entry is what a name's part must be: the last part a regular
+// file (through a link), the others folders that are not links.
+bool IsKind(const TFolderEntry& entry, const std::string& path, bool last) {
+  if (!last) return entry.Kind == TEntryKind::Folder;
+  return entry.Kind == TEntryKind::File || (entry.Kind == TEntryKind::Link && IsRegularFile(path.c_str()));
 }
 
-// The entry of `folder` named `part`, exactly or else without regard to case.
-std::optional<fs::path> Child(const fs::path& folder, std::string_view part, bool last) {
-  const fs::path exact = folder / PathFromUtf8(part);
-  if (IsKind(exact, last)) return exact;
-  std::optional<fs::path> found;
-  std::string foundName;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = Utf8Of(it->path().filename());
-    if (!SameFolded(name, part) || (found && name >= foundName) || !IsKind(it->path(), last)) continue;
-    found = it->path();
-    foundName = name;
+// The entry of `folder` named `part`: exactly, else the first in sorted
+// order without regard to case.
+std::optional<std::string> Child(const std::string& folder, std::string_view part, bool last) {
+  std::vector<TFolderEntry> entries;
+  int error = 0;
+  if (!ListFolder(folder.c_str(), entries, error)) return std::nullopt;
+  const TFolderEntry* found = nullptr;
+  for (const TFolderEntry& entry : entries) {
+    if (!SameFolded(entry.Name, part) || !IsKind(entry, folder + "/" + entry.Name, last)) continue;
+    if (entry.Name == part) return folder + "/" + entry.Name;
+    if (!found || entry.Name < found->Name) found = &entry;
   }
-  return found;
+  if (!found) return std::nullopt;
+  return folder + "/" + found->Name;
 }
 
 }  // namespace
 
-std::optional<fs::path> TMapFolder::Locate(std::string_view name) const try {
+std::optional<std::string> TMapFolder::Locate(std::string_view name) const {
   std::vector<std::string_view> parts;
   for (std::size_t at = 0; at <= name.size();) {
     const std::size_t cut = std::min(name.find_first_of("/\\", at), name.size());
@@ -59,29 +54,25 @@ std::optional<fs::path> TMapFolder::Locate(std::string_view name) const try {
     at = cut + 1;
   }
   if (parts.empty()) return std::nullopt;
-  fs::path path = Root_;
+  std::string path = Root_;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    // "." and ".." are no entries of a folder: a name never leads outside.
-    if (parts[i] == "." || parts[i] == "..") return std::nullopt;
-    std::optional<fs::path> child = Child(path, parts[i], i + 1 == parts.size());
+    // "." and ".." are no entries of a listing: a name never leads outside.
+    std::optional<std::string> child = Child(path, parts[i], i + 1 == parts.size());
     if (!child) return std::nullopt;
     path = std::move(*child);
   }
   return path;
-} catch (const std::system_error&) {
-  // A name the system cannot hold (bytes that are no UTF-8, on Windows).
-  return std::nullopt;
 }
 
 std::string TMapFolder::Read(std::string_view name, std::uint64_t limit) {
-  const std::optional<fs::path> path = Locate(name);
+  const std::optional<std::string> path = Locate(name);
   if (!path) throw TArchiveError("the folder holds no file " + std::string(name));
-  const std::string utf8 = Utf8Of(*path);
   // Looked at before it is opened: a pipe put in the file's place is not
   // opened (opening one waits for a writer).
-  if (!IsRegularFile(utf8.c_str())) throw TArchiveError("it is not a regular file");
+  if (!IsRegularFile(path->c_str())) throw TArchiveError("it is not a regular file");
   int error = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(utf8.c_str(), error));
+  std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(path->c_str(), error));
   if (!file) throw TArchiveError("it cannot be opened: " + SystemErrorText(error));
   std::uint64_t size = 0;
   if (!RegularFileSize(file.get(), size)) throw TArchiveError("it is not a regular file");
@@ -103,16 +94,27 @@ std::string TMapFolder::Read(std::string_view name, std::uint64_t limit) {
 
 std::vector<std::string> TMapFolder::ListedNames() {
   std::vector<std::string> names;
-  std::error_code error;
-  fs::recursive_directory_iterator it(Root_, fs::directory_options::skip_permission_denied, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::error_code kindError;
-    // A link to a folder is not entered (recursion never follows links);
-    // a link to a file is the file.
-    if (!it->is_regular_file(kindError)) continue;
-    std::string name = GenericUtf8Of(it->path().lexically_relative(Root_));
-    std::replace(name.begin(), name.end(), '/', '\\');
-    names.push_back(std::move(name));
+  // The folders still to read: their paths on disk and their names in the map.
+  std::vector<std::pair<std::string, std::string>> pending = {{Root_, ""}};
+  while (!pending.empty()) {
+    const auto [folder, inner] = std::move(pending.back());
+    pending.pop_back();
+    std::vector<TFolderEntry> entries;
+    int error = 0;
+    if (!ListFolder(folder.c_str(), entries, error)) {
+      // The map's own folder must be read; one below it that cannot be is
+      // passed over, as a walk of a project passes over it.
+      if (inner.empty()) throw TArchiveError("the folder cannot be read: " + SystemErrorText(error));
+      continue;
+    }
+    for (const TFolderEntry& entry : entries) {
+      const std::string path = folder + "/" + entry.Name;
+      const std::string name = inner + entry.Name;
+      if (entry.Kind == TEntryKind::Folder)
+        pending.emplace_back(path, name + "\\");
+      else if (IsKind(entry, path, true))
+        names.push_back(name);
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

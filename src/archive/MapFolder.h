@@ -5,17 +5,19 @@
 // there is one, else the first in sorted order of the names that differ
 // only in case. Links to folders are not followed (a link loop cannot hold
 // a walk up); a link to a file is that file; pipes, devices and sockets are
-// no files of the map, so nothing ever waits on one.
+// no files of the map, so nothing ever waits on one. Folders are read
+// through the platform layer, so that running out of memory is a
+// std::bad_alloc like any other.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 
 #include "archive/MapFiles.h"
 
 class TMapFolder final : public TMapFiles {
  public:
-  explicit TMapFolder(std::filesystem::path root) : Root_(std::move(root)) {}
+  // The folder's name as typed (UTF-8 on Windows).
+  explicit TMapFolder(std::string root) : Root_(std::move(root)) {}
   bool Contains(std::string_view name) override { return Locate(name).has_value(); }
   std::string Read(std::string_view name, std::uint64_t limit = MaxMapMemberSize) override;
   std::vector<std::uint64_t> NameKeys() override;
@@ -23,8 +25,8 @@ class TMapFolder final : public TMapFiles {
   bool IsFolder() const override { return true; }
 
   // The file's path on disk, if the folder holds it.
-  std::optional<std::filesystem::path> Locate(std::string_view name) const;
+  std::optional<std::string> Locate(std::string_view name) const;
 
  private:
-  std::filesystem::path Root_;
+  std::string Root_;
 };

@@ -85,13 +85,20 @@ void ReadObjects(TMapFiles& map, bool names, TMapFacts& facts) {
 }
 
 void ReadFiles(TMapFiles& map, TMapFacts& facts) {
-  std::vector<std::string> names = map.ListedNames();
+  std::vector<std::string> names;
   std::vector<std::uint64_t> keys;
-  if (map.IsFolder()) {
-    keys.reserve(names.size());
-    for (const std::string& name : names) keys.push_back(MpqNameKey(name));
-  } else {
-    keys = map.NameKeys();
+  try {
+    names = map.ListedNames();
+    if (map.IsFolder()) {
+      keys.reserve(names.size());
+      for (const std::string& name : names) keys.push_back(MpqNameKey(name));
+    } else {
+      keys = map.NameKeys();
+    }
+  } catch (const TArchiveError& error) {
+    // Which files the map holds is not known.
+    facts.Notes.push_back({"map", error.Message});
+    return;
   }
   if (map.Contains(ImportListFile))
     ReadPartWith(map, ImportListFile, facts, [&](const std::string& bytes) {

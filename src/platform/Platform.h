@@ -38,6 +38,21 @@ bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t co
 // pipe is not opened, so no writer waiting on it is woken).
 bool IsRegularFile(const char* name);
 
+// What an entry of a folder is, as the entry itself says (a link is a link,
+// whatever it leads to).
+enum class TEntryKind { File, Folder, Link, Other };
+
+struct TFolderEntry {
+  std::string Name;  // UTF-8 on Windows, the bytes elsewhere
+  TEntryKind Kind;
+};
+
+// The entries of a folder, "." and ".." left out, in the system's order;
+// false, with the system's error number in `error`, when it cannot be
+// read. Running out of memory is std::bad_alloc, with nothing left open
+// (the standard library's folder iterators end the process instead).
+bool ListFolder(const char* name, std::vector<TFolderEntry>& entries, int& error);
+
 // Forgets the last system error, before a read.
 void ClearSystemError();
 

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <new>
 
+#include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,6 +59,41 @@ bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t co
 bool IsRegularFile(const char* name) {
   struct stat status;
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool ListFolder(const char* name, std::vector<TFolderEntry>& entries, int& error) {
+  DIR* folder = opendir(name);
+  if (!folder) {
+    error = errno ? errno : ENOENT;
+    return false;
+  }
+  struct TCloser {
+    DIR* Folder;
+    ~TCloser() { closedir(Folder); }
+  } closer{folder};
+  const std::string prefix = std::string(name) + "/";
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    if (!entry) {
+      if (errno == 0) return true;
+      error = errno;
+      return false;
+    }
+    const std::string_view base = entry->d_name;
+    if (base == "." || base == "..") continue;
+    TEntryKind kind = TEntryKind::Other;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat status;
+      if (lstat((prefix + entry->d_name).c_str(), &status) == 0)
+        type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    if (type == DT_REG) kind = TEntryKind::File;
+    if (type == DT_DIR) kind = TEntryKind::Folder;
+    if (type == DT_LNK) kind = TEntryKind::Link;
+    entries.push_back({std::string(base), kind});
+  }
 }
 
 void ClearSystemError() { errno = 0; }

@@ -135,6 +135,34 @@ bool IsRegularFile(const char* name) {
   return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+bool ListFolder(const char* name, std::vector<TFolderEntry>& entries, int& error) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW((NameToOpen(Widen(name)) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  struct TCloser {
+    HANDLE Find;
+    ~TCloser() { FindClose(Find); }
+  } closer{find};
+  do {
+    const std::wstring base = found.cFileName;
+    if (base == L"." || base == L"..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const TEntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? TEntryKind::Link
+                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? TEntryKind::Folder
+                            : (attributes & FILE_ATTRIBUTE_DEVICE)      ? TEntryKind::Other
+                                                                        : TEntryKind::File;
+    entries.push_back({Narrow(base), kind});
+  } while (FindNextFileW(find, &found));
+  const DWORD last = GetLastError();
+  if (last == ERROR_NO_MORE_FILES) return true;
+  error = static_cast<int>(last);
+  return false;
+}
+
 void ClearSystemError() {
   errno = 0;
   _doserrno = 0;
