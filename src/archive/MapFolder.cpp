@@ -28,14 +28,23 @@ bool IsKind(const TFolderEntry& entry, const std::string& path, bool last) {
   return entry.Kind == TEntryKind::File || (entry.Kind == TEntryKind::Link && IsRegularFile(path.c_str()));
 }
 
-// The entry of `folder` named `part`: exactly, else the first in sorted
-// order without regard to case.
-std::optional<std::string> Child(const std::string& folder, std::string_view part, bool last) {
+}  // namespace
+
+const std::vector<TFolderEntry>* TMapFolder::Entries(const std::string& folder) const {
+  if (auto it = Listed_.find(folder); it != Listed_.end()) return &it->second;
   std::vector<TFolderEntry> entries;
   int error = 0;
-  if (!ListFolder(folder.c_str(), entries, error)) return std::nullopt;
+  if (!ListFolder(folder.c_str(), entries, error)) return nullptr;
+  return &Listed_.emplace(folder, std::move(entries)).first->second;
+}
+
+// The entry of `folder` named `part`: exactly, else the first in sorted
+// order without regard to case.
+std::optional<std::string> TMapFolder::Child(const std::string& folder, std::string_view part, bool last) const {
+  const std::vector<TFolderEntry>* entries = Entries(folder);
+  if (!entries) return std::nullopt;
   const TFolderEntry* found = nullptr;
-  for (const TFolderEntry& entry : entries) {
+  for (const TFolderEntry& entry : *entries) {
     if (!SameFolded(entry.Name, part) || !IsKind(entry, folder + "/" + entry.Name, last)) continue;
     if (entry.Name == part) return folder + "/" + entry.Name;
     if (!found || entry.Name < found->Name) found = &entry;
@@ -43,8 +52,6 @@ std::optional<std::string> Child(const std::string& folder, std::string_view par
   if (!found) return std::nullopt;
   return folder + "/" + found->Name;
 }
-
-}  // namespace
 
 std::optional<std::string> TMapFolder::Locate(std::string_view name) const {
   std::vector<std::string_view> parts;

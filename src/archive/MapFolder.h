@@ -10,9 +10,11 @@
 // std::bad_alloc like any other.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include "archive/MapFiles.h"
+#include "platform/Platform.h"
 
 class TMapFolder final : public TMapFiles {
  public:
@@ -28,5 +30,10 @@ class TMapFolder final : public TMapFiles {
   std::optional<std::string> Locate(std::string_view name) const;
 
  private:
+  // A folder's entries, listed once for the life of this object (a map's
+  // facts are read with one).
+  const std::vector<TFolderEntry>* Entries(const std::string& folder) const;
+  std::optional<std::string> Child(const std::string& folder, std::string_view part, bool last) const;
   std::string Root_;
+  mutable std::map<std::string, std::vector<TFolderEntry>, std::less<>> Listed_;
 };

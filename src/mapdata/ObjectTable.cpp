@@ -52,8 +52,8 @@ void ReadObjectTable(std::string_view text, TObjectKind kind, std::vector<TMapOb
   bool first = true;
   std::vector<TMapObject> read;
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
+    std::size_t end = at;  // a plain loop: find_first_of calls memchr once per byte
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     const std::string_view record = text.substr(at, end - at);
     at = end + 1;
     if (record.empty()) continue;

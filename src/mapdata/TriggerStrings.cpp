@@ -1,6 +1,7 @@
 #include "mapdata/TriggerStrings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mapdata/MapBytes.h"
 
@@ -28,8 +29,14 @@ class TLines {
   bool Next(std::string_view& line, std::size_t& start) {
     if (At_ >= Text_.size()) return false;
     start = At_;
-    std::size_t end = Text_.find_first_of("\r\n", At_);
-    if (end == std::string_view::npos) end = Text_.size();
+    // The line feed, then a carriage return before it (the end of a CRLF
+    // line, or of a line ending in a carriage return alone).
+    const char* begin = Text_.data() + At_;
+    const std::size_t left = Text_.size() - At_;
+    const void* feed = std::memchr(begin, '\n', left);
+    std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - Text_.data()) : Text_.size();
+    if (const void* ret = std::memchr(begin, '\r', end - At_))
+      end = static_cast<std::size_t>(static_cast<const char*>(ret) - Text_.data());
     line = Text_.substr(At_, end - At_);
     At_ = end;
     if (At_ < Text_.size() && Text_[At_] == '\r') ++At_;
