@@ -11,9 +11,13 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Positions.h"
-#include "check/Check.h"
+#include "TestSupport.h"
+#include "check/Checker.h"
 #include "scanner/Names.h"
 #include "types/Scopes.h"
+
+class CheckRun : public TCheckerTest {};
+class CheckMark : public TCheckerTest {};
 
 namespace {
 
@@ -31,7 +35,7 @@ struct TSeenFile {
   std::uint64_t Errors = 0;
 };
 
-// Records what CheckInputs hands to a writer.
+// Records what a check hands to a writer.
 class TRecordingSink : public TCheckSink {
  public:
   void ReportFile(const TFileReport& file) override {
@@ -61,9 +65,9 @@ std::vector<TSeenFile> CheckTexts(const std::vector<std::pair<std::string, std::
   std::vector<TCheckInput> inputs;
   for (const auto& [name, text] : texts) inputs.push_back({name, &text});
   TRecordingSink sink;
-  int result = CheckInputs(inputs, sink);
+  TChecker checker;
+  int result = checker.CheckInputs(inputs, sink);
   if (status) *status = result;
-  ReleaseCheckState();
   return sink.Files;
 }
 
@@ -183,7 +187,7 @@ TEST(DiagnosticCodes, OneDistinctCodePerKind) {
   EXPECT_EQ(DiagnosticCode(static_cast<TErrorKind>(200)), "unknown");
 }
 
-TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
+TEST_F(CheckRun, LaterInputsSeeEarlierDeclarations) {
   int status = -2;
   std::vector<TSeenFile> files = CheckTexts(
       {{"natives.j", "type unit extends handle\n"}, {"map.j", "globals\nunit u\ninteger x = u\nendglobals\n"}}, &status);
@@ -200,7 +204,7 @@ TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
 // their table entry differently): a local that hides a global, then the
 // global again once the function is done, and an array local of another
 // type after it.
-TEST(CheckInputs, AReferenceTakesTheNewestVisibleDeclaration) {
+TEST_F(CheckRun, AReferenceTakesTheNewestVisibleDeclaration) {
   for (const std::string& name : {std::string("g"), std::string(30, 'm'), std::string(50, 'l')}) {
     SCOPED_TRACE(name.size());
     auto function = [](const char* f) { return "function " + std::string(f) + " takes nothing returns nothing\n"; };
@@ -220,7 +224,7 @@ TEST(CheckInputs, AReferenceTakesTheNewestVisibleDeclaration) {
   }
 }
 
-TEST(CheckInputs, EveryRunStartsAfresh) {
+TEST_F(CheckRun, EveryRunStartsAfresh) {
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"a.j", "type unit extends handle\nglobals\nunit u = 1\nendglobals\n"}};
   std::vector<TSeenFile> first = CheckTexts(texts);
@@ -233,7 +237,7 @@ TEST(CheckInputs, EveryRunStartsAfresh) {
   EXPECT_EQ(second[0].Diagnostics[0].Message, first[0].Diagnostics[0].Message);
 }
 
-TEST(CheckInputs, FailuresAndStatuses) {
+TEST_F(CheckRun, FailuresAndStatuses) {
   const std::string bad = "globals\ninteger a = 019\nendglobals\n";
   std::vector<TCheckInput> inputs = {{"bad.j", &bad}, {"/nonexistent/vorlane/x.j", nullptr}};
   TRecordingSink sink;
@@ -255,7 +259,7 @@ TEST(CheckInputs, FailuresAndStatuses) {
   ReleaseCheckState();
 }
 
-TEST(CheckInputs, DiagnosticsAreReleasedOnceReported) {
+TEST_F(CheckRun, DiagnosticsAreReleasedOnceReported) {
   const std::string text = "globals\ninteger a = 019\nendglobals\n";
   std::vector<TCheckInput> inputs = {{"a.j", &text}};
   TRecordingSink sink;
@@ -267,7 +271,7 @@ TEST(CheckInputs, DiagnosticsAreReleasedOnceReported) {
   ReleaseCheckState();
 }
 
-TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
+TEST_F(CheckRun, AWriterFailureBecomesTheFilesFailure) {
   const std::string text = "globals\ninteger a = 019\nendglobals\n";
   const std::string later = "type unit extends handle\n";
   std::vector<TCheckInput> inputs = {{"a.j", &text}, {"b.j", &later}};
@@ -284,7 +288,7 @@ TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
 
 // The names a failed file declared lead nowhere afterwards: later files
 // declare and use them afresh, and see nothing of the failed file's.
-TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
+TEST_F(CheckRun, AFailedFilesNamesAreForgotten) {
   const std::string failed = "type unit extends handle\nglobals\ninteger a = 019\nunit u\nendglobals\n";
   const std::string redeclares = "globals\nreal a = 1.0\nreal b = a\nendglobals\nfunction f takes nothing returns nothing\n"
                                  "local real a = b\nendfunction\n";
@@ -305,7 +309,7 @@ TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
 // A mark after the natives, then each script checked and rewound: every
 // script sees the natives and none of the scripts before it, whether they
 // finished, failed part way, or declared names the table had never held.
-TEST(CheckMark, EachScriptSeesTheNativesOnly) {
+TEST_F(CheckMark, EachScriptSeesTheNativesOnly) {
   const std::string natives = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n"
                               "globals\nunit hero\nendglobals\n";
   const std::string first =
@@ -323,14 +327,14 @@ TEST(CheckMark, EachScriptSeesTheNativesOnly) {
   BeginCheckRun();
   sink.FinishFile(CheckNextInput({"natives.j", &natives}, sink));
   const std::size_t scopes = TopScopes.size();
-  const std::size_t names = NameCount();
+  const std::size_t names = Names.Count();
   {
     TCheckMark mark = MarkCheckState();
     for (const std::string* text : {&first, &many, &fails, &second, &first}) {
       sink.FinishFile(CheckNextInput({"script.j", text}, sink));
       RewindCheckState(mark);
       EXPECT_EQ(TopScopes.size(), scopes);
-      EXPECT_EQ(NameCount(), names);
+      EXPECT_EQ(Names.Count(), names);
     }
     RewindCheckState(mark, true);
   }
@@ -347,7 +351,7 @@ TEST(CheckMark, EachScriptSeesTheNativesOnly) {
 
 // The array size the natives declare is the run's: a script that declares
 // it again changes it for itself, not for the scripts after the rewind.
-TEST(CheckMark, TheNativesArraySizeComesBack) {
+TEST_F(CheckMark, TheNativesArraySizeComesBack) {
   TRuleSettings rules;
   std::string error;
   ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Select, "array-index-range", error)) << error;
@@ -372,7 +376,7 @@ TEST(CheckMark, TheNativesArraySizeComesBack) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Array index 9000 is outside 0 to 8191"}));
 }
 
-TEST(CheckMark, NativesDeclaredOrNot) {
+TEST_F(CheckMark, NativesDeclaredOrNot) {
   const std::string natives = "native KillUnit takes nothing returns nothing\n";
   const std::string plain = "function KillUnit2 takes nothing returns nothing\nendfunction\n";
   TRecordingSink sink;

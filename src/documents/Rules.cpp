@@ -11,8 +11,6 @@ TRuleSettings::TRuleSettings() {
 
 namespace {
 
-const TRuleSettings Defaults;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trimmed(std::string_view text) {
@@ -40,17 +38,7 @@ bool AddNamedRules(std::string_view name, TRuleSet& rules) {
   return true;
 }
 
-bool GameProfile = false;
-TSeverity ActiveSeverity[DiagnosticKindCount];
-bool ActiveWarningsAsErrors = false;
-
-namespace {
-// The defaults are in force before any settings are used (tests that check
-// texts without a run).
-[[maybe_unused]] const bool DefaultsInForce = (UseRuleSettings(Defaults), true);
-}  // namespace
-
-void UseRuleSettings(const TRuleSettings& settings) {
+void TRulesInForce::UseRuleSettings(const TRuleSettings& settings) {
   GameProfile = settings.Profile == TProfile::Game;
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) ActiveSeverity[kind] = settings.Severity[kind];
   ActiveWarningsAsErrors = settings.WarningsAsErrors;
