@@ -13,6 +13,7 @@
 #include "documents/Positions.h"
 #include "TestSupport.h"
 #include "check/Checker.h"
+#include "platform/Platform.h"
 #include "scanner/Names.h"
 #include "types/Scopes.h"
 
@@ -389,6 +390,92 @@ TEST_F(CheckMark, NativesDeclaredOrNot) {
   RewindCheckState(mark);
   EXPECT_FALSE(CheckedInputsDeclareNatives());
   ReleaseCheckState();
+}
+
+// Two checkers in one process never touch each other: checks interleaved
+// input by input, with other natives, other rules and a mark rewound in
+// between, give what each gives alone.
+TEST(Checkers, InterleavedChecksGiveTheResultsOfSeparateRuns) {
+  const std::string unitNatives = "type unit extends handle\nnative Kill takes unit u returns nothing\n"
+                                  "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 8192\nendglobals\n";
+  const std::string itemNatives = "type item extends handle\nnative Kill takes item i returns nothing\n"
+                                  "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 16\nendglobals\n";
+  const std::string unitScript = "globals\nunit u\ninteger array a\nendglobals\nfunction f takes nothing returns nothing\n"
+                                 "local item i\ncall Kill(u)\nset a[20] = 1.\nendfunction\n";
+  const std::string itemScript = "globals\nitem i\ninteger array a\nendglobals\nfunction f takes nothing returns nothing\n"
+                                 "local unit u\ncall Kill(i)\nset a[20] = 1.\nlocal integer late\nendfunction\n";
+  TRuleSettings strict;
+  TRuleSettings game;
+  game.Profile = TProfile::Game;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(game, TRuleAction::Select, "warnings", error)) << error;
+
+  auto alone = [](const std::string& natives, const std::string& script, const TRuleSettings& rules) {
+    std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &script}, {"map.j", &script}};
+    TRecordingSink sink;
+    TChecker checker;
+    checker.CheckInputs(inputs, sink, rules);
+    return sink.Files;
+  };
+  // Alone, the script is checked twice in a row (the second sees the
+  // first's globals); interleaved, the second check starts from a mark
+  // after the natives, so it is compared with the first.
+  std::vector<TSeenFile> unitAlone = alone(unitNatives, unitScript, strict);
+  std::vector<TSeenFile> itemAlone = alone(itemNatives, itemScript, game);
+
+  TChecker units, items;
+  TRecordingSink unitSink, itemSink;
+  units.BeginCheckRun();
+  items.BeginCheckRun();
+  unitSink.FinishFile(units.CheckNextInput({"natives.j", &unitNatives}, unitSink, strict));
+  itemSink.FinishFile(items.CheckNextInput({"natives.j", &itemNatives}, itemSink, game));
+  TCheckMark unitMark = units.MarkCheckState();
+  for (int round = 0; round < 2; ++round) {
+    unitSink.FinishFile(units.CheckNextInput({"map.j", &unitScript}, unitSink, strict));
+    units.RewindCheckState(unitMark);
+    itemSink.FinishFile(items.CheckNextInput({"map.j", &itemScript}, itemSink, game));
+  }
+  auto messages = [](const TSeenFile& file) {
+    std::vector<std::string> lines;
+    for (const TSeenDiagnostic& d : file.Diagnostics) lines.push_back(d.Code + ": " + d.Message);
+    return lines;
+  };
+  ASSERT_EQ(unitSink.Files.size(), 3u);
+  ASSERT_EQ(itemSink.Files.size(), 3u);
+  EXPECT_EQ(messages(unitSink.Files[1]), messages(unitAlone[1]));
+  EXPECT_EQ(messages(unitSink.Files[2]), messages(unitAlone[1]));
+  EXPECT_EQ(messages(itemSink.Files[1]), messages(itemAlone[1]));
+  EXPECT_EQ(messages(itemSink.Files[2]), messages(itemAlone[2]));
+  // What each run's own rules and natives decide, so the comparison means something.
+  EXPECT_FALSE(messages(unitAlone[1]).empty());
+  EXPECT_NE(messages(unitAlone[1]), messages(itemAlone[1]));
+}
+
+// Checkers on threads at the same time each give what one check gives alone.
+TEST(Checkers, ChecksOnThreadsAtOnce) {
+  const std::string natives = "type unit extends handle\nnative Kill takes unit u returns nothing\n";
+  constexpr unsigned Threads = 8;
+  std::vector<std::string> scripts;
+  for (unsigned i = 0; i < Threads; ++i) {
+    std::string script = "function f" + std::to_string(i) + " takes nothing returns nothing\n";
+    for (unsigned line = 0; line < 2000; ++line)
+      script += line % (i + 2) ? "call Kill(null)\n" : "call Kill(" + std::to_string(line) + ")\n";
+    scripts.push_back(script + "endfunction\n");
+  }
+  auto check = [&](unsigned i) {
+    std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &scripts[i]}};
+    TRecordingSink sink;
+    TChecker checker;
+    checker.CheckInputs(inputs, sink);
+    return sink.Files.at(1).Diagnostics.size();
+  };
+  std::vector<std::size_t> alone(Threads), together(Threads);
+  for (unsigned i = 0; i < Threads; ++i) alone[i] = check(i);
+  TThreadGroup threads;
+  ASSERT_EQ(threads.Start(Threads, ParserStackSize, [&](unsigned i) { together[i] = check(i); }), Threads);
+  threads.Join();
+  EXPECT_EQ(together, alone);
+  EXPECT_NE(alone[0], alone[1]);
 }
 
 }  // namespace

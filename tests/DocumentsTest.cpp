@@ -43,7 +43,6 @@ TParseError* Labelled(TChecker& checker, int label) {
 }
 
 TEST_F(ErrorList, LatchKeepsTheFirstDiagnosticOfAToken) {
-  BeginCheckRun();
   TTestDocument doc(*this, "a b");
   EXPECT_TRUE(AddError(Labelled(*this, 1)));
   EXPECT_FALSE(AddError(Labelled(*this, 2)));
@@ -57,7 +56,6 @@ TEST_F(ErrorList, LatchKeepsTheFirstDiagnosticOfAToken) {
 // A scanner diagnostic on a token wins over what the parser says about it;
 // a report still advances when its diagnostic was dropped.
 TEST_F(ErrorList, ScannerDiagnosticWinsAndDroppedReportsStillAdvance) {
-  BeginCheckRun();
   TTestDocument doc(*this, "019 x y");
   ReportExpected(ttIdentifier, true);
   EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), "x");
@@ -158,7 +156,6 @@ TEST_F(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
 }
 
 TEST_F(ErrorList, ReportUnexpectedIdentifierNamesTheSymbol) {
-  BeginCheckRun();
   TFunction function;
   function.Name = const_cast<char*>("foo");
   function.NameLength = 3;
@@ -213,7 +210,6 @@ TEST_F(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
 }
 
 TEST_F(ErrorList, PlacementAtTokensAndSpans) {
-  BeginCheckRun();
   TTestDocument doc(*this, "x\n  foo ( y )");
   NextToken();
   NextToken();
@@ -241,7 +237,6 @@ TEST_F(ErrorList, PlacementAtTokensAndSpans) {
 class ErrorMessageTest : public TCheckerTest {
  protected:
   void SetUp() override {
-    BeginCheckRun();
     Name(Unit, "unit");
     Name(X, "x");
     Name(Arr, "arr");
@@ -390,7 +385,6 @@ std::string Printed(const TDocumentInfo& document, std::uint32_t& counter) {
 }
 
 TEST_F(Report, PrintsOneLinePerDiagnosticInListOrder) {
-  BeginCheckRun();
   TTestDocument doc(*this, "if x\n#");
   doc.Document()->Name = "maps/a.j";
   NextToken();
@@ -407,7 +401,6 @@ TEST_F(Report, PrintsOneLinePerDiagnosticInListOrder) {
 }
 
 TEST_F(Report, ADocumentWithoutDiagnosticsPrintsNothing) {
-  BeginCheckRun();
   TTestDocument doc(*this, "globals\nendglobals\n");
   doc.ScanAll();
   std::uint32_t counter = 7;

@@ -246,7 +246,6 @@ TEST_F(Scanner, EveryByteValueHasItsHandler) {
 }
 
 TEST_F(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
-  BeginCheckRun();
   TTestDocument doc(*this, "#?a b");
   EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
   EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), "a");
@@ -260,7 +259,6 @@ TEST_F(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
 }
 
 TEST_F(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
-  BeginCheckRun();
   TTestDocument doc(*this, "x \"a\\qb\"");
   const char* text = doc.Document()->Text;
   NextToken();
@@ -381,7 +379,6 @@ TEST_F(Keywords, EveryKeywordIsRecognised) {
 }
 
 TEST_F(Keywords, HashesOfSharedAndKnownEntries) {
-  BeginCheckRun();
   TTestDocument doc(*this, "false local globals");
   EXPECT_EQ(CurrentToken.Kind, ttFalse);
   EXPECT_EQ(CurrentToken.Hash, 11);
@@ -427,7 +424,6 @@ TEST_F(Keywords, PermutationsWithTheSameHashAreIdentifiers) {
 }
 
 TEST_F(Keywords, HashIsKeptWhileOtherTokensAreCurrent) {
-  BeginCheckRun();
   TTestDocument doc(*this, "globals 12 \"s\" + ( #\n'abcd' 1.5 $f");
   ASSERT_EQ(CurrentToken.Kind, ttGlobals);
   do {
@@ -437,7 +433,6 @@ TEST_F(Keywords, HashIsKeptWhileOtherTokensAreCurrent) {
 }
 
 TEST_F(Scanner, ExpectToken) {
-  BeginCheckRun();
   TTestDocument doc(*this, "a , b c");
   EXPECT_TRUE(ExpectToken(ttIdentifier, false, false));
   EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
@@ -454,7 +449,6 @@ TEST_F(Scanner, ExpectToken) {
 }
 
 TEST_F(Scanner, ExtendSpanReachesOverTheTokenAndMovesOn) {
-  BeginCheckRun();
   TTestDocument doc(*this, "f ( x )");
   const char* text = doc.Document()->Text;
   TSourceSpan span = CurrentSpan();
@@ -471,7 +465,6 @@ TEST_F(Scanner, ExtendSpanReachesOverTheTokenAndMovesOn) {
 // Long runs of skipped text are scanned in a loop: none of these may exhaust
 // the stack.
 TEST_F(Scanner, LongRunsOfSkippedText) {
-  BeginCheckRun();
   {
     TTestDocument doc(*this, std::string(1'000'000, ' ') + "x");
     EXPECT_EQ(CurrentToken.Kind, ttIdentifier);

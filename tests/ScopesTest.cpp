@@ -76,7 +76,7 @@ void ExpectLookups(TChecker& checker, const TScope& scope, const std::vector<std
 
 class ScopesTest : public TCheckerTest {
  protected:
-  void SetUp() override { BeginCheckRun(); }
+
 };
 
 TEST_F(ScopesTest, SameBucketNamesAndCaseVariantsAreDistinct) {

@@ -65,10 +65,7 @@ bool ListedConversion(const TBuiltin& from, const TBuiltin& to) {
 
 class TypesUtilsTest : public TCheckerTest {
  protected:
-  void SetUp() override {
-    BeginCheckRun();
-    Scope = NewDocumentScope();
-  }
+  void SetUp() override { Scope = NewDocumentScope(); }
 
   // Declares a script type; a parent of none stands for an extends name
   // that did not resolve.

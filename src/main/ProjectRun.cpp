@@ -407,6 +407,10 @@ class TWorkQueue {
   unsigned Running_;
 };
 
+// Each thread's checker holds the natives of its scripts (tens of MiB with
+// the game's): more threads than this cost memory and gain no time.
+constexpr std::size_t MaxThreads = 64;
+
 }  // namespace
 
 unsigned CpuCount() { return ProcessorCount(); }
@@ -420,7 +424,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
   TFragmentJoiner joiner(*writer, settings, nativesCount);
   natives.CheckAll(fragments, [&](std::size_t index, TFragment fragment) { joiner.Add(index, std::move(fragment)); });
   const std::vector<std::size_t> order = WorkOrder(settings, std::max(natives.Current(), 0));
-  const auto jobs = static_cast<unsigned>(std::min<std::size_t>(settings.Jobs, order.size()));
+  const auto jobs = static_cast<unsigned>(std::min<std::size_t>({settings.Jobs, order.size(), MaxThreads}));
   if (jobs > 1) {
     // Each thread checks with a checker of its own, from its first script's
     // natives on; the fragments come back here to be joined in order.

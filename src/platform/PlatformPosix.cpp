@@ -128,10 +128,15 @@ struct TMappedText {
 };
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 constexpr int MaxMappedTexts = 64;
-TMappedText MappedTexts[MaxMappedTexts];
-std::mutex MappedTextsLock;
-struct sigaction PreviousBusAction;
-bool BusHandlerSet = false;
+
+// The process's one table of mapped texts, and the handler of SIGBUS that
+// reads it: the one state of the program that is truly the process's.
+struct TMappedTexts {
+  TMappedText Entries[MaxMappedTexts];
+  std::mutex Lock;
+  struct sigaction PreviousBusAction;
+  bool BusHandlerSet = false;
+} Mapped;
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -139,7 +144,7 @@ std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 // goes on; any other fault goes to the handler there was before.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   auto* address = static_cast<char*>(info->si_addr);
-  for (TMappedText& text : MappedTexts) {
+  for (TMappedText& text : Mapped.Entries) {
     if (!text.Length || address < text.Start || address >= text.Start + text.Length) continue;
     auto* page = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(PageSize() - 1));
     // A page past the file's end now is one the file lost; any other is one
@@ -151,23 +156,23 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
       return;
   }
-  if (PreviousBusAction.sa_flags & SA_SIGINFO) {
-    if (PreviousBusAction.sa_sigaction) PreviousBusAction.sa_sigaction(signal, info, context);
+  if (Mapped.PreviousBusAction.sa_flags & SA_SIGINFO) {
+    if (Mapped.PreviousBusAction.sa_sigaction) Mapped.PreviousBusAction.sa_sigaction(signal, info, context);
     return;
   }
   // The default action (or whatever was set): the access faults again and
   // ends the process as it would have.
-  sigaction(SIGBUS, &PreviousBusAction, nullptr);
+  sigaction(SIGBUS, &Mapped.PreviousBusAction, nullptr);
 }
 
 bool SetBusHandler() {
-  if (BusHandlerSet) return true;
+  if (Mapped.BusHandlerSet) return true;
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGBUS, &action, &PreviousBusAction) != 0) return false;
-  BusHandlerSet = true;
+  if (sigaction(SIGBUS, &action, &Mapped.PreviousBusAction) != 0) return false;
+  Mapped.BusHandlerSet = true;
   return true;
 }
 
@@ -176,9 +181,9 @@ bool SetBusHandler() {
 const char* MapFileText(std::FILE* file, std::size_t size) {
   const std::size_t pageSize = PageSize();
   if (size == 0 || size % pageSize == 0 || size > SIZE_MAX - pageSize) return nullptr;
-  std::lock_guard<std::mutex> lock(MappedTextsLock);
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
   TMappedText* entry = nullptr;
-  for (TMappedText& text : MappedTexts)
+  for (TMappedText& text : Mapped.Entries)
     if (!text.Length) {
       entry = &text;
       break;
@@ -217,8 +222,8 @@ const char* MapFileText(std::FILE* file, std::size_t size) {
 
 void UnmapFileText(const char* text, std::size_t) {
   if (!text) return;
-  std::lock_guard<std::mutex> lock(MappedTextsLock);
-  for (TMappedText& entry : MappedTexts)
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
+  for (TMappedText& entry : Mapped.Entries)
     if (entry.Start == text && entry.Length) {
       const std::size_t length = entry.Length;
       entry.Length = 0;
@@ -280,8 +285,8 @@ void TThreadGroup::Join() {
 }
 
 bool MappedTextFailed(const char* text) {
-  std::lock_guard<std::mutex> lock(MappedTextsLock);
-  for (const TMappedText& entry : MappedTexts)
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
+  for (const TMappedText& entry : Mapped.Entries)
     if (entry.Start == text && entry.Length) return entry.Failed;
   return false;
 }
