@@ -22,6 +22,7 @@
 #include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "check/Check.h"
+#include "check/Checker.h"
 #include "mapdata/MapFacts.h"
 
 namespace {
@@ -113,8 +114,9 @@ void BM_CheckMap(benchmark::State& state) {
   const TExpandedInputs expanded = ExpandMapInputs(
       {(scripts / "reforged-common.j").string(), (scripts / "reforged-blizzard.j").string(), map.Map});
   TSilentSink sink;
-  for (auto _ : state) benchmark::DoNotOptimize(CheckInputs(expanded.Inputs, sink));
-  ReleaseCheckState();
+  TChecker checker;
+  for (auto _ : state) benchmark::DoNotOptimize(checker.CheckInputs(expanded.Inputs, sink));
+  checker.ReleaseCheckState();
 }
 
 void MapArguments(benchmark::internal::Benchmark* benchmark) {
