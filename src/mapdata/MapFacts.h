@@ -7,7 +7,8 @@
 // a part that cannot be read is one note (which file, why) and leaves that
 // part unknown, so that the checks which need it are skipped, while the
 // other parts and the script stay usable. Only the facts are kept, never the
-// files: a part's file is read whole (up to MaxMapDataSize), read and let go.
+// files: a part's file is read whole (up to MaxMapDataSize), walked once and
+// let go.
 // Running out of memory is the one failure that is not a note
 // (std::bad_alloc reaches the caller).
 #pragma once
