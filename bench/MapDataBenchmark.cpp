@@ -83,7 +83,7 @@ void ReadFacts(benchmark::State& state, unsigned parts) {
   std::size_t objects = 0, strings = 0, files = 0, text = 0;
   if (facts.Objects) {
     objects = facts.Objects->All().size();
-    for (const TMapObject& object : facts.Objects->All()) text += object.Name.size();
+    for (const TMapObject& object : facts.Objects->All()) text += facts.Objects->Name(object.Id).size();
   }
   if (facts.Strings) {
     strings = facts.Strings->Count();

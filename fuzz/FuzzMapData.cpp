@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<TMapObject> objects;
+  TObjectNames names;
   try {
     switch (data[0]) {
       case 'i': ReadMapInfo(rest); break;
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t number : strings.Numbers()) strings.Text(number);
         break;
       }
-      case 'o': ReadObjectFile(rest, TObjectKind::Unit, true, objects); break;
-      case 'O': ReadObjectFile(rest, TObjectKind::Ability, true, objects); break;
+      case 'o': ReadObjectFile(rest, TObjectKind::Unit, objects, &names); break;
+      case 'O': ReadObjectFile(rest, TObjectKind::Ability, objects, &names); break;
       case 't': ReadObjectTable(rest, TObjectKind::Item, objects); break;
       case 'm': ReadImportList(rest); break;
       case 'r': TriggerStringReference(rest); break;
@@ -89,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadMapFacts(map, MapInfoPart | MapStringsPart | MapObjectsPart, facts);
         ReadMapFacts(map, AllMapParts, facts);
         if (facts.Objects)
-          for (const TMapObject& object : facts.Objects->All()) facts.Objects->OtherCase(object.Id);
+          for (const TMapObject& object : facts.Objects->All()) {
+            facts.Objects->OtherCase(object.Id);
+            facts.Objects->Name(object.Id);
+          }
         if (facts.Files)
           for (const char* name : PieceNames) facts.Files->Holds(name);
       }

@@ -106,7 +106,7 @@ std::string FactsText(const TMapFacts& facts) {
   if (facts.Objects)
     for (const TMapObject& object : facts.Objects->All())
       out << "object " << object.Id << " " << object.Base << " " << static_cast<int>(object.Kind) << " " << object.Custom
-          << " " << object.Name << "\n";
+          << " " << facts.Objects->Name(object.Id) << "\n";
   for (const TMapNote& note : facts.Notes) out << "note " << note.Text() << "\n";
   return out.str();
 }

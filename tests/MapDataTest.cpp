@@ -206,28 +206,32 @@ TEST(ObjectData, EveryVersionAndKind) {
     for (const TKindCase& kind : Kinds) {
       SCOPED_TRACE(std::to_string(version) + " " + ObjectKindName(kind.Kind));
       const std::string bytes = ObjectFileBytes(version, kind.Levels, kind.NameField, changed, custom);
-      std::vector<TMapObject> objects;
-      ASSERT_EQ(ErrorOf([&] { ReadObjectFile(bytes, kind.Kind, true, objects); }), "");
-      ASSERT_EQ(objects.size(), 5u);
+      // Appended after an object already there.
+      std::vector<TMapObject> objects(1);
+      TObjectNames names;
+      names.Text = "before";
+      ASSERT_EQ(ErrorOf([&] { ReadObjectFile(bytes, kind.Kind, objects, &names); }), "");
+      ASSERT_EQ(objects.size(), 6u);
       const char* ids[] = {"hfoo", "hkni", "h000", "H00A"};
       const char* bases[] = {"hfoo", "hkni", "hfoo", "Hpal", "hkni"};
-      const char* names[] = {"Footman of the map", "", "TRIGSTR_12", "", ""};
       for (std::size_t i = 0; i < 5; ++i) {
+        const TMapObject& object = objects[i + 1];
         if (i < 4) {
-          EXPECT_EQ(IdText(objects[i].Id), ids[i]);
+          EXPECT_EQ(IdText(object.Id), ids[i]);
         }
-        EXPECT_EQ(IdText(objects[i].Base), bases[i]);
-        EXPECT_EQ(objects[i].Custom, i >= 2);
-        EXPECT_EQ(objects[i].Kind, kind.Kind);
-        EXPECT_EQ(objects[i].Name, names[i]);
+        EXPECT_EQ(IdText(object.Base), bases[i]);
+        EXPECT_EQ(object.Custom, i >= 2);
+        EXPECT_EQ(object.Kind, kind.Kind);
       }
       // A three-letter id (below 2^24) is its number, as the script writes it.
-      EXPECT_EQ(objects[4].Id, RawId(std::string("\0abc", 4).data()));
-      // Without names, only the ids.
-      std::vector<TMapObject> idsOnly;
-      ReadObjectFile(bytes, kind.Kind, false, idsOnly);
-      ASSERT_EQ(idsOnly.size(), 5u);
-      for (const TMapObject& object : idsOnly) EXPECT_TRUE(object.Name.empty());
+      EXPECT_EQ(objects[5].Id, RawId("\0abc"s.data()));
+      // The names of the first and third objects read, after the text there.
+      ASSERT_EQ(names.Entries.size(), 2u);
+      EXPECT_EQ(names.Entries[0].Object, 1u);
+      EXPECT_EQ(names.Text.substr(names.Entries[0].Offset, names.Entries[0].Size), "Footman of the map");
+      EXPECT_EQ(names.Entries[1].Object, 3u);
+      EXPECT_EQ(names.Text.substr(names.Entries[1].Offset, names.Entries[1].Size), "TRIGSTR_12");
+      EXPECT_EQ(names.Text.substr(0, 6), "before");
     }
   }
 }
@@ -256,18 +260,19 @@ TEST(ObjectData, DamagedAndHostileFilesFail) {
   };
   for (const TCase& test : cases) {
     std::vector<TMapObject> objects;
-    EXPECT_NE(ErrorOf([&] { ReadObjectFile(test.Bytes, TObjectKind::Unit, true, objects); }).find(test.Reason),
+    TObjectNames names;
+    EXPECT_NE(ErrorOf([&] { ReadObjectFile(test.Bytes, TObjectKind::Unit, objects, &names); }).find(test.Reason),
               std::string::npos)
         << test.Label;
-    EXPECT_TRUE(objects.empty()) << test.Label;
+    EXPECT_TRUE(objects.empty() && names.Entries.empty() && names.Text.empty()) << test.Label;
   }
   for (std::size_t size = 0; size < good.size(); ++size) {
     std::vector<TMapObject> objects;
-    EXPECT_NE(ErrorOf([&] { ReadObjectFile(good.substr(0, size), TObjectKind::Unit, true, objects); }), "") << size;
+    EXPECT_NE(ErrorOf([&] { ReadObjectFile(good.substr(0, size), TObjectKind::Unit, objects); }), "") << size;
   }
   // Bytes after the second table are no concern of the reader.
   std::vector<TMapObject> objects;
-  EXPECT_EQ(ErrorOf([&] { ReadObjectFile(good + "trailing", TObjectKind::Unit, false, objects); }), "");
+  EXPECT_EQ(ErrorOf([&] { ReadObjectFile(good + "trailing", TObjectKind::Unit, objects); }), "");
   EXPECT_EQ(objects.size(), 2u);
 }
 
@@ -331,13 +336,22 @@ TEST(ImportList, PathsAsTheMapHoldsThem) {
 // --- the facts of a map ------------------------------------------------------
 
 TEST(MapObjects, IdsByCase) {
-  TMapObjects objects({{RawId("A000"), RawId("AHfs"), TObjectKind::Ability, true, "Fireball"},
-                       {RawId("a000"), RawId("AHbz"), TObjectKind::Ability, true, ""},
-                       {RawId("A000"), RawId("AHhb"), TObjectKind::Ability, true, "second, dropped"},
-                       {RawId("h00F"), RawId("hfoo"), TObjectKind::Unit, true, ""}});
+  // The second 'A000' is named, but the first one read wins, without a name;
+  // 'h00F' keeps its own.
+  TObjectNames names;
+  names.Text = "second, droppedFootman";
+  names.Entries = {{2, 0, 15}, {3, 15, 7}};
+  TMapObjects objects({{RawId("A000"), RawId("AHfs"), TObjectKind::Ability, true},
+                       {RawId("a000"), RawId("AHbz"), TObjectKind::Ability, true},
+                       {RawId("A000"), RawId("AHhb"), TObjectKind::Ability, true},
+                       {RawId("h00F"), RawId("hfoo"), TObjectKind::Unit, true}},
+                      names);
   ASSERT_EQ(objects.All().size(), 3u);
   ASSERT_NE(objects.Find(RawId("A000")), nullptr);
-  EXPECT_EQ(objects.Find(RawId("A000"))->Name, "Fireball");
+  EXPECT_EQ(IdText(objects.Find(RawId("A000"))->Base), "AHfs");
+  EXPECT_EQ(objects.Name(RawId("A000")), "");
+  EXPECT_EQ(objects.Name(RawId("h00F")), "Footman");
+  EXPECT_EQ(objects.Name(RawId("B000")), "");
   EXPECT_FALSE(objects.Defines(RawId("A001")));
   EXPECT_EQ(objects.OtherCase(RawId("A000")), std::vector<std::uint32_t>{RawId("a000")});
   EXPECT_EQ(objects.OtherCase(RawId("a000")), std::vector<std::uint32_t>{RawId("A000")});
@@ -377,7 +391,7 @@ TEST(MapData, AFolderWithEveryPart) {
   const TMapObject* fireball = facts.Objects->Find(RawId("A000"));
   ASSERT_NE(fireball, nullptr);
   EXPECT_EQ(IdText(fireball->Base), "AHfs");
-  EXPECT_EQ(fireball->Name, "TRIGSTR_1");
+  EXPECT_EQ(facts.Objects->Name(RawId("A000")), "TRIGSTR_1");
   EXPECT_TRUE(fireball->Custom);
   EXPECT_TRUE(facts.Objects->Defines(RawId("h000")));  // from the skin file, version 3
   EXPECT_TRUE(facts.Objects->Defines(RawId("I000")));  // from the object table
@@ -406,11 +420,11 @@ TEST(MapData, PartsAreReadWhenAskedAndOnce) {
   ASSERT_TRUE(numbers.Strings && numbers.Objects);
   EXPECT_TRUE(numbers.Strings->Defines(1));
   EXPECT_FALSE(numbers.Strings->Text(1).has_value());
-  EXPECT_TRUE(numbers.Objects->Find(RawId("A000"))->Name.empty());
+  EXPECT_TRUE(numbers.Objects->Name(RawId("A000")).empty());
   // Texts and names asked for later: read again, with them.
   const TMapFacts& texts = data.Facts(MapStringTextsPart | MapObjectNamesPart);
   EXPECT_EQ(texts.Strings->Text(1), std::optional<std::string_view>("Fireball"));
-  EXPECT_EQ(texts.Objects->Find(RawId("A000"))->Name, "TRIGSTR_1");
+  EXPECT_EQ(texts.Objects->Name(RawId("A000")), "TRIGSTR_1");
   EXPECT_TRUE(texts.Notes.empty());
 }
 
@@ -528,8 +542,9 @@ TEST(MapData, RealMaps) {
   ASSERT_NE(merchant, nullptr);
   EXPECT_TRUE(merchant->Custom);
   EXPECT_EQ(IdText(merchant->Base), "nmrk");
-  EXPECT_EQ(merchant->Name, "TRIGSTR_4545");
-  EXPECT_EQ(facts.Strings->Text(*TriggerStringReference(merchant->Name)), std::optional<std::string_view>("Weapon Merchant"));
+  const std::string_view name = facts.Objects->Name(RawId("n00A"));
+  EXPECT_EQ(name, "TRIGSTR_4545");
+  EXPECT_EQ(facts.Strings->Text(*TriggerStringReference(name)), std::optional<std::string_view>("Weapon Merchant"));
   // Every trigger string the map's w3i refers to is defined.
   for (std::uint32_t number : {8u, 9u, 10u, 1u}) EXPECT_TRUE(facts.Strings->Defines(number)) << number;
   // Its one import, by the name war3map.imp gives.

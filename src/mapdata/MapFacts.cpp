@@ -69,11 +69,13 @@ void ReadObjects(TMapFiles& map, bool names, TMapFacts& facts) {
   for (const TObjectTable& table : ObjectTables) ForgetNotesOn(facts, table.Name);
   facts.Objects.reset();
   std::vector<TMapObject> objects;
+  TObjectNames objectNames;
   bool complete = true;
   for (const TObjectFile& file : ObjectFiles) {
     if (!map.Contains(file.Name)) continue;
-    complete &= ReadPartWith(map, file.Name, facts,
-                             [&](const std::string& bytes) { ReadObjectFile(bytes, file.Kind, names, objects); });
+    complete &= ReadPartWith(map, file.Name, facts, [&](const std::string& bytes) {
+      ReadObjectFile(bytes, file.Kind, objects, names ? &objectNames : nullptr);
+    });
   }
   for (const TObjectTable& table : ObjectTables) {
     if (!map.Contains(table.Name)) continue;
@@ -81,7 +83,7 @@ void ReadObjects(TMapFiles& map, bool names, TMapFacts& facts) {
                              [&](const std::string& text) { ReadObjectTable(text, table.Kind, objects); });
   }
   // An id may be in the file that could not be read: no id is known missing.
-  if (complete) facts.Objects.emplace(std::move(objects));
+  if (complete) facts.Objects.emplace(objects, objectNames);
 }
 
 void ReadFiles(TMapFiles& map, TMapFacts& facts) {
@@ -119,13 +121,32 @@ std::uint32_t FoldedId(std::uint32_t id) {
   return folded;
 }
 
-TMapObjects::TMapObjects(std::vector<TMapObject> objects) : Objects_(std::move(objects)) {
-  std::stable_sort(Objects_.begin(), Objects_.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
-  Objects_.erase(std::unique(Objects_.begin(), Objects_.end(), [](const auto& a, const auto& b) { return a.Id == b.Id; }),
-                 Objects_.end());
+TMapObjects::TMapObjects(const std::vector<TMapObject>& objects, const TObjectNames& names) {
+  // The objects' places by id, in the order read: the first of each id wins.
+  std::vector<std::uint32_t> order(objects.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return objects[a].Id < objects[b].Id; });
+  for (std::uint32_t place : order) {
+    const TMapObject& object = objects[place];
+    if (!Objects_.empty() && Objects_.back().Id == object.Id) continue;
+    Objects_.push_back(object);
+    auto named = std::lower_bound(names.Entries.begin(), names.Entries.end(), place,
+                                  [](const TObjectNames::TEntry& entry, std::uint32_t at) { return entry.Object < at; });
+    if (named == names.Entries.end() || named->Object != place) continue;
+    Names_.push_back({object.Id, static_cast<std::uint32_t>(NameText_.size()), named->Size});
+    NameText_.append(names.Text, named->Offset, named->Size);
+  }
+  Objects_.shrink_to_fit();
   Folded_.reserve(Objects_.size());
   for (const TMapObject& object : Objects_) Folded_.push_back(std::uint64_t{FoldedId(object.Id)} << 32 | object.Id);
   std::sort(Folded_.begin(), Folded_.end());
+}
+
+std::string_view TMapObjects::Name(std::uint32_t id) const {
+  auto it = std::lower_bound(Names_.begin(), Names_.end(), id, [](const TName& name, std::uint32_t value) { return name.Id < value; });
+  if (it == Names_.end() || it->Id != id) return {};
+  return std::string_view(NameText_).substr(it->Offset, it->Size);
 }
 
 const TMapObject* TMapObjects::Find(std::uint32_t id) const {

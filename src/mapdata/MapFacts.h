@@ -45,21 +45,31 @@ struct TMapNote {
 };
 
 // The objects of a map by id, each id once (the first file's object, in the
-// order of ObjectFiles, then ObjectTables).
+// order of ObjectFiles, then ObjectTables), with their names when they were
+// read with them.
 class TMapObjects {
  public:
   TMapObjects() = default;
-  explicit TMapObjects(std::vector<TMapObject> objects);
+  // The objects as read, and the names read with them (TObjectNames).
+  explicit TMapObjects(const std::vector<TMapObject>& objects, const TObjectNames& names = {});
   const TMapObject* Find(std::uint32_t id) const;
   bool Defines(std::uint32_t id) const { return Find(id) != nullptr; }
+  // The object's name as its file gives it ("TRIGSTR_12", "Fireball");
+  // empty when it has none or names were not read.
+  std::string_view Name(std::uint32_t id) const;
   // The ids defined that differ from `id` only in the case of their letters
   // (the game takes 'a000' and 'A000' for two objects), in increasing order.
   std::vector<std::uint32_t> OtherCase(std::uint32_t id) const;
   const std::vector<TMapObject>& All() const { return Objects_; }
 
  private:
-  std::vector<TMapObject> Objects_;  // by id
+  std::vector<TMapObject> Objects_;    // by id
   std::vector<std::uint64_t> Folded_;  // the ids folded to lower case (high word) and the ids, in order
+  struct TName {
+    std::uint32_t Id, Offset, Size;
+  };
+  std::vector<TName> Names_;  // by id, in NameText_
+  std::string NameText_;
 };
 
 // An id with its letters in lower case (case-insensitive comparisons of ids).

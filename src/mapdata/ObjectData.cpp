@@ -1,5 +1,7 @@
 #include "mapdata/ObjectData.h"
 
+#include <optional>
+
 #include "mapdata/MapBytes.h"
 
 namespace {
@@ -26,20 +28,21 @@ std::uint32_t NameField(TObjectKind kind) {
 
 enum : std::int32_t { ValueInteger = 0, ValueReal = 1, ValueUnreal = 2, ValueString = 3 };
 
-// Steps over one change; keeps its value as the object's name when it is
-// the kind's name field (the first one) and names are asked for.
-void ReadChange(TMapBytes& in, TObjectKind kind, bool names, TMapObject& object) {
+// Steps over one change; answers its value when it is a string of the
+// kind's name field.
+std::optional<std::string_view> ReadChange(TMapBytes& in, TObjectKind kind) {
   const std::size_t start = in.Offset();
   const std::uint32_t field = in.Id();
   const std::int32_t type = in.Int();
   if (HasLevels(kind)) in.Skip(8);
+  std::optional<std::string_view> name;
   switch (type) {
     case ValueInteger:
     case ValueReal:
     case ValueUnreal: in.Skip(4); break;
     case ValueString: {
       const std::string_view value = in.String();
-      if (names && object.Name.empty() && field == NameField(kind)) object.Name = value;
+      if (field == NameField(kind)) name = value;
       break;
     }
     default:
@@ -47,6 +50,7 @@ void ReadChange(TMapBytes& in, TObjectKind kind, bool names, TMapObject& object)
                  std::to_string(type));
   }
   in.Skip(4);  // the end marker
+  return name;
 }
 
 // A count as the file gives it: one that is negative is no count.
@@ -71,11 +75,13 @@ const char* ObjectKindName(TObjectKind kind) {
   return "object";
 }
 
-void ReadObjectFile(std::string_view bytes, TObjectKind kind, bool names, std::vector<TMapObject>& objects) {
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
   TMapBytes in(bytes);
   const std::int32_t version = in.Int();
   if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+  // Read apart, so that a file that fails adds nothing.
   std::vector<TMapObject> read;
+  TObjectNames readNames;
   for (const bool custom : {false, true}) {
     // Every object takes at least 12 bytes: a claimed count ends at the
     // file's end, never before a pass over it.
@@ -88,13 +94,25 @@ void ReadObjectFile(std::string_view bytes, TObjectKind kind, bool names, std::v
       const std::uint32_t id = in.Id();
       object.Id = custom ? id : object.Base;
       const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+      bool named = false;
       for (std::uint32_t set = 0; set < sets; ++set) {
         if (version >= 3) in.Skip(4);  // the set's flags
         const std::uint32_t changes = Count(in, "changes");
-        for (std::uint32_t change = 0; change < changes; ++change) ReadChange(in, kind, names, object);
+        for (std::uint32_t change = 0; change < changes; ++change) {
+          const std::optional<std::string_view> name = ReadChange(in, kind);
+          if (!name || !names || named) continue;
+          named = true;
+          readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size()),
+                                       static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
+                                       static_cast<std::uint32_t>(name->size())});
+          readNames.Text += *name;
+        }
       }
-      read.push_back(std::move(object));
+      read.push_back(object);
     }
   }
-  objects.insert(objects.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+  objects.insert(objects.end(), read.begin(), read.end());
+  if (!names) return;
+  names->Entries.insert(names->Entries.end(), readNames.Entries.begin(), readNames.Entries.end());
+  names->Text += readNames.Text;
 }

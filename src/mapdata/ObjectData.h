@@ -18,12 +18,25 @@ enum class TObjectKind : std::uint8_t { Unit, Item, Destructable, Doodad, Abilit
 // The word for a kind in messages and hover: "unit", "item", ...
 const char* ObjectKindName(TObjectKind kind);
 
+// An object: 12 bytes, no more than the least an object takes in its file,
+// so that the objects kept never outgrow the files they come from.
 struct TMapObject {
   std::uint32_t Id = 0;    // as the script writes it: 'A000' is 'A' << 24 | '0' << 16 | '0' << 8 | '0'
   std::uint32_t Base = 0;  // the object it is made from; its own id for a game object the map changes
   TObjectKind Kind = TObjectKind::Unit;
   bool Custom = false;     // a new object of the map (from an object file's second table)
-  std::string Name;        // its name as the object file gives it (often "TRIGSTR_n"), when asked for
+};
+static_assert(sizeof(TMapObject) == 12);
+
+// The names of objects as their object files give them (often
+// "TRIGSTR_n"), read when asked for: for each named object, its place among
+// the objects read and its name's bytes in Text.
+struct TObjectNames {
+  struct TEntry {
+    std::uint32_t Object, Offset, Size;
+  };
+  std::vector<TEntry> Entries;  // by Object
+  std::string Text;
 };
 
 // A file of object data in a map, the kind of objects it holds and the
@@ -42,9 +55,11 @@ inline constexpr TObjectFile ObjectFiles[] = {
     {"war3mapSkin.w3h", TObjectKind::Buff},     {"war3mapSkin.w3q", TObjectKind::Upgrade},
 };
 
-// Appends the objects of an object file's bytes to `objects`, with their
-// names when `names` is set; TMapDataError for a version other than 1 to 3,
-// a value of an unknown type, or a file that ends inside an object (a count
+// Appends the objects of an object file's bytes to `objects`, and their
+// names to `names` when given (the first name field of each object);
+// TMapDataError, with neither changed, for a version other than 1 to 3, a
+// value of an unknown type, or a file that ends inside an object (a count
 // the file does not hold ends it so, after at most one pass over its bytes).
 // Bytes after the second table are ignored.
-void ReadObjectFile(std::string_view bytes, TObjectKind kind, bool names, std::vector<TMapObject>& objects);
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects,
+                    TObjectNames* names = nullptr);
