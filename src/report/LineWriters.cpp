@@ -18,7 +18,7 @@ namespace {
 // before their report: "NAME: note: checked in place of FILE".
 void WriteReplacementNote(const TFileReport& file) {
   if (file.Replaces.empty()) return;
-  WriteOutLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
+  WriteOutLine(VisibleText(file.Name) + ": note: checked in place of " + VisibleText(file.Replaces));
 }
 
 }  // namespace
