@@ -393,6 +393,59 @@ TEST_F(ProjectTest, NativesHintOnStandardErrorOnly) {
   EXPECT_NE(project.Stderr.find("vorlane.toml"), std::string::npos);
 }
 
+// Standard error quotes names as typed and pieces of vorlane.toml: in every
+// format each message is one line that starts with the program's name,
+// with control bytes by name, and in the github format none holds an older
+// workflow command ("##[").
+TEST_F(ProjectTest, StandardErrorShowsNamesAndProjectTextVisibly) {
+  const std::string undeclared = "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n";
+  struct TCase {
+    std::string Toml;                // vorlane.toml in the folder, if any
+    std::string Script;              // a script named so, checked without natives, if any
+    std::vector<std::string> Args;   // after --format
+    std::string Shown;               // what standard error must hold
+  };
+  std::vector<TCase> cases = {
+      {"\"\\n::warning::INJECTED\" = 1\n", "", {}, "unknown key '<LF>::warning::INJECTED'"},
+      {"\"##[error]INJECTED\" = 1\n", "", {}, "INJECTED'"},
+      {"[per-file]\n\"\\u001b[2J\\r::error::x\" = { ignor = [] }\n", "", {}, "<ESC>[2J<CR>::error::x"},
+      {"", "", {"--jobs", "\n::error::x"}, "not '<LF>::error::x'"},
+      {"", "", {"--jobs", "##[error]x"}, "error]x'"},
+      {"", "##[error]a.j", {"##[error]a.j"}, "error]a.j was checked without natives"},
+      {"", "##[error]b.j", {"check", "##[error]b.j"}, "error]b.j was checked without natives"},
+#ifndef _WIN32
+      {"", "x\n::error file=README.md,line=1::INJECTED.j", {"x\n::error file=README.md,line=1::INJECTED.j"},
+       "x<LF>::error file=README.md,line=1::INJECTED.j was checked"},
+      {"", "\x1b]0;t\x07.j", {"check", "\x1b]0;t\x07.j"}, "<ESC>]0;t<BEL>.j was checked"},
+#endif
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    std::error_code error;
+    fs::remove(Dir / "vorlane.toml", error);
+    if (!c.Toml.empty()) WriteText(Dir / "vorlane.toml", c.Toml);
+    if (!c.Script.empty()) WriteText(Dir / fs::u8path(c.Script), undeclared);
+    for (const char* format : {"text", "gcc", "github", "json", "sarif"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> args = {std::string("--format=") + format};
+      args.insert(args.end(), c.Args.begin(), c.Args.end());
+      const TRunResult run = Run(args);
+      ASSERT_FALSE(run.Stderr.empty());
+      EXPECT_NE(run.Stderr.find(c.Shown), std::string::npos) << run.Stderr;
+      std::istringstream lines(run.Stderr);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("vorlane: ", 0), 0u) << line;
+        for (char byte : line) EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\t') << line;
+        if (std::string(format) == "github") {
+          EXPECT_EQ(line.find("##["), std::string::npos) << line;
+        }
+      }
+      EXPECT_EQ(run.Stderr.back(), '\n');
+    }
+    if (!c.Script.empty()) fs::remove(Dir / fs::u8path(c.Script), error);
+  }
+}
+
 // --- maps in a project -----------------------------------------------------
 
 void PutWord(std::string& bytes, std::size_t at, std::uint32_t value) {

@@ -5,6 +5,7 @@
 
 #include "documents/Failure.h"
 #include "documents/Output.h"
+#include "documents/VisibleText.h"
 #include "lsp/Completion.h"
 #include "lsp/JsonLimits.h"
 #include "lsp/Navigation.h"
@@ -693,7 +694,7 @@ int RunLanguageServer() {
     }
   } catch (const TFailure& failure) {
     // Standard output is gone: the client cannot be served any more.
-    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    ShowFailure(VisibleText(failure.Kind).c_str(), VisibleText(failure.Message).c_str());
     return 1;
   }
 }

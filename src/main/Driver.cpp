@@ -15,6 +15,7 @@
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
 #include "check/Check.h"
+#include "main/ErrorLines.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -43,7 +44,7 @@ int PrintAndExit(const std::string& text) {
     WriteOut(text);
     FlushOut();
   } catch (const TFailure& failure) {
-    std::fprintf(stderr, "vorlane: %s\n", failure.Message.c_str());
+    WriteErrorLine(failure.Message);
     return -1;
   }
   return 0;
@@ -101,7 +102,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project) {
   }
   std::string error;
   if (ReadProjectFile(*path, project, error)) return true;
-  std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+  WriteErrorLine(error);
   return false;
 }
 
@@ -126,7 +127,7 @@ bool CheckProject(const TOptions& options) {
   TProjectRunSettings settings;
   std::string error;
   if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
-    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    WriteErrorLine(error);
     return false;
   }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
@@ -164,8 +165,9 @@ int RunChecker(int argc, const char* const* argv) {
   try {
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
+    SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
-      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      WriteErrorLine(options.Error);
       return -1;
     }
     if (options.Help) return PrintAndExit(HelpText());
@@ -174,7 +176,7 @@ int RunChecker(int argc, const char* const* argv) {
     if (!options.Explain.empty()) return PrintAndExit(ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");
+        WriteErrorLine("--lsp takes no files; the editor opens them");
         return -1;
       }
       return RunLanguageServer();
@@ -187,7 +189,7 @@ int RunChecker(int argc, const char* const* argv) {
   } catch (const TFailure& failure) {
     ExitCode = -1;
     TryFlush();
-    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
   } catch (const std::bad_alloc&) {
     ExitCode = -1;
     TryFlush();
