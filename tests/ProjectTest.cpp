@@ -13,7 +13,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "RunVorlane.h"
@@ -336,6 +338,89 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
   EXPECT_GT(failures, 0) << "big.j never ran out of memory";
 #endif
 }
+
+#ifndef _WIN32
+// The search holds one folder open at a time: a tree 100 folders deep is
+// searched whole under a limit of 60 open files, and of 10. A folder that cannot be opened (here: its
+// path is longer than the system takes) is a failure line, status 255,
+// never left out.
+TEST_F(ProjectTest, SearchNeedsNoDescriptorPerLevelAndReportsFoldersItCannotOpen) {
+  fs::path deep = Dir / "tree";
+  for (int i = 0; i < 100; ++i) deep /= "d";
+  WriteText(deep / "deep.j", "function f takes nothing returns nothing\nendfunction\n");
+  WriteText(Dir / "tree" / "top.j", "function g takes nothing returns nothing\nendfunction\n");
+  auto run = [&](int files, const std::string& folder) {
+    const std::string command = "cd '" + Dir.string() + "' && (ulimit -n " + std::to_string(files) + " && exec '" VORLANE_EXE
+                                "' check --jobs 1 " + folder + ") > out.txt 2>&1; echo $? > status.txt";
+    std::system(command.c_str());
+    return std::make_pair(ReadText(Dir / "out.txt"), std::stoi(ReadText(Dir / "status.txt")));
+  };
+  for (int files : {60, 10}) {
+    SCOPED_TRACE(files);
+    const auto [out, status] = run(files, "tree");
+    EXPECT_NE(out.find("/d/deep.j\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Parse successful:        2 lines: tree/top.j\n"), std::string::npos) << out;
+    EXPECT_EQ(status, 0) << out;
+  }
+  // A tree whose deepest folder's path is longer than PATH_MAX, made one
+  // folder at a time from the one above.
+  const std::string part(200, 'p');
+  int at = open(Utf8(Dir).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  std::string path = Utf8(Dir);
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = i == 0 ? "long" : part;
+    ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0);
+    const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    path += "/" + name;
+  }
+  const int script = openat(at, "lost.j", O_WRONLY | O_CREAT, 0600);
+  close(script);
+  close(at);
+  const auto [out, status] = run(60, "long");
+  std::system(("rm -rf '" + Utf8(Dir / "long") + "'").c_str());
+  EXPECT_NE(out.find(": EFOpenError: Cannot open folder \"" + path.substr(0, 100)), std::string::npos) << out;
+  EXPECT_NE(out.find("File name too long\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Parse failed: 1 error total"), std::string::npos) << out;
+  EXPECT_EQ(status, 255);
+}
+
+// A link found in the project folder is read only when it leads to a file
+// inside it and outside hidden folders; any other is a failure that names
+// where it leads, and nothing of its target is read. Named on the classic
+// command line, the same link is read.
+TEST_F(ProjectTest, LinksLeadingOutOfTheProjectAreNotRead) {
+  const fs::path project = Dir / "project";
+  WriteText(project / ".git" / "config", "[credential]\n\ttoken = SECRET-TOKEN-1234\n");
+  WriteText(Dir / "outside" / "x.j", "globals\nSECRET-OUTSIDE\nendglobals\n");
+  WriteText(project / "maps" / "a.j", "function a takes nothing returns nothing\nendfunction\n");
+  fs::create_symlink(".git/config", project / "config.j");
+  fs::create_symlink("../outside/x.j", project / "out.j");
+  fs::create_symlink("maps/a.j", project / "in.j");
+  fs::create_symlink(project / "maps" / "a.j", project / "maps" / "absolute.j");
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    const TRunResult run = Run({"check", std::string("--format=") + format}, project);
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.Stdout.find("SECRET"), std::string::npos) << run.Stdout;
+    EXPECT_EQ(CountOf(run.Stdout, "outside the project folder or in a hidden folder, and is not read"), 2u) << run.Stdout;
+    if (std::string(format) == "text") {
+      EXPECT_NE(run.Stdout.find("config.j:1: EFOpenError: Cannot open file \"" + Utf8(project / "config.j") +
+                                "\". It is a link to \"" + Utf8(fs::canonical(project / ".git" / "config")) + "\""),
+                std::string::npos)
+          << run.Stdout;
+      EXPECT_NE(run.Stdout.find("out.j failed with 1 error\n"), std::string::npos) << run.Stdout;
+      EXPECT_NE(run.Stdout.find("Parse successful:        2 lines: in.j\n"), std::string::npos) << run.Stdout;
+      EXPECT_NE(run.Stdout.find("Parse successful:        2 lines: maps/absolute.j\n"), std::string::npos) << run.Stdout;
+    }
+  }
+  const TRunResult classic = Run({"out.j"}, project);
+  EXPECT_NE(classic.Stdout.find("SECRET"), std::string::npos) << classic.Stdout;
+}
+#endif
 
 TEST(Glob, Patterns) {
   struct TCase {
