@@ -341,9 +341,9 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
 
 #ifndef _WIN32
 // The search holds one folder open at a time: a tree 100 folders deep is
-// searched whole under a limit of 60 open files, and of 10. A folder that cannot be opened (here: its
-// path is longer than the system takes) is a failure line, status 255,
-// never left out.
+// searched whole under a limit of 60 open files, and of 10. A folder that
+// cannot be looked up (here: its path is longer than the system takes) is
+// a failure line, status 255, never left out.
 TEST_F(ProjectTest, SearchNeedsNoDescriptorPerLevelAndReportsFoldersItCannotOpen) {
   fs::path deep = Dir / "tree";
   for (int i = 0; i < 100; ++i) deep /= "d";
@@ -382,7 +382,7 @@ TEST_F(ProjectTest, SearchNeedsNoDescriptorPerLevelAndReportsFoldersItCannotOpen
   close(at);
   const auto [out, status] = run(60, "long");
   std::system(("rm -rf '" + Utf8(Dir / "long") + "'").c_str());
-  EXPECT_NE(out.find(": EFOpenError: Cannot open folder \"" + path.substr(0, 100)), std::string::npos) << out;
+  EXPECT_NE(out.find(": EFOpenError: Cannot look up \"" + path.substr(0, 100)), std::string::npos) << out;
   EXPECT_NE(out.find("File name too long\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Parse failed: 1 error total"), std::string::npos) << out;
   EXPECT_EQ(status, 255);

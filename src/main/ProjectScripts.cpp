@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "project/Glob.h"
+#include "platform/Platform.h"
 #include "project/Paths.h"
 
 namespace {
@@ -80,27 +81,34 @@ class TCollector {
   void AddFolder(const fs::path& folder) {
     const fs::path realRoot = RealPath(folder);
     std::vector<fs::path> pending = {Absolute(folder)};
-    std::vector<fs::directory_entry> entries;
+    std::vector<TFolderEntry> entries;
     while (!pending.empty()) {
       const fs::path current = std::move(pending.back());
       pending.pop_back();
       ReadFolder(current, entries);
-      for (const fs::directory_entry& entry : entries) {
-        const fs::path path = FromSystemPath(entry.path());
-        std::error_code kindError;
-        if (entry.is_symlink(kindError)) {
-          AddLink(entry, path, realRoot);
-          continue;
+      for (const TFolderEntry& entry : entries) {
+        const fs::path path = FromSystemPath(entry.Path);
+        switch (entry.Kind) {
+          case TEntryKind::Link:
+            AddLink(entry.Path, path, realRoot);
+            break;
+          case TEntryKind::Folder: {
+            const std::string name = Utf8Of(path.filename());
+            if (name.empty() || name[0] != '.') pending.push_back(path);
+            break;
+          }
+          case TEntryKind::Regular:
+            Add(path, false);
+            break;
+          case TEntryKind::Unknown:
+            // A file or a folder: whichever it is, it is not left out.
+            AddFailure(path, "EFOpenError", "Cannot look up", entry.Error);
+            break;
+          case TEntryKind::Other:
+            // A pipe, a device or a socket is no script: reading a pipe
+            // would wait for a writer that never comes.
+            break;
         }
-        if (entry.is_directory(kindError)) {
-          const std::string name = Utf8Of(path.filename());
-          if (name.empty() || name[0] != '.') pending.push_back(path);
-          continue;
-        }
-        // A pipe, a device or a socket is no script: reading a pipe would
-        // wait for a writer that never comes.
-        if (!entry.is_regular_file(kindError)) continue;
-        Add(path, false);
       }
     }
   }
@@ -114,23 +122,23 @@ class TCollector {
  private:
   // The folder's entries, the folder closed again before they are looked
   // at; a folder that cannot be opened, or read to its end, is a failure.
-  void ReadFolder(const fs::path& folder, std::vector<fs::directory_entry>& entries) {
-    entries.clear();
-    std::error_code error;
-    fs::directory_iterator it(SystemPath(folder), error), end;
-    if (error) return AddFailure(folder, "EFOpenError", "Cannot open folder", error);
-    for (; !error && it != end; it.increment(error)) entries.push_back(*it);
-    if (error) AddFailure(folder, "EReadError", "Cannot read folder", error);
+  void ReadFolder(const fs::path& folder, std::vector<TFolderEntry>& entries) {
+    int error = 0;
+    switch (ListFolder(SystemPath(folder), entries, error)) {
+      case TListResult::Listed: return;
+      case TListResult::CannotOpen: return AddFailure(folder, "EFOpenError", "Cannot open folder", error);
+      case TListResult::CannotRead: return AddFailure(folder, "EReadError", "Cannot read folder", error);
+    }
   }
 
   // A link to a folder is not entered; one that leads nowhere (a loop) is a
   // file like any other, which fails to open; one to a pipe, a device or a
   // socket is passed over, as they are; one to a file is read only inside
   // the project, outside hidden folders.
-  void AddLink(const fs::directory_entry& entry, const fs::path& path, const fs::path& realRoot) {
+  void AddLink(const fs::path& link, const fs::path& path, const fs::path& realRoot) {
     std::error_code error;
-    if (entry.is_directory(error)) return;
-    const fs::file_status target = fs::status(entry.path(), error);
+    const fs::file_status target = fs::status(link, error);
+    if (fs::is_directory(target)) return;
     if (fs::exists(target) && !fs::is_regular_file(target)) return;
     const fs::path real = RealPath(path);
     const bool inside = !fs::exists(target) || LiesInside(real, RealFolder_) || LiesInside(real, realRoot);
@@ -141,11 +149,11 @@ class TCollector {
                              "\", outside the project folder or in a hidden folder, and is not read";
   }
 
-  void AddFailure(const fs::path& folder, const char* kind, const char* what, const std::error_code& error) {
+  void AddFailure(const fs::path& folder, const char* kind, const char* what, int error) {
     TProjectScript* script = Add(folder, true);
     if (!script) return;
     script->FailureKind = kind;
-    script->FailureMessage = std::string(what) + " \"" + Utf8Of(folder) + "\". " + error.message();
+    script->FailureMessage = std::string(what) + " \"" + Utf8Of(folder) + "\". " + SystemErrorText(error);
   }
 
   // Answers the script added, or null when it is not one or is there already.
