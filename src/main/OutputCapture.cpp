@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 
 #include "documents/Failure.h"
@@ -25,8 +27,24 @@
 
 namespace {
 
+// The folder of the temporary file: TMPDIR when it names an absolute path,
+// as POSIX systems have it (the C library's tmpfile() looks at no
+// variable); the system's temporary folder otherwise.
+std::string TemporaryFolder() {
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::string() : folder.string();
+#else
+  const char* named = std::getenv("TMPDIR");
+  if (named && named[0] == '/') return named;
+  return "/tmp";
+#endif
+}
+
 [[noreturn]] void CannotCapture() {
-  Fail("EOutputError", std::string("Cannot make a temporary file for the report. ") + std::strerror(errno));
+  Fail("EOutputError", "Cannot make a temporary file for the report in \"" + TemporaryFolder() + "\". " +
+                           std::strerror(errno));
 }
 
 std::int64_t Seek(int descriptor, std::int64_t offset, int whence) {
@@ -37,23 +55,28 @@ std::int64_t Seek(int descriptor, std::int64_t offset, int whence) {
 #endif
 }
 
-// A temporary file that goes when closed. Windows' tmpfile() makes it in
-// the root of the drive, where a user may not write: there, a file in the
-// user's temporary folder, opened to be deleted on close ("D").
+// A temporary file that goes when closed, in TemporaryFolder(). On Windows
+// a file opened to be deleted on close ("D").
 std::FILE* TemporaryFile() {
-  if (std::FILE* file = std::tmpfile()) return file;
+  const std::string folder = TemporaryFolder();
 #ifdef _WIN32
   static unsigned counter = 0;
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return nullptr;
+  if (folder.empty()) return nullptr;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path name =
-        folder / ("vorlane-" + std::to_string(_getpid()) + "-" + std::to_string(++counter) + ".tmp");
+    const std::filesystem::path name = std::filesystem::path(folder) / ("vorlane-" + std::to_string(_getpid()) + "-" +
+                                                                        std::to_string(++counter) + ".tmp");
     if (std::FILE* file = _wfopen(name.c_str(), L"w+bTD")) return file;
   }
-#endif
   return nullptr;
+#else
+  std::string name = folder + "/vorlane-XXXXXX";
+  const int descriptor = mkstemp(name.data());
+  if (descriptor < 0) return nullptr;
+  unlink(name.c_str());
+  std::FILE* file = fdopen(descriptor, "w+b");
+  if (!file) close(descriptor);
+  return file;
+#endif
 }
 
 }  // namespace
@@ -75,6 +98,12 @@ TOutputCapture::~TOutputCapture() {
   }
   VORLANE_CLOSE(Saved_);
   std::fclose(File_);
+}
+
+void TOutputCapture::FailWriting(const std::string& message) {
+  constexpr std::string_view Prefix = "Cannot write to standard output. ";
+  const std::string reason = message.rfind(Prefix, 0) == 0 ? message.substr(Prefix.size()) : message;
+  Fail("EOutputError", "Cannot write the report to a temporary file in \"" + TemporaryFolder() + "\". " + reason);
 }
 
 void TOutputCapture::Start() {

@@ -9,7 +9,8 @@
 
 class TOutputCapture {
  public:
-  // Makes the file; fails ("EOutputError") when it cannot.
+  // Makes the file, in the folder TMPDIR names (an absolute path) or else
+  // the system's temporary folder; fails ("EOutputError") when it cannot.
   TOutputCapture();
   ~TOutputCapture();
   TOutputCapture(const TOutputCapture&) = delete;
@@ -17,6 +18,11 @@ class TOutputCapture {
 
   // Standard output into the file, from its start.
   void Start();
+  // Whether standard output goes into the file now.
+  bool Started() const { return Started_; }
+  // A failure to write standard output while it goes into the file, told
+  // as what it is: "Cannot write the report to a temporary file in DIR".
+  [[noreturn]] static void FailWriting(const std::string& message);
   // Standard output back where it went before; answers the bytes written
   // since Start.
   std::string Stop();

@@ -64,13 +64,19 @@ TFragment CheckToFragment(const std::vector<TCheckInput>& inputs, TReportWriter&
   writer.BeginFragment();
   capture.Start();
   TFragment fragment;
-  for (const TCheckInput& input : inputs) {
-    TFileReport report = CheckNextInput(input, watch, rules);
-    watch.FinishFile(report);
-    ++fragment.Files;
-    fragment.Lines += report.Lines;
-    fragment.Errors += report.Errors();
-    fragment.Warnings += report.Warnings;
+  try {
+    for (const TCheckInput& input : inputs) {
+      TFileReport report = CheckNextInput(input, watch, rules);
+      watch.FinishFile(report);
+      ++fragment.Files;
+      fragment.Lines += report.Lines;
+      fragment.Errors += report.Errors();
+      fragment.Warnings += report.Warnings;
+    }
+  } catch (const TFailure& failure) {
+    // What could not be written is the temporary file, not standard output.
+    if (failure.Kind == "EOutputError" && capture.Started()) TOutputCapture::FailWriting(failure.Message);
+    throw;
   }
   fragment.Bytes = capture.Stop();
   fragment.Event = ExitCode;
