@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -201,6 +202,14 @@ TEST_F(ProjectTest, BadProjectFiles) {
       // A table header without a name, which the reader takes for granted.
       {"[natives]\n [[ \xc3\xbf]]\n", "vorlane.toml:2: a table header needs a name after '['"},
       {"[[#]]\n", "vorlane.toml:1: a table header needs a name after '['"},
+      // Patterns longer than any path pattern: matching would cost their
+      // length for every segment of every script.
+      {"[files]\nexclude = [\"a\", \"" + Repeated("a/", 513) + "\"]\n",
+       "vorlane.toml:2: 'files.exclude' holds a pattern longer than 1024 bytes"},
+      {"[files]\ninclude = [\"" + Repeated("**/", 400) + "\"]\n",
+       "vorlane.toml:2: 'files.include' holds a pattern longer than 1024 bytes"},
+      {"[per-file]\n\"" + Repeated("*", 1025) + "\" = { ignore = [] }\n",
+       "vorlane.toml:2: a [per-file] pattern is longer than 1024 bytes"},
   };
   WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
   for (const TCase& c : cases) {
@@ -471,6 +480,52 @@ TEST(Glob, Patterns) {
   path += "y";
   EXPECT_FALSE(GlobMatches(pattern, path));
   EXPECT_FALSE(GlobMatches(std::string(300, '*') + "b", std::string(3000, 'a')));
+}
+
+// The documented meaning, written out here as a plain recursion: "**" as a
+// whole segment takes any number of segments, "*" any run within one, "?"
+// one character.
+bool ReferenceSegment(std::string_view p, std::string_view t) {
+  if (p.empty()) return t.empty();
+  if (p[0] == '*') return ReferenceSegment(p.substr(1), t) || (!t.empty() && ReferenceSegment(p, t.substr(1)));
+  return !t.empty() && (p[0] == '?' || p[0] == t[0]) && ReferenceSegment(p.substr(1), t.substr(1));
+}
+
+bool Reference(const std::vector<std::string>& p, std::size_t i, const std::vector<std::string>& s, std::size_t j) {
+  if (i == p.size()) return j == s.size();
+  if (p[i] == "**") return Reference(p, i + 1, s, j) || (j < s.size() && Reference(p, i, s, j + 1));
+  return j < s.size() && ReferenceSegment(p[i], s[j]) && Reference(p, i + 1, s, j + 1);
+}
+
+std::vector<std::string> SplitSegments(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == '/')
+      parts.emplace_back();
+    else
+      parts.back().push_back(c);
+  }
+  return parts;
+}
+
+// Every pattern and path of up to four segments from a small alphabet:
+// the matcher agrees with the recursion.
+TEST(Glob, AgreesWithTheDocumentedMeaning) {
+  const std::vector<std::string> patternParts = {"**", "*", "a", "?", "a*", "*b", ""};
+  const std::vector<std::string> pathParts = {"a", "b", "ab", ""};
+  std::vector<std::string> patterns = {""}, paths = {""};
+  for (int depth = 0; depth < 3; ++depth) {
+    const std::size_t count = patterns.size();
+    for (std::size_t i = 0; i < count; ++i)
+      for (const std::string& part : patternParts) patterns.push_back(patterns[i] + (depth ? "/" : "") + part);
+    const std::size_t paths0 = paths.size();
+    for (std::size_t i = 0; i < paths0; ++i)
+      for (const std::string& part : pathParts) paths.push_back(paths[i] + (depth ? "/" : "") + part);
+  }
+  for (const std::string& pattern : patterns)
+    for (const std::string& path : paths)
+      ASSERT_EQ(GlobMatches(pattern, path), Reference(SplitSegments(pattern), 0, SplitSegments(path), 0))
+          << pattern << " " << path;
 }
 
 TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
