@@ -519,13 +519,19 @@ void TServer::DidOpen(const TJson& params) {
 }
 
 // Keeps the memory the open documents take bounded: a document that takes
-// them beyond the limit (1 GiB) is closed again, and the editor told.
+// them beyond the limit (1 GiB), by its text or by what its check keeps, is
+// closed again, and the editor told: a message, and a diagnostic on the
+// document itself.
 bool TServer::WithinOpenLimit(const std::string& uri) {
   if (Workspace_.OpenCost() <= Workspace_.MaxOpenCost) return true;
   Workspace_.Close(uri);
   Changed_.erase(uri);
-  Publish(uri, TJson::array());
-  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
+  const std::string why = "the open documents would take more than 1 GiB of memory; close some and open it again";
+  Publish(uri, TJson::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                              {"severity", 1},
+                              {"source", "vorlane"},
+                              {"message", "Not checked: " + why}}}));
+  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: " + why + ".");
   return false;
 }
 
@@ -623,6 +629,7 @@ void TServer::Check(TOpenDocument& document) {
   TSymbolIndex last = std::move(document.Symbols);
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
+  Workspace_.Recount(document);
   if (document.Kind == TScriptKind::Other) return;
   std::string projectProblem;
   Workspace_.Project(projectProblem);
@@ -651,7 +658,11 @@ void TServer::Check(TOpenDocument& document) {
   const bool keep = IsNatives(document);
   document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
                                     nativesRules, keep ? nativesRules : ownRules, keep, std::move(last), report);
-  Publish(document.Uri, std::move(diagnostics));
+  Workspace_.Recount(document);
+  // The document's record goes with it when it is refused.
+  const std::string uri = document.Uri;
+  if (!WithinOpenLimit(uri)) return;
+  Publish(uri, std::move(diagnostics));
 }
 
 void TServer::CheckChanged() {

@@ -94,10 +94,31 @@ std::size_t DocumentCost(const TOpenDocument& document) {
   const TRunFile& source = document.Source;
   std::size_t text = source.Text ? source.Text->size() : 0;
   std::size_t lines = source.Lines ? source.Lines->LineCount() : 0;
-  return text + document.Uri.size() + lines * sizeof(std::size_t) + 1024;
+  return text + document.Uri.size() + lines * sizeof(std::size_t) + document.CheckCost + 1024;
 }
 
+// The heap a string takes beyond its own record: none within the short
+// string buffer, else its room and the allocator's own 16 bytes.
+std::size_t HeapOf(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 + 16 : 0; }
+
 }  // namespace
+
+std::size_t CheckCostOf(const TOpenDocument& document) {
+  const TSymbolIndex& symbols = document.Symbols;
+  std::size_t cost = symbols.Declarations.capacity() * sizeof(TDeclaration) + symbols.Uses.capacity() * sizeof(TUse);
+  for (const TDeclaration& declaration : symbols.Declarations) cost += HeapOf(declaration.Name) + HeapOf(declaration.Detail);
+  cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
+  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
+  cost += document.RunFiles.capacity() * sizeof(TRunFile);
+  for (const TRunFile& file : document.RunFiles) cost += HeapOf(file.Uri);
+  return cost;
+}
+
+void TWorkspace::Recount(TOpenDocument& document) {
+  OpenCost_ -= DocumentCost(document);
+  document.CheckCost = CheckCostOf(document);
+  OpenCost_ += DocumentCost(document);
+}
 
 TOpenDocument& TWorkspace::Open(const std::string& uri, std::string text) {
   auto [found, added] = Documents.try_emplace(uri);
