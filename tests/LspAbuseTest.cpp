@@ -301,7 +301,7 @@ TEST(LspAbuse, WhatAChecksKeepsIsCounted) {
   EXPECT_EQ(workspace.OpenCost(), opened + a.CheckCost);
   t.Take();
   // Room for b.j's text, not for its check.
-  workspace.MaxOpenCost = workspace.OpenCost() + opened + 1000;
+  workspace.MaxOpenCost = workspace.OpenCost() + workspace.CachedCost() + opened + 1000;
   t.Open(dir.Uri("b.j"), script);
   EXPECT_TRUE(t.Shown().empty());
   t.Server.CheckChanged();
@@ -319,6 +319,32 @@ TEST(LspAbuse, WhatAChecksKeepsIsCounted) {
   // Closing the checked one gives its whole cost back.
   t.Notify("textDocument/didClose", {{"textDocument", {{"uri", dir.Uri("a.j")}}}});
   EXPECT_EQ(workspace.OpenCost(), 0u);
+}
+
+// A natives file on disk is read as the command line reads it (up to its
+// first zero byte) and only where the budget leaves room for it; one that
+// does not fit is a natives file that cannot be read, said once, and
+// nothing of it is kept.
+TEST(LspAbuse, NativesFilesOnDiskAreReadWithinTheBudget) {
+  TLspTempDir dir;
+  dir.Write("common.j", "type agent extends handle\n" + std::string(300000, ' ') + "\n");
+  dir.Write("Blizzard.j", std::string("function Helper takes nothing returns nothing\nendfunction\n\0ignored", 64));
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  TWorkspace& workspace = t.Server.Workspace();
+  workspace.MaxOpenCost = 200000;
+  t.Open(dir.Uri("a.j"), "function main takes nothing returns nothing\n    call Helper()\nendfunction\n");
+  t.Server.CheckChanged();
+  std::string shown;
+  for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
+  EXPECT_NE(shown.find("common.j cannot be read ("), std::string::npos) << shown;
+  EXPECT_NE(shown.find("more than the language server's 1 GiB leaves room for"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Blizzard.j"), std::string::npos) << shown;
+  // Blizzard.j up to its zero byte: Helper is declared, nothing after it read.
+  EXPECT_LT(workspace.CachedCost(), 1000u);
+  const std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["diagnostics"].size(), 0u) << published[0];
 }
 
 }  // namespace

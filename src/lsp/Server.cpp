@@ -523,7 +523,7 @@ void TServer::DidOpen(const TJson& params) {
 // closed again, and the editor told: a message, and a diagnostic on the
 // document itself.
 bool TServer::WithinOpenLimit(const std::string& uri) {
-  if (Workspace_.OpenCost() <= Workspace_.MaxOpenCost) return true;
+  if (Workspace_.OpenCost() + Workspace_.CachedCost() <= Workspace_.MaxOpenCost) return true;
   Workspace_.Close(uri);
   Changed_.erase(uri);
   const std::string why = "the open documents would take more than 1 GiB of memory; close some and open it again";

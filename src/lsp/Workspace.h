@@ -103,6 +103,10 @@ class TWorkspace {
   // line index, what its last check keeps (CheckCost) and 1 KiB for the
   // rest of its record.
   std::size_t OpenCost() const { return OpenCost_; }
+  // What the natives files read from disk and kept cost: their texts and
+  // line indexes. A natives file is read only where it fits in what
+  // MaxOpenCost leaves beside OpenCost and this.
+  std::size_t CachedCost() const { return CachedCost_; }
   // Counts what the document's last check keeps, in place of what it
   // counted before.
   void Recount(TOpenDocument& document);
@@ -136,8 +140,10 @@ class TWorkspace {
  private:
   void Discover();
   TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
+  void Forget(const std::string& path);
 
   std::size_t OpenCost_ = 0;
+  std::size_t CachedCost_ = 0;
   bool Discovered_ = false;
   bool ProjectRead_ = false;
   std::optional<TProjectFile> Project_;
