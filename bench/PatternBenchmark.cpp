@@ -1,8 +1,9 @@
 // The project's path patterns on the worst patterns a project file may hold:
 // "**/" repeated up to the longest pattern allowed, against a path of eight
-// segments that it does not match. The time per pattern byte (bytes per
-// second) must stay flat from 64 bytes to the limit: a matcher whose cost
-// grows faster than the pattern is quadratic.
+// segments that it does not match. The bytes per second must not fall from
+// 64 bytes to the limit: a matcher whose cost grows faster than the pattern
+// is quadratic (the one before took the pattern's segments times the path's
+// for every match).
 #include <benchmark/benchmark.h>
 
 #include <string>
