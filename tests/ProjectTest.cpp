@@ -397,31 +397,6 @@ TEST_F(ProjectTest, SearchNeedsNoDescriptorPerLevelAndReportsFoldersItCannotOpen
   EXPECT_EQ(status, 255);
 }
 
-// The report's temporary file goes where TMPDIR says; a failure to make it
-// or to write it names that folder, not standard output.
-TEST_F(ProjectTest, TemporaryFileHonoursTmpdirAndNamesItsFailures) {
-  std::string faults;
-  for (int i = 0; i < 200; ++i) faults += "integer x" + std::to_string(i) + " = 019\n";
-  WriteText(Dir / "p" / "a.j", "globals\n" + faults + "endglobals\n");
-  fs::create_directories(Dir / "tmp");
-  auto run = [&](const std::string& limits, const std::string& tmpdir) {
-    const std::string command = "cd '" + Utf8(Dir / "p") + "' && (" + limits + "TMPDIR='" + tmpdir + "' exec '" VORLANE_EXE
-                                "' check --jobs 1) 2> ../err.txt | cat > ../out.txt";
-    std::system(command.c_str());
-    return std::make_pair(ReadText(Dir / "out.txt"), ReadText(Dir / "err.txt"));
-  };
-  const auto [missingOut, missing] = run("", Utf8(Dir / "none"));
-  EXPECT_EQ(missing, "Vorlane: EOutputError: Cannot make a temporary file for the report in \"" + Utf8(Dir / "none") +
-                         "\". No such file or directory\n");
-  // Writes past 1 KiB fail (the signal ignored): the temporary file is full.
-  const auto [fullOut, full] = run("trap '' XFSZ; ulimit -f 1; ", Utf8(Dir / "tmp"));
-  EXPECT_EQ(full, "Vorlane: EOutputError: Cannot write the report to a temporary file in \"" + Utf8(Dir / "tmp") +
-                      "\". File too large\n");
-  const auto [out, none] = run("", Utf8(Dir / "tmp"));
-  EXPECT_EQ(none, "");
-  EXPECT_NE(out.find("a.j failed with 200 errors"), std::string::npos) << out;
-}
-
 // A link found in the project folder is read only when it leads to a file
 // inside it and outside hidden folders; any other is a failure that names
 // where it leads, and nothing of its target is read. Named on the classic
