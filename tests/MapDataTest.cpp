@@ -514,7 +514,7 @@ TEST(MapData, HostileFolders) {
   EXPECT_FALSE(facts.Objects.has_value());
   ASSERT_EQ(facts.Notes.size(), 1u);
   EXPECT_EQ(facts.Notes[0].Part, "war3map.w3a");
-  EXPECT_NE(facts.Notes[0].Reason.find("is larger than 268435456 bytes"), std::string::npos);
+  EXPECT_NE(facts.Notes[0].Reason.find("it is 5368709120 bytes, more than 64 MiB"), std::string::npos);
   // Links to folders are not entered: each file once.
   const std::vector<std::string>& names = facts.Files->Names();
   EXPECT_EQ(names, (std::vector<std::string>{"war3map.j", "war3map.w3a", "war3map.w3i"}));

@@ -30,8 +30,9 @@ class TArchiveMapFiles final : public TMapFiles {
   bool Contains(std::string_view name) override { return Archive_.Contains(name); }
 
   std::string Read(std::string_view name, std::uint64_t limit) override {
+    // Past MaxArchiveFileSize the archive says so itself.
     const std::optional<std::uint64_t> size = Archive_.FileSize(name);
-    if (size && *size > limit) throw TArchiveError("it is larger than " + std::to_string(limit) + " bytes");
+    if (size && *size > limit && limit <= MaxArchiveFileSize) throw TArchiveError(MapFileTooLarge(*size, limit));
     return Archive_.Read(name);
   }
 
@@ -69,6 +70,11 @@ class TArchiveMapFiles final : public TMapFiles {
 
 }  // namespace
 
+std::string MapFileTooLarge(std::uint64_t size, std::uint64_t limit) {
+  const std::string most = limit % (1 << 20) ? std::to_string(limit) + " bytes" : std::to_string(limit >> 20) + " MiB";
+  return "it is " + std::to_string(size) + " bytes, more than " + most;
+}
+
 bool IsMapFolderName(std::string_view path) {
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
   if (path.size() < 4) return false;
@@ -88,7 +94,7 @@ bool IsMapFolder(const std::string& path) {
 }
 
 std::unique_ptr<TMapFiles> OpenMapFiles(const std::string& path, int& openError) {
-  if (IsMapFolder(path)) return std::make_unique<TMapFolder>(path);
+  if (IsMapFolder(path)) return std::make_unique<TMapFolder>(PathFromUtf8(path));
   TFilePointer file(OpenFileForReading(path.c_str(), openError));
   std::uint64_t size = 0;
   if (!file || !RegularFileSize(file.get(), size)) return nullptr;

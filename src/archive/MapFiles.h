@@ -14,18 +14,16 @@
 
 #include "archive/ArchiveBytes.h"
 
-// The largest file a map member may be: a text the checker takes.
-inline constexpr std::uint64_t MaxMapMemberSize = UINT32_MAX - 1;
-
 class TMapFiles {
  public:
   virtual ~TMapFiles() = default;
   // Whether the map holds a file of that name.
   virtual bool Contains(std::string_view name) = 0;
   // The named file's bytes; TArchiveError when the map holds no such file,
-  // when it cannot be read, or when it is larger than `limit` bytes (told
+  // when it cannot be read, or when it is larger than `limit` bytes or than
+  // MaxArchiveFileSize (64 MiB), the most any file of a map is read to (told
   // before it is read, so a huge file costs nothing).
-  virtual std::string Read(std::string_view name, std::uint64_t limit = MaxMapMemberSize) = 0;
+  virtual std::string Read(std::string_view name, std::uint64_t limit = UINT64_MAX) = 0;
   // The name key (MpqNameKey) of every file the map holds, in no order
   // (TArchiveError as ListedNames).
   virtual std::vector<std::uint64_t> NameKeys() = 0;
@@ -36,6 +34,10 @@ class TMapFiles {
   virtual std::vector<std::string> ListedNames() = 0;
   virtual bool IsFolder() const = 0;
 };
+
+// Why a file of `size` bytes is not read under `limit`: "it is N bytes,
+// more than 64 MiB".
+std::string MapFileTooLarge(std::uint64_t size, std::uint64_t limit);
 
 // Whether the name (as typed, trailing '/' or '\' aside) ends in ".w3x" or
 // ".w3m" in any case: a directory of that name is a map folder.

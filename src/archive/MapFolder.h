@@ -10,6 +10,7 @@
 // std::bad_alloc like any other.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -18,22 +19,22 @@
 
 class TMapFolder final : public TMapFiles {
  public:
-  // The folder's name as typed (UTF-8 on Windows).
-  explicit TMapFolder(std::string root) : Root_(std::move(root)) {}
+  explicit TMapFolder(std::filesystem::path root) : Root_(std::move(root)) {}
   bool Contains(std::string_view name) override { return Locate(name).has_value(); }
-  std::string Read(std::string_view name, std::uint64_t limit = MaxMapMemberSize) override;
+  std::string Read(std::string_view name, std::uint64_t limit = UINT64_MAX) override;
   std::vector<std::uint64_t> NameKeys() override;
   std::vector<std::string> ListedNames() override;
   bool IsFolder() const override { return true; }
 
   // The file's path on disk, if the folder holds it.
-  std::optional<std::string> Locate(std::string_view name) const;
+  std::optional<std::filesystem::path> Locate(std::string_view name) const;
 
  private:
   // A folder's entries, listed once for the life of this object (a map's
-  // facts are read with one).
-  const std::vector<TFolderEntry>* Entries(const std::string& folder) const;
-  std::optional<std::string> Child(const std::string& folder, std::string_view part, bool last) const;
-  std::string Root_;
-  mutable std::map<std::string, std::vector<TFolderEntry>, std::less<>> Listed_;
+  // facts are read with one); none when it cannot be listed.
+  const std::vector<TFolderEntry>* Entries(const std::filesystem::path& folder) const;
+  std::optional<std::filesystem::path> Child(const std::filesystem::path& folder, std::string_view part,
+                                             bool last) const;
+  std::filesystem::path Root_;
+  mutable std::map<std::filesystem::path, std::vector<TFolderEntry>> Listed_;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/MapFiles.h"
+#include "archive/MpqArchive.h"
 #include "mapdata/MapInfo.h"
 #include "mapdata/ObjectData.h"
 #include "mapdata/TriggerStrings.h"
@@ -36,7 +37,7 @@ enum TMapPart : unsigned {
 };
 
 // The largest file of a part that is read; a larger one is a note.
-inline constexpr std::uint64_t MaxMapDataSize = 256u << 20;
+inline constexpr std::uint64_t MaxMapDataSize = MaxArchiveFileSize;
 
 struct TMapNote {
   std::string Part;    // the file inside the map ("war3map.wts"), or "map" for the map itself

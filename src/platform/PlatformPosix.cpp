@@ -64,38 +64,44 @@ bool IsRegularFile(const char* name) {
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool ListFolder(const char* name, std::vector<TFolderEntry>& entries, int& error) {
-  DIR* folder = opendir(name);
-  if (!folder) {
+TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
+  // readdir, not the standard library's iterator: that one is noexcept yet
+  // allocates, so running out of memory in it would end the process.
+  entries.clear();
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) {
     error = errno ? errno : ENOENT;
-    return false;
+    return TListResult::CannotOpen;
   }
   struct TCloser {
-    DIR* Folder;
-    ~TCloser() { closedir(Folder); }
-  } closer{folder};
-  const std::string prefix = std::string(name) + "/";
+    DIR* Listing;
+    ~TCloser() { closedir(Listing); }
+  } closer{listing};
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(folder);
+    const dirent* entry = readdir(listing);
     if (!entry) {
-      if (errno == 0) return true;
+      if (errno == 0) return TListResult::Listed;
       error = errno;
-      return false;
+      return TListResult::CannotRead;
     }
-    const std::string_view base = entry->d_name;
-    if (base == "." || base == "..") continue;
-    TEntryKind kind = TEntryKind::Other;
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat status;
-      if (lstat((prefix + entry->d_name).c_str(), &status) == 0)
-        type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TFolderEntry made{folder / entry->d_name, TEntryKind::Other, 0};
+    // Looked up by its path, as the standard library's entries are: an entry
+    // whose path is too long to look up is Unknown.
+    struct stat status;
+    if (lstat(made.Path.c_str(), &status) != 0) {
+      made.Kind = TEntryKind::Unknown;
+      made.Error = errno;
+    } else if (S_ISREG(status.st_mode)) {
+      made.Kind = TEntryKind::Regular;
+    } else if (S_ISDIR(status.st_mode)) {
+      made.Kind = TEntryKind::Folder;
+    } else if (S_ISLNK(status.st_mode)) {
+      made.Kind = TEntryKind::Link;
     }
-    if (type == DT_REG) kind = TEntryKind::File;
-    if (type == DT_DIR) kind = TEntryKind::Folder;
-    if (type == DT_LNK) kind = TEntryKind::Link;
-    entries.push_back({std::string(base), kind});
+    entries.push_back(std::move(made));
   }
 }
 
