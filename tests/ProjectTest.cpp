@@ -510,6 +510,12 @@ TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
   EXPECT_EQ(ExpandWildcardArguments({folder + "?.AI", "x.j"}), (std::vector<std::string>{folder + "c.ai", "x.j"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*.none"}), (std::vector<std::string>{folder + "*.none"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*"}).size(), 3u);  // folders left out
+  // ... but for map folders, which are maps.
+  WriteText(Dir / "Saved.W3X" / "war3map.j", "");
+  WriteText(Dir / "archive.w3x", "");
+  WriteText(Dir / "notes.w3x.d" / "a.j", "");
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*.w3x"}),
+            (std::vector<std::string>{folder + "Saved.W3X", folder + "archive.w3x"}));
 }
 
 // The first-run help: one line on standard error after a script with

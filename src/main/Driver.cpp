@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
@@ -76,18 +77,19 @@ class THintingWriter : public TUndeclaredWatch {
 // status.
 int CheckFiles(const TOptions& options, TOutput& out) {
   // Maps among the files stand for their scripts and natives.
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, out, options.Rules);
+  const TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   TChecker checker;
   THintingWriter hinting(*writer, checker);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
-// Whether any file argument is a folder: the project mode.
+// Whether any file argument is a folder: the project mode. A map folder is
+// a map, as an archive is.
 bool NamesAFolder(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error) && !IsMapFolderName(name)) return true;
   }
   return false;
 }

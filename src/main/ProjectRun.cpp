@@ -273,13 +273,13 @@ struct TScriptInputs {
   std::size_t NativesKept = SIZE_MAX;  // SIZE_MAX: every natives file of the kind, as for any script
 };
 
-TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives) {
+TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives, TMapWatcher* watcher) {
   TScriptInputs script;
-  script.Expanded = ExpandMapInputs({name});
+  script.Expanded = ExpandMapInputs({name}, watcher);
   if (script.Expanded.Inputs.size() == 1) return script;  // no natives of its own
   std::vector<std::string> files = natives;
   files.push_back(name);
-  script.Expanded = ExpandMapInputs(files);
+  script.Expanded = ExpandMapInputs(files, watcher);
   std::vector<TCheckInput>& inputs = script.Expanded.Inputs;
   std::size_t kept = 0;
   while (kept < natives.size() && !inputs[kept].Source && inputs[kept].Name == natives[kept]) ++kept;
@@ -361,7 +361,7 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
       done(*script, std::move(fragment));
       continue;
     }
-    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind));
+    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
     if (inputs.NativesKept == SIZE_MAX)
       natives.Enter(kind);
     else

@@ -49,7 +49,10 @@ bool IsRegularFile(const char* name);
 // number (for SystemErrorText) in `error`, when the folder cannot be opened
 // or read to its end (the entries read before are kept). An entry whose
 // kind the system cannot tell (its path too long to look up, gone since the
-// listing) is Unknown, with the system's error number.
+// listing) is Unknown, with the system's error number. Running out of
+// memory is std::bad_alloc, with nothing left open (on POSIX systems the
+// folder is read with readdir: the standard library's folder iterators,
+// noexcept yet allocating, end the process instead).
 enum class TEntryKind { Regular, Folder, Link, Other, Unknown };
 struct TFolderEntry {
   std::filesystem::path Path;
