@@ -445,7 +445,8 @@ std::string WithoutTotal(const std::string& report) {
 // checks it, with any number of jobs.
 TEST_F(ProjectTest, RealMapsAreCheckedAsTheirScripts) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   fs::create_directories(Dir / "natives");
   fs::create_directories(Dir / "maps");
   for (const char* name : {"common.j", "Blizzard.j"}) fs::copy_file(maps / "scripts" / name, Dir / "natives" / name);

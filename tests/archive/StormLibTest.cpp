@@ -114,7 +114,8 @@ std::string Renamed(std::string output, const std::string& from, const std::stri
 
 TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   const fs::path dir = MakeTempDir("vorlane-maps");
   for (const char* name : {"ai-test.w3m", "example.w3x"}) {
     const std::string map = (maps / name).string();
