@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "RunVorlane.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -283,6 +285,30 @@ TEST(ManualAndManPageReaders, FindTheTermsOfBothSides) {
   EXPECT_TRUE(HoldsWord("Print the table of rules: --rules.", "--rules"));
   EXPECT_FALSE(HoldsWord("--rules-table", "--rules"));
   EXPECT_FALSE(HoldsWord("werror", "error"));
+}
+
+// --- The CI workflow ------------------------------------------------------
+
+// The ready workflow's check runs as written on a project with faults: it
+// prints annotations and fails; README quotes that step as it is.
+TEST(GithubWorkflow, ItsCheckAnnotatesAProjectsFaultsAndFails) {
+  const std::string workflow = ReadWhole(Source / "doc" / "github-workflow.yml");
+  const std::size_t step = workflow.find("      - name: Check the scripts and maps\n");
+  ASSERT_NE(step, std::string::npos);
+  const std::string runLine = LinesOf(workflow.substr(step))[1];
+  const std::string prefix = "        run: vorlane ";
+  ASSERT_EQ(runLine.rfind(prefix, 0), 0u) << runLine;
+  std::vector<std::string> args;
+  std::istringstream words(runLine.substr(prefix.size()));
+  for (std::string word; words >> word;) args.push_back(word);
+
+  const TRunResult run = RunVorlane(args, Source / "tests" / "projects" / "basic");
+  EXPECT_EQ(run.Status, 1) << run.Stdout << run.Stderr;
+  EXPECT_NE(run.Stdout.find("::error file=maps/"), std::string::npos) << run.Stdout;
+  const std::string readme = ReadWhole(Source / "README.md");
+  EXPECT_NE(readme.find(workflow.substr(step, workflow.find('\n', workflow.find("run:", step)) + 1 - step)),
+            std::string::npos)
+      << "README's CI section should quote the workflow's step";
 }
 
 // --- Paths of a machine ----------------------------------------------------
