@@ -287,6 +287,53 @@ TEST(ManualAndManPageReaders, FindTheTermsOfBothSides) {
   EXPECT_FALSE(HoldsWord("werror", "error"));
 }
 
+// --- Links between the documents ------------------------------------------
+
+// The anchor a heading gets: lower case, blanks as hyphens, no punctuation.
+std::string Anchor(const std::string& heading) {
+  std::string anchor;
+  for (unsigned char c : heading) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c >= 0x80) anchor += static_cast<char>(std::tolower(c));
+    else if (c == ' ') anchor += '-';
+  }
+  return anchor;
+}
+
+std::set<std::string> Anchors(const std::string& text) {
+  std::set<std::string> anchors;
+  for (const TManualSection& section : ManualSections("# \n" + text)) anchors.insert(Anchor(section.Name));
+  return anchors;
+}
+
+// Every relative link of the documents leads to a file of the tree, and a
+// link to a part of a page to a heading of it.
+TEST(DocumentLinks, LeadToFilesAndHeadingsThatExist) {
+  EXPECT_EQ(Anchor("Rules, profiles and warnings"), "rules-profiles-and-warnings");
+  EXPECT_EQ(Anchor("vorlane.toml"), "vorlanetoml");
+  const std::regex link(R"(\]\(([^)\s]+)\))");
+  for (const char* page : {"README.md", "doc/manual.md", "doc/language-server.md", "doc/building.md", "doc/testing.md",
+                           "doc/design.md", "doc/benchmarks.md", "doc/performance-log.md", "editors/vscode/README.md",
+                           "fuzz/README.md", "CHANGELOG.md"}) {
+    SCOPED_TRACE(page);
+    const fs::path from = Source / page;
+    const std::string text = ReadWhole(from);
+    ASSERT_FALSE(text.empty());
+    for (std::sregex_iterator match(text.begin(), text.end(), link), end; match != end; ++match) {
+      const std::string target = (*match)[1];
+      if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) continue;
+      const std::size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const fs::path path = file.empty() ? from : from.parent_path() / file;
+      if (!fs::exists(path)) {
+        ADD_FAILURE() << target << ": no such file";
+        continue;
+      }
+      if (hash != std::string::npos && !Anchors(ReadWhole(path)).count(target.substr(hash + 1)))
+        ADD_FAILURE() << target << ": no such heading";
+    }
+  }
+}
+
 // --- The CI workflow ------------------------------------------------------
 
 // The ready workflow's check runs as written on a project with faults: it
