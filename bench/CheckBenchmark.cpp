@@ -25,6 +25,7 @@
 
 #include "AttackGenerator.h"
 #include "ScriptGenerator.h"
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "parser/Statements.h"
@@ -70,30 +71,23 @@ bool ReadFile(const std::filesystem::path& path, std::string& text) {
   return !file.bad();
 }
 
-void StartRun() {
-  ReleaseScopes();
-  InitScopes();
-  InitBuiltinTypes();
-}
+// The benchmarks' checker.
+TChecker Checker;
+
+void StartRun() { Checker.BeginCheckRun(); }
 
 // Releases every document of the run, then the symbol tables.
-void EndRun() {
-  for (std::size_t i = 1; i < TopScopes.size(); ++i) {
-    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
-    TopScopes[i]->Document = nullptr;
-  }
-  ReleaseScopes();
-}
+void EndRun() { Checker.ReleaseCheckState(); }
 
 // Checks one text as the next document of the run, as the driver does for a
 // file; its declarations stay visible to the documents after it.
 TDocumentInfo* CheckDocument(const std::string& text, const char* name) {
-  TScope* scope = NewDocumentScope();
-  TDocumentInfo* document = OpenDocument(text.c_str());
+  TScope* scope = Checker.NewDocumentScope();
+  TDocumentInfo* document = Checker.OpenDocument(text.c_str());
   scope->Document = document;
   document->Name = name;
-  ParseDocument(*scope);
-  TopScopes.push_back(scope);
+  Checker.ParseDocument(*scope);
+  Checker.TopScopes.push_back(scope);
   return document;
 }
 
@@ -125,7 +119,7 @@ void BM_Check(benchmark::State& state) {
     StartRun();
     diagnostics = CountErrors(*CheckDocument(Input.Natives, "natives.j"));
     diagnostics += CountErrors(*CheckDocument(Input.Script, "script.j"));
-    arena = ArenaReserved();
+    arena = Checker.SymbolArena.Reserved() + Checker.LocalArena.Reserved();
     EndRun();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -144,23 +138,23 @@ void BM_CheckWithRules(benchmark::State& state) {
   rules.Profile = TProfile::Game;
   std::string unused;
   if (state.range(0) == 2) ApplyRuleList(rules, TRuleAction::Select, "all", unused);
-  UseRuleSettings(rules);
+  Checker.UseRuleSettings(rules);
   BM_Check(state);
-  UseRuleSettings(TRuleSettings{});
+  Checker.UseRuleSettings(TRuleSettings{});
 }
 BENCHMARK(BM_CheckWithRules)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanOnly(benchmark::State& state) {
   std::size_t tokens = 0;
   for (auto _ : state) {
-    TDocumentInfo* document = OpenDocument(Input.Script.c_str());
+    TDocumentInfo* document = Checker.OpenDocument(Input.Script.c_str());
     tokens = 1;
-    while (CurrentToken.Kind != ttEnd) {
-      NextToken();
+    while (Checker.CurrentToken.Kind != ttEnd) {
+      Checker.NextToken();
       ++tokens;
     }
     benchmark::DoNotOptimize(tokens);
-    FreeDocument(document);
+    Checker.FreeDocument(document);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(Input.Script.size()));
@@ -222,7 +216,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!PrepareInput()) return 1;
-  InitCharHandlers();
   ReportDiagnostics();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

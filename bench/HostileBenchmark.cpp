@@ -10,7 +10,7 @@
 
 #include "HostileInputs.h"
 #include "documents/Documents.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ void BM_Hostile(benchmark::State& state) {
   const std::string text = Generate(bytes);
   const std::vector<TCheckInput> inputs{{"hostile.j", &text}};
   TMessageSink sink;
+  TChecker checker;
   for (auto _ : state) {
-    CheckInputs(inputs, sink);
-    ReleaseCheckState();
+    checker.CheckInputs(inputs, sink);
+    checker.ReleaseCheckState();
     benchmark::DoNotOptimize(sink.Bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

@@ -188,14 +188,14 @@ void BM_RealEdit(benchmark::State& state) {
                      .dump();
   }
   std::size_t turn = 0;
-  const std::uint64_t inputs = CheckedInputCount();
+  const std::uint64_t inputs = map.Server->CheckedInputCount();
   for (auto _ : state) {
     map.Server->Handle(changes[turn++ & 1]);
     map.Server->CheckChanged();
   }
   if (map.Last.find("publishDiagnostics") == std::string::npos) state.SkipWithError("no diagnostics");
   state.counters["inputs_per_edit"] =
-      static_cast<double>(CheckedInputCount() - inputs) / static_cast<double>(state.iterations());
+      static_cast<double>(map.Server->CheckedInputCount() - inputs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RealEdit)->Unit(benchmark::kMillisecond);
 

@@ -10,8 +10,6 @@
 // The difference between text and none is the cost of the text report; the
 // difference between gcc and text, the cost of positions (and of a longer line).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -19,7 +17,7 @@
 #include <vector>
 
 #include "documents/Output.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "report/Writers.h"
 
 namespace {
@@ -41,50 +39,47 @@ class TNoOutput : public TCheckSink {
   void FinishRun(const TRunTotals&) override {}
 };
 
-// Standard output goes to /dev/null while it lives.
-class TSilencedOutput {
+// The writers' output: a stream to /dev/null, as the program's standard
+// output would be.
+class TNullOutput {
  public:
-  TSilencedOutput() {
-    std::fflush(stdout);
-    Saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~TSilencedOutput() {
-    std::fflush(stdout);
-    dup2(Saved_, 1);
-    close(Saved_);
-  }
+  TNullOutput() : File_(std::fopen("/dev/null", "wb")), Out_(File_) {}
+  ~TNullOutput() { std::fclose(File_); }
+  TOutput& Out() { return Out_; }
 
  private:
-  int Saved_;
+  std::FILE* File_;
+  TOutput Out_;
 };
 
-void BM_Report(benchmark::State& state, std::unique_ptr<TCheckSink> (*makeSink)()) {
+void BM_Report(benchmark::State& state, std::unique_ptr<TCheckSink> (*makeSink)(TOutput&)) {
   const std::vector<TCheckInput> inputs = {{"faults.j", &Script}};
-  TSilencedOutput silenced;
-  ResetOut();
+  TNullOutput null;
+  TChecker checker;
   for (auto _ : state) {
-    std::unique_ptr<TCheckSink> sink = makeSink();
-    benchmark::DoNotOptimize(CheckInputs(inputs, *sink));
+    std::unique_ptr<TCheckSink> sink = makeSink(null.Out());
+    benchmark::DoNotOptimize(checker.CheckInputs(inputs, *sink));
   }
-  ReleaseCheckState();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Script.size()));
 }
 
-BENCHMARK_CAPTURE(BM_Report, none, [] { return std::unique_ptr<TCheckSink>(new TNoOutput); })
+BENCHMARK_CAPTURE(BM_Report, none, [](TOutput&) { return std::unique_ptr<TCheckSink>(new TNoOutput); })
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, text, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Text); })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, gcc, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Gcc); })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, github, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Github); })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, json, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Json); })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Report, sarif, []() -> std::unique_ptr<TCheckSink> { return NewReportWriter(TOutputFormat::Sarif); })
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Report, text, [](TOutput& out) -> std::unique_ptr<TCheckSink> {
+  return NewReportWriter(TOutputFormat::Text, out);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Report, gcc, [](TOutput& out) -> std::unique_ptr<TCheckSink> {
+  return NewReportWriter(TOutputFormat::Gcc, out);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Report, github, [](TOutput& out) -> std::unique_ptr<TCheckSink> {
+  return NewReportWriter(TOutputFormat::Github, out);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Report, json, [](TOutput& out) -> std::unique_ptr<TCheckSink> {
+  return NewReportWriter(TOutputFormat::Json, out);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Report, sarif, [](TOutput& out) -> std::unique_ptr<TCheckSink> {
+  return NewReportWriter(TOutputFormat::Sarif, out);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Rules.h"
@@ -49,40 +50,28 @@ void BuildMessages(const TDocumentInfo& document) {
 // Checks one zero-terminated text as the next document. A document whose
 // check failed is released at once and, as in the driver, its scope is not
 // kept for later documents.
-void CheckText(const char* text) {
-  TScope* scope = NewDocumentScope();
-  TDocumentInfo* document = OpenDocument(text);
+void CheckText(TChecker& checker, const char* text) {
+  TScope* scope = checker.NewDocumentScope();
+  TDocumentInfo* document = checker.OpenDocument(text);
   scope->Document = document;
   try {
-    ParseDocument(*scope);
+    checker.ParseDocument(*scope);
   } catch (const TFailure&) {
-    ResetParserState();
-    FreeDocument(document);
+    checker.ResetParserState();
+    checker.FreeDocument(document);
     return;
   } catch (const std::bad_alloc&) {
-    ResetParserState();
-    FreeDocument(document);
+    checker.ResetParserState();
+    checker.FreeDocument(document);
     return;
   }
-  ApplySuppressions(*document);
+  checker.ApplySuppressions(*document);
   BuildMessages(*document);
-  TopScopes.push_back(scope);
+  checker.TopScopes.push_back(scope);
 }
 
-void ReleaseRun() {
-  for (std::size_t i = 1; i < TopScopes.size(); ++i) {
-    if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
-    TopScopes[i]->Document = nullptr;
-  }
-  ReleaseScopes();
-}
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitCharHandlers();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact-size copy with one zero byte after it, so that a read past the
@@ -100,13 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApplyRuleList(rules, TRuleAction::Select, "all", unused);
     return rules;
   }();
-  UseRuleSettings(size & 1 ? GameWithEverything : Strict);
-
-  ReleaseScopes();
-  InitScopes();
-  InitBuiltinTypes();
-  CheckText(NativesText);
-  CheckText(text.get());
-  ReleaseRun();
+  TChecker checker;
+  checker.BeginCheckRun();
+  checker.UseRuleSettings(size & 1 ? GameWithEverything : Strict);
+  CheckText(checker, NativesText);
+  CheckText(checker, text.get());
   return 0;
 }

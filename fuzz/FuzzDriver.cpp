@@ -21,7 +21,7 @@
 #include "documents/Failure.h"
 #include "documents/Positions.h"
 #include "documents/Rules.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "report/Summary.h"
 
 namespace {
@@ -88,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string unused;
   if (choice & 0x40) ApplyRuleList(rules, TRuleAction::Select, "all", unused);
 
+  TChecker checker;
   try {
-    CheckInputs(inputs, sink, rules);
+    checker.CheckInputs(inputs, sink, rules);
   } catch (const TFailure&) {
   } catch (const std::bad_alloc&) {
   }
-  ReleaseCheckState();
   return 0;
 }

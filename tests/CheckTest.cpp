@@ -11,9 +11,14 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Positions.h"
-#include "check/Check.h"
+#include "TestSupport.h"
+#include "check/Checker.h"
+#include "platform/Platform.h"
 #include "scanner/Names.h"
 #include "types/Scopes.h"
+
+class CheckRun : public TCheckerTest {};
+class CheckMark : public TCheckerTest {};
 
 namespace {
 
@@ -31,7 +36,7 @@ struct TSeenFile {
   std::uint64_t Errors = 0;
 };
 
-// Records what CheckInputs hands to a writer.
+// Records what a check hands to a writer.
 class TRecordingSink : public TCheckSink {
  public:
   void ReportFile(const TFileReport& file) override {
@@ -61,9 +66,9 @@ std::vector<TSeenFile> CheckTexts(const std::vector<std::pair<std::string, std::
   std::vector<TCheckInput> inputs;
   for (const auto& [name, text] : texts) inputs.push_back({name, &text});
   TRecordingSink sink;
-  int result = CheckInputs(inputs, sink);
+  TChecker checker;
+  int result = checker.CheckInputs(inputs, sink);
   if (status) *status = result;
-  ReleaseCheckState();
   return sink.Files;
 }
 
@@ -183,7 +188,7 @@ TEST(DiagnosticCodes, OneDistinctCodePerKind) {
   EXPECT_EQ(DiagnosticCode(static_cast<TErrorKind>(200)), "unknown");
 }
 
-TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
+TEST_F(CheckRun, LaterInputsSeeEarlierDeclarations) {
   int status = -2;
   std::vector<TSeenFile> files = CheckTexts(
       {{"natives.j", "type unit extends handle\n"}, {"map.j", "globals\nunit u\ninteger x = u\nendglobals\n"}}, &status);
@@ -200,7 +205,7 @@ TEST(CheckInputs, LaterInputsSeeEarlierDeclarations) {
 // their table entry differently): a local that hides a global, then the
 // global again once the function is done, and an array local of another
 // type after it.
-TEST(CheckInputs, AReferenceTakesTheNewestVisibleDeclaration) {
+TEST_F(CheckRun, AReferenceTakesTheNewestVisibleDeclaration) {
   for (const std::string& name : {std::string("g"), std::string(30, 'm'), std::string(50, 'l')}) {
     SCOPED_TRACE(name.size());
     auto function = [](const char* f) { return "function " + std::string(f) + " takes nothing returns nothing\n"; };
@@ -220,7 +225,7 @@ TEST(CheckInputs, AReferenceTakesTheNewestVisibleDeclaration) {
   }
 }
 
-TEST(CheckInputs, EveryRunStartsAfresh) {
+TEST_F(CheckRun, EveryRunStartsAfresh) {
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"a.j", "type unit extends handle\nglobals\nunit u = 1\nendglobals\n"}};
   std::vector<TSeenFile> first = CheckTexts(texts);
@@ -233,7 +238,7 @@ TEST(CheckInputs, EveryRunStartsAfresh) {
   EXPECT_EQ(second[0].Diagnostics[0].Message, first[0].Diagnostics[0].Message);
 }
 
-TEST(CheckInputs, FailuresAndStatuses) {
+TEST_F(CheckRun, FailuresAndStatuses) {
   const std::string bad = "globals\ninteger a = 019\nendglobals\n";
   std::vector<TCheckInput> inputs = {{"bad.j", &bad}, {"/nonexistent/vorlane/x.j", nullptr}};
   TRecordingSink sink;
@@ -255,7 +260,7 @@ TEST(CheckInputs, FailuresAndStatuses) {
   ReleaseCheckState();
 }
 
-TEST(CheckInputs, DiagnosticsAreReleasedOnceReported) {
+TEST_F(CheckRun, DiagnosticsAreReleasedOnceReported) {
   const std::string text = "globals\ninteger a = 019\nendglobals\n";
   std::vector<TCheckInput> inputs = {{"a.j", &text}};
   TRecordingSink sink;
@@ -267,7 +272,7 @@ TEST(CheckInputs, DiagnosticsAreReleasedOnceReported) {
   ReleaseCheckState();
 }
 
-TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
+TEST_F(CheckRun, AWriterFailureBecomesTheFilesFailure) {
   const std::string text = "globals\ninteger a = 019\nendglobals\n";
   const std::string later = "type unit extends handle\n";
   std::vector<TCheckInput> inputs = {{"a.j", &text}, {"b.j", &later}};
@@ -284,7 +289,7 @@ TEST(CheckInputs, AWriterFailureBecomesTheFilesFailure) {
 
 // The names a failed file declared lead nowhere afterwards: later files
 // declare and use them afresh, and see nothing of the failed file's.
-TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
+TEST_F(CheckRun, AFailedFilesNamesAreForgotten) {
   const std::string failed = "type unit extends handle\nglobals\ninteger a = 019\nunit u\nendglobals\n";
   const std::string redeclares = "globals\nreal a = 1.0\nreal b = a\nendglobals\nfunction f takes nothing returns nothing\n"
                                  "local real a = b\nendfunction\n";
@@ -305,7 +310,7 @@ TEST(CheckInputs, AFailedFilesNamesAreForgotten) {
 // A mark after the natives, then each script checked and rewound: every
 // script sees the natives and none of the scripts before it, whether they
 // finished, failed part way, or declared names the table had never held.
-TEST(CheckMark, EachScriptSeesTheNativesOnly) {
+TEST_F(CheckMark, EachScriptSeesTheNativesOnly) {
   const std::string natives = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n"
                               "globals\nunit hero\nendglobals\n";
   const std::string first =
@@ -323,14 +328,14 @@ TEST(CheckMark, EachScriptSeesTheNativesOnly) {
   BeginCheckRun();
   sink.FinishFile(CheckNextInput({"natives.j", &natives}, sink));
   const std::size_t scopes = TopScopes.size();
-  const std::size_t names = NameCount();
+  const std::size_t names = Names.Count();
   {
     TCheckMark mark = MarkCheckState();
     for (const std::string* text : {&first, &many, &fails, &second, &first}) {
       sink.FinishFile(CheckNextInput({"script.j", text}, sink));
       RewindCheckState(mark);
       EXPECT_EQ(TopScopes.size(), scopes);
-      EXPECT_EQ(NameCount(), names);
+      EXPECT_EQ(Names.Count(), names);
     }
     RewindCheckState(mark, true);
   }
@@ -347,7 +352,7 @@ TEST(CheckMark, EachScriptSeesTheNativesOnly) {
 
 // The array size the natives declare is the run's: a script that declares
 // it again changes it for itself, not for the scripts after the rewind.
-TEST(CheckMark, TheNativesArraySizeComesBack) {
+TEST_F(CheckMark, TheNativesArraySizeComesBack) {
   TRuleSettings rules;
   std::string error;
   ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Select, "array-index-range", error)) << error;
@@ -372,7 +377,7 @@ TEST(CheckMark, TheNativesArraySizeComesBack) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Array index 9000 is outside 0 to 8191"}));
 }
 
-TEST(CheckMark, NativesDeclaredOrNot) {
+TEST_F(CheckMark, NativesDeclaredOrNot) {
   const std::string natives = "native KillUnit takes nothing returns nothing\n";
   const std::string plain = "function KillUnit2 takes nothing returns nothing\nendfunction\n";
   TRecordingSink sink;
@@ -385,6 +390,92 @@ TEST(CheckMark, NativesDeclaredOrNot) {
   RewindCheckState(mark);
   EXPECT_FALSE(CheckedInputsDeclareNatives());
   ReleaseCheckState();
+}
+
+// Two checkers in one process never touch each other: checks interleaved
+// input by input, with other natives, other rules and a mark rewound in
+// between, give what each gives alone.
+TEST(Checkers, InterleavedChecksGiveTheResultsOfSeparateRuns) {
+  const std::string unitNatives = "type unit extends handle\nnative Kill takes unit u returns nothing\n"
+                                  "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 8192\nendglobals\n";
+  const std::string itemNatives = "type item extends handle\nnative Kill takes item i returns nothing\n"
+                                  "globals\nconstant integer JASS_MAX_ARRAY_SIZE = 16\nendglobals\n";
+  const std::string unitScript = "globals\nunit u\ninteger array a\nendglobals\nfunction f takes nothing returns nothing\n"
+                                 "local item i\ncall Kill(u)\nset a[20] = 1.\nendfunction\n";
+  const std::string itemScript = "globals\nitem i\ninteger array a\nendglobals\nfunction f takes nothing returns nothing\n"
+                                 "local unit u\ncall Kill(i)\nset a[20] = 1.\nlocal integer late\nendfunction\n";
+  TRuleSettings strict;
+  TRuleSettings game;
+  game.Profile = TProfile::Game;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(game, TRuleAction::Select, "warnings", error)) << error;
+
+  auto alone = [](const std::string& natives, const std::string& script, const TRuleSettings& rules) {
+    std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &script}, {"map.j", &script}};
+    TRecordingSink sink;
+    TChecker checker;
+    checker.CheckInputs(inputs, sink, rules);
+    return sink.Files;
+  };
+  // Alone, the script is checked twice in a row (the second sees the
+  // first's globals); interleaved, the second check starts from a mark
+  // after the natives, so it is compared with the first.
+  std::vector<TSeenFile> unitAlone = alone(unitNatives, unitScript, strict);
+  std::vector<TSeenFile> itemAlone = alone(itemNatives, itemScript, game);
+
+  TChecker units, items;
+  TRecordingSink unitSink, itemSink;
+  units.BeginCheckRun();
+  items.BeginCheckRun();
+  unitSink.FinishFile(units.CheckNextInput({"natives.j", &unitNatives}, unitSink, strict));
+  itemSink.FinishFile(items.CheckNextInput({"natives.j", &itemNatives}, itemSink, game));
+  TCheckMark unitMark = units.MarkCheckState();
+  for (int round = 0; round < 2; ++round) {
+    unitSink.FinishFile(units.CheckNextInput({"map.j", &unitScript}, unitSink, strict));
+    units.RewindCheckState(unitMark);
+    itemSink.FinishFile(items.CheckNextInput({"map.j", &itemScript}, itemSink, game));
+  }
+  auto messages = [](const TSeenFile& file) {
+    std::vector<std::string> lines;
+    for (const TSeenDiagnostic& d : file.Diagnostics) lines.push_back(d.Code + ": " + d.Message);
+    return lines;
+  };
+  ASSERT_EQ(unitSink.Files.size(), 3u);
+  ASSERT_EQ(itemSink.Files.size(), 3u);
+  EXPECT_EQ(messages(unitSink.Files[1]), messages(unitAlone[1]));
+  EXPECT_EQ(messages(unitSink.Files[2]), messages(unitAlone[1]));
+  EXPECT_EQ(messages(itemSink.Files[1]), messages(itemAlone[1]));
+  EXPECT_EQ(messages(itemSink.Files[2]), messages(itemAlone[2]));
+  // What each run's own rules and natives decide, so the comparison means something.
+  EXPECT_FALSE(messages(unitAlone[1]).empty());
+  EXPECT_NE(messages(unitAlone[1]), messages(itemAlone[1]));
+}
+
+// Checkers on threads at the same time each give what one check gives alone.
+TEST(Checkers, ChecksOnThreadsAtOnce) {
+  const std::string natives = "type unit extends handle\nnative Kill takes unit u returns nothing\n";
+  constexpr unsigned Threads = 8;
+  std::vector<std::string> scripts;
+  for (unsigned i = 0; i < Threads; ++i) {
+    std::string script = "function f" + std::to_string(i) + " takes nothing returns nothing\n";
+    for (unsigned line = 0; line < 2000; ++line)
+      script += line % (i + 2) ? "call Kill(null)\n" : "call Kill(" + std::to_string(line) + ")\n";
+    scripts.push_back(script + "endfunction\n");
+  }
+  auto check = [&](unsigned i) {
+    std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &scripts[i]}};
+    TRecordingSink sink;
+    TChecker checker;
+    checker.CheckInputs(inputs, sink);
+    return sink.Files.at(1).Diagnostics.size();
+  };
+  std::vector<std::size_t> alone(Threads), together(Threads);
+  for (unsigned i = 0; i < Threads; ++i) alone[i] = check(i);
+  TThreadGroup threads;
+  ASSERT_EQ(threads.Start(Threads, ParserStackSize, [&](unsigned i) { together[i] = check(i); }), Threads);
+  threads.Join();
+  EXPECT_EQ(together, alone);
+  EXPECT_NE(alone[0], alone[1]);
 }
 
 }  // namespace

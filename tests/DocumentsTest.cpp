@@ -13,6 +13,9 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
+class ErrorList : public TCheckerTest {};
+class Report : public TCheckerTest {};
+
 namespace {
 
 // Walks the list both ways, checks that the links agree, and returns the
@@ -33,29 +36,27 @@ std::vector<int> Labels(const TDocumentInfo& document) {
   return forward;
 }
 
-TParseError* Labelled(int label) {
-  TParseError* error = NewError(ekUnknown);
+TParseError* Labelled(TChecker& checker, int label) {
+  TParseError* error = checker.NewError(ekUnknown);
   error->Param1 = static_cast<std::uint8_t>(label);
   return error;
 }
 
-TEST(ErrorList, LatchKeepsTheFirstDiagnosticOfAToken) {
-  ResetChecker();
-  TTestDocument doc("a b");
-  EXPECT_TRUE(AddError(Labelled(1)));
-  EXPECT_FALSE(AddError(Labelled(2)));
-  EXPECT_FALSE(AddError(Labelled(3)));
+TEST_F(ErrorList, LatchKeepsTheFirstDiagnosticOfAToken) {
+  TTestDocument doc(*this, "a b");
+  EXPECT_TRUE(AddError(Labelled(*this, 1)));
+  EXPECT_FALSE(AddError(Labelled(*this, 2)));
+  EXPECT_FALSE(AddError(Labelled(*this, 3)));
   EXPECT_EQ(Labels(*doc.Document()), std::vector<int>{1});
   NextToken();
-  EXPECT_TRUE(AddError(Labelled(4)));
+  EXPECT_TRUE(AddError(Labelled(*this, 4)));
   EXPECT_EQ(Labels(*doc.Document()), (std::vector<int>{1, 4}));
 }
 
 // A scanner diagnostic on a token wins over what the parser says about it;
 // a report still advances when its diagnostic was dropped.
-TEST(ErrorList, ScannerDiagnosticWinsAndDroppedReportsStillAdvance) {
-  ResetChecker();
-  TTestDocument doc("019 x y");
+TEST_F(ErrorList, ScannerDiagnosticWinsAndDroppedReportsStillAdvance) {
+  TTestDocument doc(*this, "019 x y");
   ReportExpected(ttIdentifier, true);
   EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), "x");
   ReportUnexpected(false);
@@ -64,7 +65,7 @@ TEST(ErrorList, ScannerDiagnosticWinsAndDroppedReportsStillAdvance) {
   EXPECT_EQ(doc.Messages(), (std::vector<std::string>{"1: Invalid octal number", "1: Unexpected 'x' (identifier)"}));
 }
 
-TEST(ErrorList, RemoveKeepsTheListConsistent) {
+TEST_F(ErrorList, RemoveKeepsTheListConsistent) {
   struct TRow {
     int Count;
     int Remove;
@@ -79,12 +80,12 @@ TEST(ErrorList, RemoveKeepsTheListConsistent) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE("count " + std::to_string(row.Count) + ", remove " + std::to_string(row.Remove));
-    ResetChecker();
-    TTestDocument doc("a b c d e");
+    BeginCheckRun();
+    TTestDocument doc(*this, "a b c d e");
     std::vector<TParseError*> errors;
     for (int i = 0; i < row.Count; ++i) {
       if (i > 0) NextToken();
-      errors.push_back(Labelled(i));
+      errors.push_back(Labelled(*this, i));
       ASSERT_TRUE(AddError(errors.back()));
     }
     ASSERT_TRUE(CurrentToken.ErrorLatch);
@@ -94,7 +95,7 @@ TEST(ErrorList, RemoveKeepsTheListConsistent) {
     EXPECT_EQ(doc.Document()->FirstError == nullptr, row.Left.empty());
     // The list still takes new diagnostics at its tail.
     NextToken();
-    ASSERT_TRUE(AddError(Labelled(9)));
+    ASSERT_TRUE(AddError(Labelled(*this, 9)));
     std::vector<int> expected = row.Left;
     expected.push_back(9);
     EXPECT_EQ(Labels(*doc.Document()), expected);
@@ -102,7 +103,7 @@ TEST(ErrorList, RemoveKeepsTheListConsistent) {
 }
 
 // Only identifiers and numbers are quoted; every other kind is named.
-TEST(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
+TEST_F(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
   struct TRow {
     const char* Text;
     TTokenKind Kind;
@@ -123,10 +124,10 @@ TEST(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Text);
-    ResetChecker();
+    BeginCheckRun();
     const bool quoted = row.Kind == ttIdentifier || row.Kind == ttNumber;
     {
-      TTestDocument doc(row.Text);
+      TTestDocument doc(*this, row.Text);
       ASSERT_EQ(CurrentToken.Kind, row.Kind);
       ReportExpected(ttComma, false);
       const TParseError* error = doc.Document()->FirstError;
@@ -142,7 +143,7 @@ TEST(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
       EXPECT_EQ(doc.Messages(), std::vector<std::string>{std::string("1: ") + row.Expected});
     }
     {
-      TTestDocument doc(row.Text);
+      TTestDocument doc(*this, row.Text);
       ReportUnexpected(false);
       const TParseError* error = doc.Document()->FirstError;
       ASSERT_NE(error, nullptr);
@@ -154,12 +155,11 @@ TEST(ErrorList, ReportsQuoteOnlyIdentifiersAndNumbers) {
   }
 }
 
-TEST(ErrorList, ReportUnexpectedIdentifierNamesTheSymbol) {
-  ResetChecker();
+TEST_F(ErrorList, ReportUnexpectedIdentifierNamesTheSymbol) {
   TFunction function;
   function.Name = const_cast<char*>("foo");
   function.NameLength = 3;
-  TTestDocument doc("foo bar");
+  TTestDocument doc(*this, "foo bar");
   ReportUnexpectedIdentifier(&function, true);
   EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), "bar");
   ASSERT_NE(doc.Document()->FirstError, nullptr);
@@ -170,7 +170,7 @@ TEST(ErrorList, ReportUnexpectedIdentifierNamesTheSymbol) {
 // A diagnostic at a newline token goes to the end of the line the newline
 // ends, with length 0 and that line's number; a saved copy of the token and
 // the token's span give the same place.
-TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
+TEST_F(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
   struct TRow {
     const char* Text;
     int Skip;           // tokens before the newline
@@ -186,8 +186,8 @@ TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Text);
-    ResetChecker();
-    TTestDocument doc(row.Text);
+    BeginCheckRun();
+    TTestDocument doc(*this, row.Text);
     for (int i = 0; i < row.Skip; ++i) NextToken();
     ASSERT_EQ(CurrentToken.Kind, ttNewLine);
     const TToken saved = CurrentToken;
@@ -209,9 +209,8 @@ TEST(ErrorList, DiagnosticsAtANewLineStayOnTheLineItEnds) {
   }
 }
 
-TEST(ErrorList, PlacementAtTokensAndSpans) {
-  ResetChecker();
-  TTestDocument doc("x\n  foo ( y )");
+TEST_F(ErrorList, PlacementAtTokensAndSpans) {
+  TTestDocument doc(*this, "x\n  foo ( y )");
   NextToken();
   NextToken();
   const TToken foo = CurrentToken;
@@ -235,18 +234,17 @@ TEST(ErrorList, PlacementAtTokensAndSpans) {
   FreeError(atSpan);
 }
 
-class ErrorMessageTest : public ::testing::Test {
+class ErrorMessageTest : public TCheckerTest {
  protected:
   void SetUp() override {
-    ResetChecker();
     Name(Unit, "unit");
     Name(X, "x");
     Name(Arr, "arr");
     Arr.Add(vfArray);
     Name(Long, LongName.c_str());
     Name(Foo, "foo");
-    Foo.Header.Params.Append() = &P1;
-    Foo.Header.Params.Append() = &P2;
+    Foo.Header.Params.Append(SymbolArena) = &P1;
+    Foo.Header.Params.Append(SymbolArena) = &P2;
     Foo.Header.ReturnType = TypeNothing;
     Name(Bar, "bar");
     Bar.Header.ReturnType = TypeInteger;
@@ -313,11 +311,11 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {20, [](TParseError& e) { e.Param1 = 'q'; }, "'q' is not a valid string escape character"},
       {20, [](TParseError& e) { e.Param1 = '"'; }, "'\"' is not a valid string escape character"},
       {21, none, "Local variable declarations must be at the start of a function"},
-      {22, [](TParseError& e) { e.Subject = TypeString; }, "Cannot perform arithmetic operations on type 'string'"},
-      {23, [](TParseError& e) { e.Subject = TypeBoolean; e.Extra = TypeInteger; },
+      {22, [this](TParseError& e) { e.Subject = TypeString; }, "Cannot perform arithmetic operations on type 'string'"},
+      {23, [this](TParseError& e) { e.Subject = TypeBoolean; e.Extra = TypeInteger; },
        "Unable to convert type 'boolean' to type 'integer'"},
       {23, [this](TParseError& e) { e.Subject = &Unit; e.Extra = TypeHandle; }, "Unable to convert type 'unit' to type 'handle'"},
-      {24, [](TParseError& e) { e.Subject = TypeCode; }, "Cannot perform logic operations on type 'code'"},
+      {24, [this](TParseError& e) { e.Subject = TypeCode; }, "Cannot perform logic operations on type 'code'"},
       {25, subject(&X), "'x' is used in it's own declaration"},
       {25, subject(&Long), "'" + CutName + "' is used in it's own declaration"},
       {26, subject(&X), "'x' is used before it's initialized"},
@@ -343,7 +341,7 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {42, subject(&X), "'x' repeats the name of a parameter, which it hides"},
       {43, subject(&Foo), "Function 'foo' passed as code takes parameters, which will have no value"},
       {44, subject(&Long), "'" + CutName + "' is used before it's initialized"},
-      {45, [](TParseError& e) { e.Subject = TypeCode; e.Extra = TypeInteger; },
+      {45, [this](TParseError& e) { e.Subject = TypeCode; e.Extra = TypeInteger; },
        "Unable to convert type 'code' to type 'integer' (a return inside a loop)"},
       {46, none, "Suppression comment suppressed nothing"},
       {46, [](TParseError& e) { e.Param1 = 1; }, "Malformed suppression comment"},
@@ -378,28 +376,16 @@ TEST_F(ErrorMessageTest, EveryKind) {
 }
 
 // The messages of diagnostics the scanner records, through the whole path.
-// Runs PrintDocumentErrors with ExitCode set to `exitBefore`; answers what it
-// printed and the exit code it left, and puts ExitCode back.
-struct TPrinted {
-  std::string Output;
-  int ExitCode;
-};
-
-TPrinted PrintCaptured(const TDocumentInfo& document, std::uint32_t& counter, int exitBefore) {
-  const int savedExit = ExitCode;
-  ExitCode = exitBefore;
-  FlushOut();
-  testing::internal::CaptureStdout();
-  PrintDocumentErrors(document, counter);
-  FlushOut();
-  TPrinted printed{testing::internal::GetCapturedStdout(), ExitCode};
-  ExitCode = savedExit;
-  return printed;
+// What PrintDocumentErrors writes.
+std::string Printed(const TDocumentInfo& document, std::uint32_t& counter) {
+  std::string bytes;
+  TOutput out(bytes);
+  PrintDocumentErrors(document, counter, out);
+  return bytes;
 }
 
-TEST(Report, PrintsOneLinePerDiagnosticInListOrder) {
-  ResetChecker();
-  TTestDocument doc("if x\n#");
+TEST_F(Report, PrintsOneLinePerDiagnosticInListOrder) {
+  TTestDocument doc(*this, "if x\n#");
   doc.Document()->Name = "maps/a.j";
   NextToken();
   NextToken();
@@ -409,23 +395,17 @@ TEST(Report, PrintsOneLinePerDiagnosticInListOrder) {
   ASSERT_EQ(CurrentToken.Kind, ttEnd);
 
   std::uint32_t counter = 3;
-  const TPrinted printed = PrintCaptured(*doc.Document(), counter, 0);
-  EXPECT_EQ(printed.Output, "maps/a.j:1: Expected 'then', but found 'newline'\nmaps/a.j:2: Invalid character '#'\n");
+  EXPECT_EQ(Printed(*doc.Document(), counter),
+            "maps/a.j:1: Expected 'then', but found 'newline'\nmaps/a.j:2: Invalid character '#'\n");
   EXPECT_EQ(counter, 5u);
-  EXPECT_EQ(printed.ExitCode, 1);
 }
 
-TEST(Report, ADocumentWithoutDiagnosticsPrintsNothing) {
-  ResetChecker();
-  TTestDocument doc("globals\nendglobals\n");
+TEST_F(Report, ADocumentWithoutDiagnosticsPrintsNothing) {
+  TTestDocument doc(*this, "globals\nendglobals\n");
   doc.ScanAll();
-  for (int before : {0, -1}) {
-    std::uint32_t counter = 7;
-    const TPrinted printed = PrintCaptured(*doc.Document(), counter, before);
-    EXPECT_EQ(printed.Output, "");
-    EXPECT_EQ(counter, 7u);
-    EXPECT_EQ(printed.ExitCode, before);
-  }
+  std::uint32_t counter = 7;
+  EXPECT_EQ(Printed(*doc.Document(), counter), "");
+  EXPECT_EQ(counter, 7u);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "parser/Statements.h"
 #include "types/Scopes.h"
 
+class ExpressionLevels : public testing::Test {};
+
 namespace {
 
-using TLevel = TTypeSymbol* (*)(TSourceSpan&);
+using TLevel = TTypeSymbol* (TChecker::*)(TSourceSpan&);
 
 struct TLevelRun {
   std::string Type;  // the answered type's name; empty for no type
@@ -38,15 +40,16 @@ void PrintTo(const TLevelRun& run, std::ostream* out) {
 // placed before the expression, so that a level that moved its start would
 // show.
 TLevelRun RunLevel(TLevel level, const std::string& expression) {
-  ResetChecker();
-  TTestDocument document("[ " + expression);
-  CurrentScope = &BuiltinScope;
-  TSourceSpan span = CurrentSpan();
-  NextToken();
-  TTypeSymbol* type = level(span);
-  CurrentScope = nullptr;
+  TChecker checker;
+  checker.BeginCheckRun();
+  TTestDocument document(checker, "[ " + expression);
+  checker.CurrentScope = &checker.BuiltinScope;
+  TSourceSpan span = checker.CurrentSpan();
+  checker.NextToken();
+  TTypeSymbol* type = (checker.*level)(span);
+  checker.CurrentScope = nullptr;
 
-  TLevelRun run{type ? type->Name : "", std::string(span.Start, span.End), CurrentToken.Start, {}};
+  TLevelRun run{type ? type->Name : "", std::string(span.Start, span.End), checker.CurrentToken.Start, {}};
   const char* text = document.Document()->Text;
   for (const TParseError* e = document.Document()->FirstError; e; e = e->Next)
     run.Diagnostics.push_back(ErrorMessage(*e) + " @ " + std::string(text + e->TextStart, e->TextLength));
@@ -64,34 +67,34 @@ const char* const ArithmeticOfString = "Cannot perform arithmetic operations on 
 
 const TLevelCase Cases[] = {
     // Every level stops at the first operator of a looser level.
-    {"primary", ParsePrimary, "1 + 2 < 3 and true", {"integer constant", "[ 1", "+ 2 < 3 and true", {}}},
-    {"arithmetic", ParseArithmetic, "1 + 2 < 3 and true", {"integer constant", "[ 1 + 2", "< 3 and true", {}}},
-    {"comparison", ParseComparison, "1 + 2 < 3 and true", {"boolean", "[ 1 + 2 < 3", "and true", {}}},
-    {"expression", ParseExpression, "1 + 2 < 3 and true", {"boolean constant", "[ 1 + 2 < 3 and true", "", {}}},
+    {"primary", &TChecker::ParsePrimary, "1 + 2 < 3 and true", {"integer constant", "[ 1", "+ 2 < 3 and true", {}}},
+    {"arithmetic", &TChecker::ParseArithmetic, "1 + 2 < 3 and true", {"integer constant", "[ 1 + 2", "< 3 and true", {}}},
+    {"comparison", &TChecker::ParseComparison, "1 + 2 < 3 and true", {"boolean", "[ 1 + 2 < 3", "and true", {}}},
+    {"expression", &TChecker::ParseExpression, "1 + 2 < 3 and true", {"boolean constant", "[ 1 + 2 < 3 and true", "", {}}},
     // A faulty first operand: each level records only what belongs to it.
-    {"primary", ParsePrimary, "\"a\" - 1 < 2 or 3", {"string constant", "[ \"a\"", "- 1 < 2 or 3", {}}},
-    {"arithmetic", ParseArithmetic, "\"a\" - 1 < 2 or 3",
+    {"primary", &TChecker::ParsePrimary, "\"a\" - 1 < 2 or 3", {"string constant", "[ \"a\"", "- 1 < 2 or 3", {}}},
+    {"arithmetic", &TChecker::ParseArithmetic, "\"a\" - 1 < 2 or 3",
      {"integer constant", "[ \"a\" - 1", "< 2 or 3", {ArithmeticOfString}}},
-    {"comparison", ParseComparison, "\"a\" - 1 < 2 or 3",
+    {"comparison", &TChecker::ParseComparison, "\"a\" - 1 < 2 or 3",
      {"boolean", "[ \"a\" - 1 < 2", "or 3", {ArithmeticOfString}}},
-    {"expression", ParseExpression, "\"a\" - 1 < 2 or 3",
+    {"expression", &TChecker::ParseExpression, "\"a\" - 1 < 2 or 3",
      {"", "[ \"a\" - 1 < 2 or 3", "",
       {ArithmeticOfString, "Cannot perform logic operations on type 'integer constant' @ \"a\" - 1 < 2 or 3"}}},
     // A sign takes a span of its own, from the sign.
-    {"primary", ParsePrimary, "-(1.0 < 2) * 2",
+    {"primary", &TChecker::ParsePrimary, "-(1.0 < 2) * 2",
      {"", "[ -(1.0 < 2)", "* 2", {"Cannot perform arithmetic operations on type 'boolean' @ -(1.0 < 2)"}}},
-    {"arithmetic", ParseArithmetic, "-(1.0 < 2) * 2",
+    {"arithmetic", &TChecker::ParseArithmetic, "-(1.0 < 2) * 2",
      {"integer constant", "[ -(1.0 < 2) * 2", "",
       {"Cannot perform arithmetic operations on type 'boolean' @ -(1.0 < 2)"}}},
     // "=" is read as "==" by the comparison level only.
-    {"arithmetic", ParseArithmetic, "1 = 2 + \"x\"", {"integer constant", "[ 1", "= 2 + \"x\"", {}}},
-    {"comparison", ParseComparison, "1 = 2 + \"x\"",
+    {"arithmetic", &TChecker::ParseArithmetic, "1 = 2 + \"x\"", {"integer constant", "[ 1", "= 2 + \"x\"", {}}},
+    {"comparison", &TChecker::ParseComparison, "1 = 2 + \"x\"",
      {"boolean", "[ 1 = 2 + \"x\"", "",
       {"You need two equal signs to do a equality test @ =",
        "Unable to convert type 'string constant' to type 'integer constant' @ \"x\""}}},
 };
 
-TEST(ExpressionLevels, EachLevelReadsItsOwnConstruct) {
+TEST_F(ExpressionLevels, EachLevelReadsItsOwnConstruct) {
   for (const TLevelCase& c : Cases) EXPECT_EQ(RunLevel(c.Level, c.Expression), c.Expected) << c.Name << ": " << c.Expression;
 }
 

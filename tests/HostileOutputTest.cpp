@@ -26,7 +26,7 @@
 #include "TempDir.h"
 #include "documents/Output.h"
 #include "documents/Rules.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "report/JsonText.h"
 #include "report/PutText.h"
 #include "report/Writers.h"
@@ -37,27 +37,12 @@ using nlohmann::json;
 namespace {
 
 // Runs `work` with standard output going to a file; answers what it wrote.
-std::string CaptureStdout(const fs::path& dir, const std::function<void()>& work) {
-  const fs::path path = dir / "stdout.bin";
-  std::fflush(stdout);
-  int saved = dup(fileno(stdout));
-  int fd = open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, fileno(stdout));
-  close(fd);
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
-  ResetOut();
-  work();
-  std::fflush(stdout);
-  dup2(saved, fileno(stdout));
-  close(saved);
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
-  return text;
+// What a writer wrote, into memory.
+std::string Capture(const std::function<void(TOutput&)>& work) {
+  std::string bytes;
+  TOutput out(bytes);
+  work(out);
+  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -180,10 +165,10 @@ class HostileOutputTest : public testing::Test {
   // (where it does not exist, or is a folder).
   std::string Run(TOutputFormat format, const std::string& name) {
     std::vector<TCheckInput> inputs = {{name, &Script}, {name, nullptr}};
-    return CaptureStdout(Dir, [&] {
-      auto writer = NewReportWriter(format);
-      CheckInputs(inputs, *writer);
-      ReleaseCheckState();
+    return Capture([&](TOutput& out) {
+      auto writer = NewReportWriter(format, out);
+      TChecker checker;
+      checker.CheckInputs(inputs, *writer);
     });
   }
 
@@ -315,10 +300,10 @@ TEST_F(HostileOutputTest, QuotedStringsAndCommentsShowControlBytesByName) {
                              "call ExecuteFunc(\"a\x1b[2J\nb\")\n"
                              "endfunction\n";
   std::vector<TCheckInput> inputs = {{"x.j", &script}};
-  const std::string output = CaptureStdout(Dir, [&] {
-    auto writer = NewReportWriter(TOutputFormat::Text, rules);
-    CheckInputs(inputs, *writer, rules);
-    ReleaseCheckState();
+  const std::string output = Capture([&](TOutput& out) {
+    auto writer = NewReportWriter(TOutputFormat::Text, out, rules);
+    TChecker checker;
+    checker.CheckInputs(inputs, *writer, rules);
   });
   ExpectNoControlBytes(output);
   EXPECT_NE(output.find("ExecuteFunc names no function 'a<ESC>[2J<LF>b'"), std::string::npos) << output;

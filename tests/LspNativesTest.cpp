@@ -271,11 +271,11 @@ TEST(LspNatives, EditsCheckTheNativesOnlyWhenTheyChangeWithResultsOfAFullCheck) 
           t.Change(dir.Uri(path), text);
         open[path] = text;
       }
-      const std::uint64_t inputs = CheckedInputCount(), run = CheckRunNumber();
+      const std::uint64_t inputs = t.Server.CheckedInputCount(), run = t.Server.CheckRunCount();
       t.Server.CheckChanged();
       if (step.Inputs >= 0) {
-        EXPECT_EQ(CheckedInputCount() - inputs, static_cast<std::uint64_t>(step.Inputs)) << step.What;
-        EXPECT_EQ(CheckRunNumber(), run) << step.What;
+        EXPECT_EQ(t.Server.CheckedInputCount() - inputs, static_cast<std::uint64_t>(step.Inputs)) << step.What;
+        EXPECT_EQ(t.Server.CheckRunCount(), run) << step.What;
       }
       kept.push_back(Observe(t, dir, step, published));
     }

@@ -11,12 +11,8 @@
 #include "scanner/Names.h"
 #include "types/Scopes.h"
 
-namespace {
 
-TName* Intern(const std::string& text) {
-  auto length = static_cast<std::uint32_t>(text.size());
-  return InternName(text.data(), length, FullHashOf(text.data(), length));
-}
+namespace {
 
 std::uint8_t ByteSum(const std::string& text) {
   unsigned sum = 0;
@@ -24,9 +20,12 @@ std::uint8_t ByteSum(const std::string& text) {
   return static_cast<std::uint8_t>(sum);
 }
 
-class NamesTest : public testing::Test {
+class NamesTest : public TCheckerTest {
  protected:
-  void SetUp() override { ResetChecker(); }
+  TName* Intern(const std::string& text) {
+    auto length = static_cast<std::uint32_t>(text.size());
+    return Names.Intern(text.data(), length, FullHashOf(text.data(), length));
+  }
 };
 
 // Prefixes, case variants, permutations with equal byte sums and lengths
@@ -58,12 +57,12 @@ TEST_F(NamesTest, SameTextSameEntryOtherTextOtherEntry) {
     EXPECT_EQ(std::string(entry->Text(), entry->Length), text);
     EXPECT_EQ(entry->ByteSum, ByteSum(text));
     EXPECT_EQ(entry->Kind, ttIdentifier);
-    EXPECT_EQ(FindName(text.data(), entry->Length, entry->FullHash), entry);
+    EXPECT_EQ(Names.Find(text.data(), entry->Length, entry->FullHash), entry);
   }
-  EXPECT_EQ(FindName("absent", 6, FullHashOf("absent", 6)), nullptr);
-  const std::size_t count = NameCount();
+  EXPECT_EQ(Names.Find("absent", 6, FullHashOf("absent", 6)), nullptr);
+  const std::size_t count = Names.Count();
   for (const std::string& text : texts) Intern(text);
-  EXPECT_EQ(NameCount(), count);
+  EXPECT_EQ(Names.Count(), count);
 }
 
 // The scanner finds a name's entry by its own reading of the text (in words
@@ -73,9 +72,9 @@ TEST_F(NamesTest, TheScannerFindsTheTablesEntries) {
   const std::vector<std::string> texts = SimilarTexts();
   std::string text;
   for (const std::string& name : texts) text += name + " ";
-  const std::size_t before = NameCount();
+  const std::size_t before = Names.Count();
   for (std::size_t i = 0; i < texts.size(); i += 2) Intern(texts[i]);
-  TTestDocument doc((text + "\n" + text).c_str());
+  TTestDocument doc(*this, (text + "\n" + text).c_str());
   for (int round = 0; round < 2; ++round)
     for (const std::string& name : texts) {
       SCOPED_TRACE(name);
@@ -87,7 +86,7 @@ TEST_F(NamesTest, TheScannerFindsTheTablesEntries) {
       NextToken();
       if (CurrentToken.Kind == ttNewLine) NextToken();
     }
-  EXPECT_EQ(NameCount(), before + texts.size());
+  EXPECT_EQ(Names.Count(), before + texts.size());
 }
 
 TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {
@@ -99,7 +98,7 @@ TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {
   EXPECT_EQ(Intern("endfunctions")->Kind, ttIdentifier);
   // An identifier token takes its kind and hash from the entry, the first
   // time and every time after.
-  TTestDocument doc("if fi if integer");
+  TTestDocument doc(*this, "if fi if integer");
   for (TTokenKind kind : {ttIf, ttIdentifier, ttIf, ttIdentifier}) {
     EXPECT_EQ(CurrentToken.Kind, kind);
     EXPECT_EQ(std::string(CurrentToken.Name->Text(), CurrentToken.Name->Length),
@@ -113,10 +112,10 @@ TEST_F(NamesTest, KeywordsAreSettledOnTheirEntry) {
 // doubled many times, and nothing else is found.
 TEST_F(NamesTest, EntriesSurviveGrowth) {
   constexpr int Count = 200000;
-  const std::size_t base = NameCount();
+  const std::size_t base = Names.Count();
   auto text = [](int i) { return (i % 2 ? "Unit" : std::string(TName::InlineLength, 'L')) + std::to_string(i); };
   for (int i = 0; i < Count; ++i) Intern(text(i))->Bound = reinterpret_cast<TSymbol*>(static_cast<std::uintptr_t>(i + 1));
-  EXPECT_EQ(NameCount(), base + Count);
+  EXPECT_EQ(Names.Count(), base + Count);
   int wrong = 0;
   for (int i = 0; i < Count; ++i) {
     TName* entry = Intern(text(i));
@@ -126,9 +125,9 @@ TEST_F(NamesTest, EntriesSurviveGrowth) {
     entry->Bound = nullptr;
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(NameCount(), base + Count);
+  EXPECT_EQ(Names.Count(), base + Count);
   EXPECT_EQ(Intern(text(Count))->Bound, nullptr);
-  EXPECT_EQ(NameCount(), base + Count + 1);
+  EXPECT_EQ(Names.Count(), base + Count + 1);
 }
 
 // The end of a run empties the table; the next run starts afresh.
@@ -136,9 +135,9 @@ TEST_F(NamesTest, EndOfRunEmptiesTheTable) {
   Intern("alpha");
   Intern("beta");
   ReleaseScopes();
-  EXPECT_EQ(NameCount(), 0u);
+  EXPECT_EQ(Names.Count(), 0u);
   TName* alpha = Intern("alpha");
-  EXPECT_EQ(NameCount(), 1u);
+  EXPECT_EQ(Names.Count(), 1u);
   EXPECT_EQ(Intern("alpha"), alpha);
   EXPECT_EQ(alpha->Bound, nullptr);
   EXPECT_EQ(alpha->Earlier, nullptr);

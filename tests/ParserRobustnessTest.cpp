@@ -16,6 +16,8 @@
 #include "parser/Statements.h"
 #include "types/Scopes.h"
 
+class ParserRobustness : public testing::Test {};
+
 namespace {
 
 const char* const Natives = R"(type agent extends handle
@@ -59,36 +61,39 @@ endfunction
 // Checks the texts as consecutive documents, as the driver does; answers the
 // messages of the last one, or the failure kind when it failed.
 std::vector<std::string> CheckTexts(const std::vector<std::string>& texts, std::string* failure = nullptr) {
-  ResetChecker();
+  TChecker checker;
+  checker.BeginCheckRun();
   std::vector<std::string> messages;
-  std::vector<TDocumentInfo*> documents;
   for (const std::string& text : texts) {
-    TScope* scope = NewDocumentScope();
-    TDocumentInfo* document = OpenDocument(text.c_str());
-    documents.push_back(document);
+    TScope* scope = checker.NewDocumentScope();
+    TDocumentInfo* document = checker.OpenDocument(text.c_str());
     scope->Document = document;
+    bool finished = false;
     try {
-      ParseDocument(*scope);
-      EXPECT_EQ(CurrentToken.Kind, ttEnd);
-      EXPECT_EQ(CurrentScope, nullptr);
-      TopScopes.push_back(scope);
+      checker.ParseDocument(*scope);
+      EXPECT_EQ(checker.CurrentToken.Kind, ttEnd);
+      EXPECT_EQ(checker.CurrentScope, nullptr);
+      // The checker releases the documents of the scopes it keeps.
+      checker.TopScopes.push_back(scope);
+      finished = true;
     } catch (const TFailure& f) {
-      ResetParserState();
+      checker.ResetParserState();
+      checker.ForgetScopeNames(*scope);
       if (failure) *failure = f.Kind;
     }
     messages.clear();
     for (const TParseError* e = document->FirstError; e; e = e->Next)
       messages.push_back(std::to_string(e->Line + 1) + ": " + ErrorMessage(*e));
+    if (!finished) checker.FreeDocument(document);
   }
-  for (TDocumentInfo* document : documents) FreeDocument(document);
   return messages;
 }
 
-TEST(ParserRobustness, TheSampleProgramIsClean) {
+TEST_F(ParserRobustness, TheSampleProgramIsClean) {
   EXPECT_EQ(CheckTexts({Natives, Program}), std::vector<std::string>{});
 }
 
-TEST(ParserRobustness, EveryPrefixOfAProgramEndsWithDiagnosticsOnly) {
+TEST_F(ParserRobustness, EveryPrefixOfAProgramEndsWithDiagnosticsOnly) {
   const std::string program = Program;
   for (std::size_t length = 0; length <= program.size(); ++length) {
     std::string failure;
@@ -97,7 +102,7 @@ TEST(ParserRobustness, EveryPrefixOfAProgramEndsWithDiagnosticsOnly) {
   }
 }
 
-TEST(ParserRobustness, TokenSoupNeverStopsTheCheck) {
+TEST_F(ParserRobustness, TokenSoupNeverStopsTheCheck) {
   const std::vector<std::string> vocabulary = {
       "globals", "endglobals", "function", "endfunction", "native", "constant", "type", "extends", "takes",
       "returns", "nothing", "local", "array", "set", "call", "return", "if", "then", "elseif", "else", "endif",
@@ -115,7 +120,7 @@ TEST(ParserRobustness, TokenSoupNeverStopsTheCheck) {
   }
 }
 
-TEST(ParserRobustness, LongNamesAreQuotedWholeOrCutAsTheMessageSays) {
+TEST_F(ParserRobustness, LongNamesAreQuotedWholeOrCutAsTheMessageSays) {
   const std::string name(10000, 'n');
   auto messages = CheckTexts({"globals\ninteger " + name + "\nreal " + name + "\ninteger y = " + name +
                               "x\nendglobals\n"});
@@ -124,7 +129,7 @@ TEST(ParserRobustness, LongNamesAreQuotedWholeOrCutAsTheMessageSays) {
   EXPECT_EQ(messages[1], "4: Undeclared identifier '" + name + "x'");
 }
 
-TEST(ParserRobustness, HugeParameterListsAreCounted) {
+TEST_F(ParserRobustness, HugeParameterListsAreCounted) {
   std::string natives = "native Many takes integer p0";
   std::string call = "function F takes nothing returns nothing\ncall Many(0";
   for (int i = 1; i < 100000; ++i) {
@@ -139,7 +144,7 @@ TEST(ParserRobustness, HugeParameterListsAreCounted) {
 
 // Each nesting form, a million deep: a failure of that document, after
 // which the next document is checked as usual.
-TEST(ParserRobustness, DeepNestingFailsTheDocumentNotTheRun) {
+TEST_F(ParserRobustness, DeepNestingFailsTheDocumentNotTheRun) {
   const int depth = 1000000;
   auto repeat = [](const std::string& piece, int n) {
     std::string s;
@@ -198,7 +203,7 @@ constexpr std::size_t TestStackSize = 1 << 20;
 // argument lists, array indexes (in an expression or a set target) and
 // prefix operators all pass for N up to the limit and all fail above it;
 // the deepest allowed nesting of each form is checked on a 1 MiB stack.
-TEST(ParserRobustness, NestingLimitCountsEveryFormAlike) {
+TEST_F(ParserRobustness, NestingLimitCountsEveryFormAlike) {
   auto repeat = [](const std::string& piece, std::uint32_t n) {
     std::string s;
     for (std::uint32_t i = 0; i < n; ++i) s += piece;

@@ -10,7 +10,7 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Rules.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "main/Options.h"
 #include "documents/RuleDocs.h"
 
@@ -61,11 +61,11 @@ const std::string Natives =
     "    return dividend - (dividend / divisor) * divisor\nendfunction\n";
 
 TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) {
+  TChecker checker;
   std::vector<TCheckInput> inputs{{"natives.j", &Natives}, {"map.j", &script}};
   TCollectingSink sink;
   TOutcome outcome;
-  outcome.Status = CheckInputs(inputs, sink, rules);
-  ReleaseCheckState();
+  outcome.Status = checker.CheckInputs(inputs, sink, rules);
   outcome.Lines = sink.Lines;
   outcome.Errors = sink.Totals.Errors;
   outcome.Warnings = sink.Totals.Warnings;

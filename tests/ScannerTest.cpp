@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "scanner/ScannerHandlers.h"
+
+class Keywords : public TCheckerTest {};
+class NameHash : public TCheckerTest {};
+class Scanner : public TCheckerTest {};
 
 using namespace std::string_literals;
 
@@ -50,10 +53,10 @@ std::string Describe(const std::vector<TScannedToken>& tokens) {
   return out;
 }
 
-void CheckScan(const TScanCase& row) {
+void CheckScan(TChecker& checker, const TScanCase& row) {
   SCOPED_TRACE("text: \"" + Visible(row.Text) + "\"");
-  ResetChecker();
-  TTestDocument doc(row.Text);
+  checker.BeginCheckRun();
+  TTestDocument doc(checker, row.Text);
   auto tokens = doc.ScanAll();
   ASSERT_FALSE(tokens.empty());
   EXPECT_EQ(tokens.back().Kind, ttEnd);
@@ -219,17 +222,17 @@ const std::vector<TScanCase> LineCases = {
     {" \t\v\f\x01\x1f ", {}, {}, 0},
 };
 
-TEST(Scanner, Operators) { for (const auto& row : OperatorCases) CheckScan(row); }
-TEST(Scanner, Comments) { for (const auto& row : CommentCases) CheckScan(row); }
-TEST(Scanner, Numbers) { for (const auto& row : NumberCases) CheckScan(row); }
-TEST(Scanner, RawIds) { for (const auto& row : RawIdCases) CheckScan(row); }
-TEST(Scanner, Strings) { for (const auto& row : StringCases) CheckScan(row); }
-TEST(Scanner, InvalidBytes) { for (const auto& row : InvalidCases) CheckScan(row); }
-TEST(Scanner, LineCounting) { for (const auto& row : LineCases) CheckScan(row); }
+TEST_F(Scanner, Operators) { for (const auto& row : OperatorCases) CheckScan(*this, row); }
+TEST_F(Scanner, Comments) { for (const auto& row : CommentCases) CheckScan(*this, row); }
+TEST_F(Scanner, Numbers) { for (const auto& row : NumberCases) CheckScan(*this, row); }
+TEST_F(Scanner, RawIds) { for (const auto& row : RawIdCases) CheckScan(*this, row); }
+TEST_F(Scanner, Strings) { for (const auto& row : StringCases) CheckScan(*this, row); }
+TEST_F(Scanner, InvalidBytes) { for (const auto& row : InvalidCases) CheckScan(*this, row); }
+TEST_F(Scanner, LineCounting) { for (const auto& row : LineCases) CheckScan(*this, row); }
 
 // Every byte between two identifiers: whitespace is skipped silently, an
 // invalid byte gives one diagnostic quoting it, the rest make a token.
-TEST(Scanner, EveryByteValueHasItsHandler) {
+TEST_F(Scanner, EveryByteValueHasItsHandler) {
   auto isWhitespace = [](int b) { return (b >= 1 && b <= 9) || b == 11 || b == 12 || (b >= 14 && b <= 32); };
   const std::string invalidAscii = "#%&:;?@\\^`{|}~";
   auto isInvalid = [&](int b) { return b >= 123 || (b > 0 && invalidAscii.find(static_cast<char>(b)) != std::string::npos); };
@@ -238,13 +241,12 @@ TEST(Scanner, EveryByteValueHasItsHandler) {
     const std::string text = "a"s + static_cast<char>(b) + " b";
     TScanCase row{text, {{ttIdentifier, "a"}, {ttIdentifier, "b"}}, {}};
     if (isInvalid(b)) row.Messages = {"1: Invalid character '"s + static_cast<char>(b) + "'"};
-    CheckScan(row);
+    CheckScan(*this, row);
   }
 }
 
-TEST(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
-  ResetChecker();
-  TTestDocument doc("#?a b");
+TEST_F(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
+  TTestDocument doc(*this, "#?a b");
   EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
   EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), "a");
   const TParseError* error = doc.Document()->FirstError;
@@ -256,9 +258,8 @@ TEST(Scanner, TextStartingWithInvalidCharactersIsReportedOnOpening) {
   EXPECT_EQ(error->Next, nullptr);
 }
 
-TEST(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
-  ResetChecker();
-  TTestDocument doc("x \"a\\qb\"");
+TEST_F(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
+  TTestDocument doc(*this, "x \"a\\qb\"");
   const char* text = doc.Document()->Text;
   NextToken();
   ASSERT_EQ(CurrentToken.Kind, ttString);
@@ -272,11 +273,11 @@ TEST(Scanner, InvalidEscapeIsPlacedOnTheEscapeAndTheStringKeepsItsStart) {
   EXPECT_EQ(error->Param1, 'q');
 }
 
-TEST(Scanner, EndOfTextRepeatsWithoutMoving) {
+TEST_F(Scanner, EndOfTextRepeatsWithoutMoving) {
   for (const char* source : {"", "a", "a\n"}) {
     SCOPED_TRACE(Visible(source));
-    ResetChecker();
-    TTestDocument doc(source);
+    BeginCheckRun();
+    TTestDocument doc(*this, source);
     const char* zero = doc.Document()->Text + std::strlen(source);
     doc.ScanAll();
     for (int i = 0; i < 3; ++i) {
@@ -293,11 +294,11 @@ TEST(Scanner, EndOfTextRepeatsWithoutMoving) {
 // Texts that end in the middle of a token, each in a buffer of exactly its
 // size: the scanner stops at the zero byte and never reads past it (a
 // sanitizer build catches any byte read beyond).
-TEST(Scanner, TextsEndingInsideATokenAreNotOverread) {
+TEST_F(Scanner, TextsEndingInsideATokenAreNotOverread) {
   for (const char* source : {"\"ab\\", "\"ab", "'ab", "'abcde", "//x", "0x", "0", "07", "$", "1.", "!", "#", "a", "=", "<",
                              "\r"}) {
     SCOPED_TRACE(Visible(source));
-    ResetChecker();
+    BeginCheckRun();
     const std::size_t length = std::strlen(source);
     std::vector<char> buffer(source, source + length + 1);
     TDocumentInfo* document = OpenDocument(buffer.data());
@@ -311,7 +312,7 @@ TEST(Scanner, TextsEndingInsideATokenAreNotOverread) {
 // A newline token covers the line it ends (Start at that line's first byte,
 // End at the break) and already carries the next line's Line and LineStart;
 // its span is the empty place at the end of the line it ends.
-TEST(Scanner, NewLineTokenSpans) {
+TEST_F(Scanner, NewLineTokenSpans) {
   struct TRow {
     std::string Text;
     int Skip;            // tokens to skip before the newline token
@@ -327,8 +328,8 @@ TEST(Scanner, NewLineTokenSpans) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Visible(row.Text));
-    ResetChecker();
-    TTestDocument doc(row.Text);
+    BeginCheckRun();
+    TTestDocument doc(*this, row.Text);
     const char* text = doc.Document()->Text;
     for (int i = 0; i < row.Skip; ++i) NextToken();
     ASSERT_EQ(CurrentToken.Kind, ttNewLine);
@@ -350,7 +351,7 @@ std::uint8_t ByteSum(const std::string& text) {
   return static_cast<std::uint8_t>(sum);
 }
 
-const std::vector<std::pair<std::string, TTokenKind>> Keywords = {
+const std::vector<std::pair<std::string, TTokenKind>> KeywordTexts = {
     {"endif", ttEndIf},       {"debug", ttDebug},         {"false", ttFalse},       {"local", ttLocal},
     {"returns", ttReturns},   {"takes", ttTakes},         {"endglobals", ttEndGlobals}, {"array", ttArray},
     {"and", ttAnd},           {"set", ttSet},             {"not", ttNot},           {"function", ttFunction},
@@ -361,25 +362,24 @@ const std::vector<std::pair<std::string, TTokenKind>> Keywords = {
     {"endloop", ttEndLoop},   {"nothing", ttNothing},     {"extends", ttExtends},
 };
 
-void ExpectSingleToken(const std::string& text, TTokenKind kind) {
+void ExpectSingleToken(TChecker& checker, const std::string& text, TTokenKind kind) {
   SCOPED_TRACE("text: " + text);
-  ResetChecker();
-  TTestDocument doc(text);
-  EXPECT_EQ(CurrentToken.Kind, kind) << TokenKindNames[CurrentToken.Kind];
-  EXPECT_EQ(std::string(CurrentToken.Start, CurrentToken.End), text);
-  EXPECT_EQ(CurrentToken.Hash, ByteSum(text));
-  NextToken();
-  EXPECT_EQ(CurrentToken.Kind, ttEnd);
+  checker.BeginCheckRun();
+  TTestDocument doc(checker, text);
+  EXPECT_EQ(checker.CurrentToken.Kind, kind) << TokenKindNames[checker.CurrentToken.Kind];
+  EXPECT_EQ(std::string(checker.CurrentToken.Start, checker.CurrentToken.End), text);
+  EXPECT_EQ(checker.CurrentToken.Hash, ByteSum(text));
+  checker.NextToken();
+  EXPECT_EQ(checker.CurrentToken.Kind, ttEnd);
 }
 
-TEST(Keywords, EveryKeywordIsRecognised) {
-  ASSERT_EQ(Keywords.size(), 31u);
-  for (const auto& [text, kind] : Keywords) ExpectSingleToken(text, kind);
+TEST_F(Keywords, EveryKeywordIsRecognised) {
+  ASSERT_EQ(KeywordTexts.size(), 31u);
+  for (const auto& [text, kind] : KeywordTexts) ExpectSingleToken(*this, text, kind);
 }
 
-TEST(Keywords, HashesOfSharedAndKnownEntries) {
-  ResetChecker();
-  TTestDocument doc("false local globals");
+TEST_F(Keywords, HashesOfSharedAndKnownEntries) {
+  TTestDocument doc(*this, "false local globals");
   EXPECT_EQ(CurrentToken.Kind, ttFalse);
   EXPECT_EQ(CurrentToken.Hash, 11);
   NextToken();
@@ -390,7 +390,7 @@ TEST(Keywords, HashesOfSharedAndKnownEntries) {
   EXPECT_EQ(CurrentToken.Hash, 228);
 }
 
-TEST(Keywords, NearMissesAreIdentifiers) {
+TEST_F(Keywords, NearMissesAreIdentifiers) {
   const std::vector<std::string> identifiers = {
       "fi",       // hash of "if", same length
       "If", "IF", "Globals", "ENDIF",
@@ -401,31 +401,30 @@ TEST(Keywords, NearMissesAreIdentifiers) {
       "endfunctions", "endfunctio", "f", "_", "_if", "if_", "if2",
       "integer", "real", "boolean", "string", "code",
   };
-  for (const auto& text : identifiers) ExpectSingleToken(text, ttIdentifier);
+  for (const auto& text : identifiers) ExpectSingleToken(*this, text, ttIdentifier);
 }
 
 // Reordering a keyword's bytes keeps its hash and length; what is left must
 // be compared byte for byte, in every group of the comparison.
-TEST(Keywords, PermutationsWithTheSameHashAreIdentifiers) {
+TEST_F(Keywords, PermutationsWithTheSameHashAreIdentifiers) {
   auto isKeyword = [](const std::string& text) {
-    for (const auto& keyword : Keywords)
+    for (const auto& keyword : KeywordTexts)
       if (keyword.first == text) return true;
     return false;
   };
-  for (const auto& [keyword, kind] : Keywords) {
+  for (const auto& [keyword, kind] : KeywordTexts) {
     const std::size_t n = keyword.size();
     for (auto [i, j] : {std::pair<std::size_t, std::size_t>{0, n - 1}, {n - 2, n - 1}, {0, 1}}) {
       std::string text = keyword;
       std::swap(text[i], text[j]);
       if (text == keyword || isKeyword(text)) continue;
-      ExpectSingleToken(text, ttIdentifier);
+      ExpectSingleToken(*this, text, ttIdentifier);
     }
   }
 }
 
-TEST(Keywords, HashIsKeptWhileOtherTokensAreCurrent) {
-  ResetChecker();
-  TTestDocument doc("globals 12 \"s\" + ( #\n'abcd' 1.5 $f");
+TEST_F(Keywords, HashIsKeptWhileOtherTokensAreCurrent) {
+  TTestDocument doc(*this, "globals 12 \"s\" + ( #\n'abcd' 1.5 $f");
   ASSERT_EQ(CurrentToken.Kind, ttGlobals);
   do {
     NextToken();
@@ -433,9 +432,8 @@ TEST(Keywords, HashIsKeptWhileOtherTokensAreCurrent) {
   } while (CurrentToken.Kind != ttEnd);
 }
 
-TEST(Scanner, ExpectToken) {
-  ResetChecker();
-  TTestDocument doc("a , b c");
+TEST_F(Scanner, ExpectToken) {
+  TTestDocument doc(*this, "a , b c");
   EXPECT_TRUE(ExpectToken(ttIdentifier, false, false));
   EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
   EXPECT_TRUE(ExpectToken(ttIdentifier, true, false));
@@ -450,9 +448,8 @@ TEST(Scanner, ExpectToken) {
                                                       "1: Expected 'comma', but found 'b' (identifier)"}));
 }
 
-TEST(Scanner, ExtendSpanReachesOverTheTokenAndMovesOn) {
-  ResetChecker();
-  TTestDocument doc("f ( x )");
+TEST_F(Scanner, ExtendSpanReachesOverTheTokenAndMovesOn) {
+  TTestDocument doc(*this, "f ( x )");
   const char* text = doc.Document()->Text;
   TSourceSpan span = CurrentSpan();
   NextToken();
@@ -467,15 +464,14 @@ TEST(Scanner, ExtendSpanReachesOverTheTokenAndMovesOn) {
 
 // Long runs of skipped text are scanned in a loop: none of these may exhaust
 // the stack.
-TEST(Scanner, LongRunsOfSkippedText) {
-  ResetChecker();
+TEST_F(Scanner, LongRunsOfSkippedText) {
   {
-    TTestDocument doc(std::string(1'000'000, ' ') + "x");
+    TTestDocument doc(*this, std::string(1'000'000, ' ') + "x");
     EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
     EXPECT_EQ(doc.Document()->FirstError, nullptr);
   }
   {
-    TTestDocument doc(std::string(1'000'000, '#') + "x");
+    TTestDocument doc(*this, std::string(1'000'000, '#') + "x");
     EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
     const TParseError* error = doc.Document()->FirstError;
     ASSERT_NE(error, nullptr);
@@ -486,7 +482,7 @@ TEST(Scanner, LongRunsOfSkippedText) {
   {
     std::string text;
     for (int i = 0; i < 300'000; ++i) text += "\x80 ";
-    TTestDocument doc(text + "x");
+    TTestDocument doc(*this, text + "x");
     EXPECT_EQ(CurrentToken.Kind, ttIdentifier);
     std::size_t count = 0;
     for (const TParseError* error = doc.Document()->FirstError; error; error = error->Next) ++count;
@@ -501,7 +497,7 @@ TEST(Scanner, LongRunsOfSkippedText) {
 // spread over the low bits that index the tables. 65,536 names thrown at
 // random into 65,536 values land on about 41,400 distinct ones; a hash that
 // leaves those bytes out of its low bits lands on a few hundred.
-TEST(NameHash, NamesDifferingInTrailingBytesSpreadOverTheLowBits) {
+TEST_F(NameHash, NamesDifferingInTrailingBytesSpreadOverTheLowBits) {
   std::vector<bool> seen(1 << 16);
   std::size_t distinct = 0;
   for (std::uint32_t n = 0; n < (1u << 16); ++n) {
@@ -522,7 +518,7 @@ TEST(NameHash, NamesDifferingInTrailingBytesSpreadOverTheLowBits) {
 
 // The hash depends on the name's bytes and length only: never on the bytes
 // around it or on where it lies.
-TEST(NameHash, ReadsOnlyTheName) {
+TEST_F(NameHash, ReadsOnlyTheName) {
   const std::string text = "unit_has_a_long_name_of_thirty_six_x";
   for (std::uint32_t length = 0; length <= text.size(); ++length) {
     SCOPED_TRACE(length);

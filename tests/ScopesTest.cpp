@@ -15,11 +15,12 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
+
 namespace {
 
 using TLines = std::vector<std::string>;
 
-std::string CurrentText() { return std::string(CurrentToken.Start, CurrentToken.End); }
+std::string CurrentText(TChecker& checker) { return std::string(checker.CurrentToken.Start, checker.CurrentToken.End); }
 
 enum class TDecl { Type, Variable, Array, Function };
 
@@ -34,16 +35,16 @@ const char* DeclName(TDecl decl) {
 }
 
 // Declares the current token as a symbol of the given sort.
-TSymbol* Declare(TScope& scope, TDecl decl) {
+TSymbol* Declare(TChecker& checker, TScope& scope, TDecl decl) {
   switch (decl) {
-    case TDecl::Type: return NewTypeSymbol(scope);
-    case TDecl::Variable: return NewVariableSymbol(scope);
+    case TDecl::Type: return checker.NewTypeSymbol(scope);
+    case TDecl::Variable: return checker.NewVariableSymbol(scope);
     case TDecl::Array: {
-      TVariableSymbol* variable = NewVariableSymbol(scope);
+      TVariableSymbol* variable = checker.NewVariableSymbol(scope);
       variable->Add(vfArray);
       return variable;
     }
-    case TDecl::Function: return NewFunctionSymbol(scope);
+    case TDecl::Function: return checker.NewFunctionSymbol(scope);
   }
   return nullptr;
 }
@@ -64,24 +65,24 @@ int SymbolCount(const TScope& scope) {
 
 // Looks the names up one after the other; the document's tokens must be
 // those names in this order.
-void ExpectLookups(const TScope& scope, const std::vector<std::pair<std::string, const TSymbol*>>& cases) {
+void ExpectLookups(TChecker& checker, const TScope& scope, const std::vector<std::pair<std::string, const TSymbol*>>& cases) {
   for (const auto& [name, expected] : cases) {
     SCOPED_TRACE("lookup of " + name);
-    ASSERT_EQ(CurrentText(), name);
-    EXPECT_EQ(FindSymbol(scope, true), expected);
-    NextToken();
+    ASSERT_EQ(CurrentText(checker), name);
+    EXPECT_EQ(checker.FindSymbol(scope, true), expected);
+    checker.NextToken();
   }
 }
 
-class ScopesTest : public testing::Test {
+class ScopesTest : public TCheckerTest {
  protected:
-  void SetUp() override { ResetChecker(); }
+
 };
 
 TEST_F(ScopesTest, SameBucketNamesAndCaseVariantsAreDistinct) {
   {
     // abcXXP and fOo share the bucket of abc and Foo; the test below relies on it.
-    TTestDocument doc("abc abcXXP Foo fOo");
+    TTestDocument doc(*this, "abc abcXXP Foo fOo");
     std::uint8_t abcHash = CurrentToken.Hash;
     NextToken();
     ASSERT_EQ(CurrentToken.Hash, abcHash);
@@ -92,14 +93,14 @@ TEST_F(ScopesTest, SameBucketNamesAndCaseVariantsAreDistinct) {
   }
 
   TScope* scope = NewDocumentScope();
-  TTestDocument doc(
+  TTestDocument doc(*this, 
       "abc Foo "
       "abc abcXXP cba ab abcd Foo foo fOo FOO "
       "abcXXP fOo "
       "abc abcXXP Foo fOo foo");
   TSymbol* abc = NewVariableSymbol(*scope);
   TSymbol* upperFoo = NewFunctionSymbol(*scope);
-  ExpectLookups(*scope, {{"abc", abc},
+  ExpectLookups(*this, *scope, {{"abc", abc},
                          {"abcXXP", nullptr},
                          {"cba", nullptr},
                          {"ab", nullptr},
@@ -117,7 +118,7 @@ TEST_F(ScopesTest, SameBucketNamesAndCaseVariantsAreDistinct) {
   ASSERT_NE(mixedFoo->Name, nullptr);
   EXPECT_STREQ(abcXXP->Name, "abcXXP");
   EXPECT_STREQ(mixedFoo->Name, "fOo");
-  ExpectLookups(*scope, {{"abc", abc}, {"abcXXP", abcXXP}, {"Foo", upperFoo}, {"fOo", mixedFoo}, {"foo", nullptr}});
+  ExpectLookups(*this, *scope, {{"abc", abc}, {"abcXXP", abcXXP}, {"Foo", upperFoo}, {"fOo", mixedFoo}, {"foo", nullptr}});
   EXPECT_EQ(doc.Messages(), TLines{});
 }
 
@@ -134,17 +135,17 @@ TEST_F(ScopesTest, RedeclarationInOneScopeReportsTheFirstAndKeepsIt) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(DeclName(c.First)) + " then " + DeclName(c.Again));
-    ResetChecker();
+    BeginCheckRun();
     TScope* scope = NewDocumentScope();
-    TTestDocument doc("x x x y");
-    TSymbol* first = Declare(*scope, c.First);
-    TSymbol* second = Declare(*scope, c.Again);
-    TSymbol* third = Declare(*scope, c.Again);
+    TTestDocument doc(*this, "x x x y");
+    TSymbol* first = Declare(*this, *scope, c.First);
+    TSymbol* second = Declare(*this, *scope, c.Again);
+    TSymbol* third = Declare(*this, *scope, c.Again);
 
     std::string message = std::string("1: 'x' has already been declared as a ") + c.KindWord;
     EXPECT_EQ(doc.Messages(), (TLines{message, message}));
     // Every declaration consumed its name.
-    EXPECT_EQ(CurrentText(), "y");
+    EXPECT_EQ(CurrentText(*this), "y");
 
     ASSERT_NE(first->Name, nullptr);
     EXPECT_STREQ(first->Name, "x");
@@ -160,9 +161,9 @@ TEST_F(ScopesTest, RedeclarationInOneScopeReportsTheFirstAndKeepsIt) {
     EXPECT_EQ(SymbolCount(*scope), 1);
   }
   // Lookups keep finding the first declaration.
-  ResetChecker();
+  BeginCheckRun();
   TScope* scope = NewDocumentScope();
-  TTestDocument doc("x x x");
+  TTestDocument doc(*this, "x x x");
   TSymbol* first = NewVariableSymbol(*scope);
   NewTypeSymbol(*scope);
   EXPECT_EQ(FindSymbol(*scope, false), first);
@@ -185,10 +186,10 @@ TEST_F(ScopesTest, LocalsHideOnlyPlainOuterVariablesSilently) {
     // Parameters and locals are declared alike in the function's scope.
     for (bool parameter : {false, true}) {
       SCOPED_TRACE(parameter ? "parameter" : "local");
-      ResetChecker();
+      BeginCheckRun();
       TScope* document = NewDocumentScope();
-      TTestDocument doc("g g g g");
-      TSymbol* outer = Declare(*document, c.Outer);
+      TTestDocument doc(*this, "g g g g");
+      TSymbol* outer = Declare(*this, *document, c.Outer);
       TScope* locals = NewLocalScope(document);
       TVariableSymbol* inner = NewVariableSymbol(*locals);
       inner->Add(parameter ? vfParameter : vfLocal);
@@ -208,7 +209,7 @@ TEST_F(ScopesTest, LocalsHideOnlyPlainOuterVariablesSilently) {
 
 TEST_F(ScopesTest, NameClashingOutsideAndInsideGetsOnlyTheOuterDiagnostic) {
   TScope* document = NewDocumentScope();
-  TTestDocument doc("g g g g");
+  TTestDocument doc(*this, "g g g g");
   TSymbol* function = NewFunctionSymbol(*document);
   TScope* locals = NewLocalScope(document);
   TSymbol* local = NewVariableSymbol(*locals);
@@ -225,9 +226,9 @@ TEST_F(ScopesTest, NameClashingOutsideAndInsideGetsOnlyTheOuterDiagnostic) {
 TEST_F(ScopesTest, GlobalNamedLikeBuiltinTypeIsReportedButDeclared) {
   for (const char* name : {"integer", "handle", "code"}) {
     SCOPED_TRACE(name);
-    ResetChecker();
+    BeginCheckRun();
     TScope* document = NewDocumentScope();
-    TTestDocument doc(std::string(name) + " " + name);
+    TTestDocument doc(*this, std::string(name) + " " + name);
     TSymbol* global = NewVariableSymbol(*document);
     EXPECT_EQ(doc.Messages(), TLines{std::string("1: '") + name + "' has already been declared as a type"});
     ASSERT_NE(global->Name, nullptr);
@@ -252,10 +253,10 @@ TEST_F(ScopesTest, DeclarationWithoutIdentifierIsSetAsideAndLeavesTheToken) {
   for (const TCase& c : cases) {
     for (TDecl decl : {TDecl::Type, TDecl::Variable, TDecl::Function}) {
       SCOPED_TRACE(std::string(c.Text) + " as " + DeclName(decl));
-      ResetChecker();
+      BeginCheckRun();
       TScope* scope = NewDocumentScope();
-      TTestDocument doc(c.Text);
-      TSymbol* symbol = Declare(*scope, decl);
+      TTestDocument doc(*this, c.Text);
+      TSymbol* symbol = Declare(*this, *scope, decl);
       EXPECT_EQ(doc.Messages(), TLines{c.Message});
       EXPECT_EQ(CurrentToken.Kind, c.Kind);
       EXPECT_EQ(CurrentToken.Start, doc.Document()->Text);
@@ -296,12 +297,12 @@ TEST_F(ScopesTest, LookupOfAKindReportsUndeclaredAndWrongKinds) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + (c.Advance ? " advancing" : " not advancing") +
                  (c.DeclareT ? std::string(", T declared as ") + DeclName(c.Declared) : std::string()));
-    ResetChecker();
+    BeginCheckRun();
     TScope* scope = NewDocumentScope();
-    TTestDocument doc(std::string("T ") + c.Name + " next");
+    TTestDocument doc(*this, std::string("T ") + c.Name + " next");
     TSymbol* declared = nullptr;
     if (c.DeclareT)
-      declared = Declare(*scope, c.Declared);
+      declared = Declare(*this, *scope, c.Declared);
     else
       NextToken();
     const char* lookedUp = CurrentToken.Start;
@@ -320,7 +321,7 @@ TEST_F(ScopesTest, LookupOfAKindReportsUndeclaredAndWrongKinds) {
     }
     bool identifier = std::strcmp(c.Name, "globals") != 0 && std::strcmp(c.Name, "42") != 0;
     if (c.Advance && identifier) {
-      EXPECT_EQ(CurrentText(), "next");
+      EXPECT_EQ(CurrentText(*this), "next");
     } else {
       EXPECT_EQ(CurrentToken.Start, lookedUp);
     }
@@ -332,7 +333,7 @@ TEST_F(ScopesTest, LookupGoesFunctionDocumentBuiltinThenEarlierFilesInOrder) {
   TSymbol* sharedA;
   TSymbol* onlyA;
   {
-    TTestDocument doc("shared onlyA integer");
+    TTestDocument doc(*this, "shared onlyA integer");
     sharedA = NewVariableSymbol(*fileA);
     onlyA = NewFunctionSymbol(*fileA);
     NewVariableSymbol(*fileA);  // named like a built-in type: reported, still declared
@@ -344,7 +345,7 @@ TEST_F(ScopesTest, LookupGoesFunctionDocumentBuiltinThenEarlierFilesInOrder) {
   TSymbol* sharedB;
   TSymbol* onlyB;
   {
-    TTestDocument doc("shared onlyB onlyA");
+    TTestDocument doc(*this, "shared onlyB onlyA");
     sharedB = NewVariableSymbol(*fileB);  // hides file A's plain variable silently
     onlyB = NewTypeSymbol(*fileB);
     NewVariableSymbol(*fileB);  // file A's function may not be hidden
@@ -355,7 +356,7 @@ TEST_F(ScopesTest, LookupGoesFunctionDocumentBuiltinThenEarlierFilesInOrder) {
 
   TScope* fileC = NewDocumentScope();
   TScope* locals = NewLocalScope(fileC);
-  TTestDocument doc("shared shared x x shared x onlyB onlyA integer nothere x");
+  TTestDocument doc(*this, "shared shared x x shared x onlyB onlyA integer nothere x");
   // A name declared in two earlier files is found in the first of them.
   EXPECT_EQ(FindSymbol(*locals, true), sharedA);
   NextToken();
@@ -363,19 +364,19 @@ TEST_F(ScopesTest, LookupGoesFunctionDocumentBuiltinThenEarlierFilesInOrder) {
   TSymbol* xC = NewVariableSymbol(*fileC);
   TSymbol* xLocal = NewVariableSymbol(*locals);
   EXPECT_EQ(doc.Messages(), TLines{});
-  ExpectLookups(*locals, {{"shared", sharedC},
+  ExpectLookups(*this, *locals, {{"shared", sharedC},
                           {"x", xLocal},
                           {"onlyB", onlyB},
                           {"onlyA", onlyA},
                           {"integer", TypeInteger},  // the built-ins before file A's global
                           {"nothere", nullptr}});
-  ExpectLookups(*fileC, {{"x", xC}});
+  ExpectLookups(*this, *fileC, {{"x", xC}});
   CloseLocalScope(*locals);
 }
 
 TEST_F(ScopesTest, RootTypeFollowsTheParentChain) {
   TScope* scope = NewDocumentScope();
-  TTestDocument doc("widget unit loner");
+  TTestDocument doc(*this, "widget unit loner");
   TTypeSymbol* widget = NewTypeSymbol(*scope);
   TTypeSymbol* unit = NewTypeSymbol(*scope);
   TTypeSymbol* loner = NewTypeSymbol(*scope);
@@ -392,7 +393,7 @@ TEST_F(ScopesTest, RootTypeFollowsTheParentChain) {
 
 TEST_F(ScopesTest, SetParentTypeNeverClosesALoop) {
   TScope* scope = NewDocumentScope();
-  TTestDocument doc("t a b c");
+  TTestDocument doc(*this, "t a b c");
   TTypeSymbol* t = NewTypeSymbol(*scope);
   TTypeSymbol* a = NewTypeSymbol(*scope);
   TTypeSymbol* b = NewTypeSymbol(*scope);
@@ -425,7 +426,7 @@ TEST_F(ScopesTest, SetParentTypeNeverClosesALoop) {
 // before and after roots that already have subtypes get parents.
 TEST_F(ScopesTest, RootAndAncestorAnswersMatchAWalkAlongTheChain) {
   std::vector<TTypeSymbol*> types;
-  for (int i = 0; i < 300; ++i) types.push_back(ArenaNew<TTypeSymbol>());
+  for (int i = 0; i < 300; ++i) types.push_back(SymbolArena.New<TTypeSymbol>());
   // Mostly long chains (parent i - 1), some branches, a root every 100.
   for (int i = 1; i < 300; ++i) {
     if (i % 100 == 0) continue;
@@ -466,7 +467,7 @@ TEST_F(ScopesTest, EarlierFilesAreSearchedInCommandLineOrder) {
   std::vector<TSymbol*> shared, own;
   for (int i = 0; i < Files; ++i) {
     TScope* file = NewDocumentScope();
-    TTestDocument doc("shared own" + std::to_string(i) + " other" + std::to_string(i));
+    TTestDocument doc(*this, "shared own" + std::to_string(i) + " other" + std::to_string(i));
     shared.push_back(NewVariableSymbol(*file));
     own.push_back(NewFunctionSymbol(*file));
     // A lookup while the file is open: earlier files only.
@@ -476,7 +477,7 @@ TEST_F(ScopesTest, EarlierFilesAreSearchedInCommandLineOrder) {
   TScope* last = NewDocumentScope();
   std::string text;
   for (int i = 0; i < Files; ++i) text += "shared own" + std::to_string(i) + " ";
-  TTestDocument doc(text + "missing");
+  TTestDocument doc(*this, text + "missing");
   for (int i = 0; i < Files; ++i) {
     EXPECT_EQ(FindSymbol(*last, true), shared[0]);
     NextToken();
@@ -488,7 +489,7 @@ TEST_F(ScopesTest, EarlierFilesAreSearchedInCommandLineOrder) {
 
 TEST_F(ScopesTest, ClosedFunctionScopeKeepsSymbolsButForgetsTheirNames) {
   TScope* document = NewDocumentScope();
-  TTestDocument doc("f p q p q g p p");
+  TTestDocument doc(*this, "f p q p q g p p");
   TFunction* f = NewFunctionSymbol(*document);
   ASSERT_NE(f->Locals, nullptr);
   EXPECT_EQ(f->Locals->Parent, document);
@@ -499,14 +500,14 @@ TEST_F(ScopesTest, ClosedFunctionScopeKeepsSymbolsButForgetsTheirNames) {
   EXPECT_STREQ(p->Name, "p");
   EXPECT_STREQ(q->Name, "q");
   EXPECT_EQ(p->Kind, ikVariable);
-  ExpectLookups(*f->Locals, {{"p", nullptr}, {"q", nullptr}});
+  ExpectLookups(*this, *f->Locals, {{"p", nullptr}, {"q", nullptr}});
   EXPECT_EQ(FindSymbol(*document, false), nullptr);  // never went into the document scope
 
   // The next function's scope starts empty.
   TFunction* g = NewFunctionSymbol(*document);
   EXPECT_EQ(g->Locals->Parent, document);
   EXPECT_EQ(SymbolCount(*g->Locals), 0);
-  ExpectLookups(*g->Locals, {{"p", nullptr}});
+  ExpectLookups(*this, *g->Locals, {{"p", nullptr}});
   TSymbol* p2 = NewVariableSymbol(*g->Locals);
   EXPECT_NE(p2, p);
   EXPECT_EQ(doc.Messages(), TLines{});
@@ -514,9 +515,9 @@ TEST_F(ScopesTest, ClosedFunctionScopeKeepsSymbolsButForgetsTheirNames) {
 }
 
 TEST_F(ScopesTest, DeclareSymbolRefusesDuplicateNames) {
-  auto declare = [](TScope& scope, const char* name) {
-    auto* type = ArenaNew<TTypeSymbol>();
-    type->Name = ArenaCopy(name);
+  auto declare = [this](TScope& scope, const char* name) {
+    auto* type = SymbolArena.New<TTypeSymbol>();
+    type->Name = SymbolArena.Copy(name);
     DeclareSymbol(scope, type);
     return type;
   };
@@ -542,7 +543,7 @@ TEST_F(ScopesTest, DeclareSymbolRefusesDuplicateNames) {
   }
   EXPECT_EQ(SymbolCount(BuiltinScope), 13);
   EXPECT_EQ(SymbolCount(*scope), 2);
-  TTestDocument doc("integer");
+  TTestDocument doc(*this, "integer");
   EXPECT_EQ(FindSymbol(BuiltinScope, false), TypeInteger);
 }
 
@@ -550,7 +551,7 @@ TEST_F(ScopesTest, ParameterListKeepsEveryEntryWhileGrowing) {
   constexpr std::uint32_t count = 100000;
   std::vector<TVariableSymbol> parameters(count);
   TParameterList list;
-  for (std::uint32_t i = 0; i < count; ++i) list.Append() = &parameters[i];
+  for (std::uint32_t i = 0; i < count; ++i) list.Append(SymbolArena) = &parameters[i];
   ASSERT_EQ(list.Count, count);
   EXPECT_GE(list.Capacity, count);
   std::uint32_t wrong = 0;

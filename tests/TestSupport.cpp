@@ -1,30 +1,18 @@
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include "types/Scopes.h"
-#include "types/TypesUtils.h"
-
-void ResetChecker() {
-  InitCharHandlers();
-  ReleaseScopes();
-  InitScopes();
-  InitBuiltinTypes();
+TTestDocument::TTestDocument(TChecker& checker, std::string text) : Checker_(checker), Text_(std::move(text)) {
+  Document_ = Checker_.OpenDocument(Text_.c_str());
 }
 
-TTestDocument::TTestDocument(std::string text) : Text_(std::move(text)) {
-  if (!CharHandlers[0]) InitCharHandlers();
-  Document_ = OpenDocument(Text_.c_str());
-}
-
-TTestDocument::~TTestDocument() { FreeDocument(Document_); }
+TTestDocument::~TTestDocument() { Checker_.FreeDocument(Document_); }
 
 std::vector<TScannedToken> TTestDocument::ScanAll() {
   std::vector<TScannedToken> tokens;
+  const TToken& token = Checker_.CurrentToken;
   for (;;) {
-    tokens.push_back({CurrentToken.Kind, std::string(CurrentToken.Start, CurrentToken.End), CurrentToken.Line});
-    if (CurrentToken.Kind == ttEnd) break;
-    NextToken();
+    tokens.push_back({token.Kind, std::string(token.Start, token.End), token.Line});
+    if (token.Kind == ttEnd) break;
+    Checker_.NextToken();
   }
   return tokens;
 }
@@ -35,17 +23,3 @@ std::vector<std::string> TTestDocument::Messages() const {
     lines.push_back(std::to_string(error->Line + 1) + ": " + ErrorMessage(*error));
   return lines;
 }
-
-namespace {
-
-// Releases what the last test left in the symbol tables, so that leak
-// checkers see a clean exit.
-class TReleaseAtExit : public testing::Environment {
- public:
-  void TearDown() override { ReleaseScopes(); }
-};
-
-[[maybe_unused]] testing::Environment* const ReleaseAtExit =
-    testing::AddGlobalTestEnvironment(new TReleaseAtExit);
-
-}  // namespace

@@ -1,16 +1,23 @@
-// Shared helpers for the unit tests: scanning a text in memory and reading
-// back the tokens and the diagnostics it produced.
+// Shared helpers for the unit tests: a checker of the test's own, scanning a
+// text in memory and reading back the tokens and the diagnostics it produced.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "scanner/Scanner.h"
 
-// Sets up the scanner tables and the symbol tables with the built-in types,
-// as the driver does at start-up. Safe to call before every test.
-void ResetChecker();
+// A test with a checker of its own, its run begun (the built-in types
+// declared): the test's body uses the checker's state and operations
+// directly (CurrentToken, NextToken, ParseDocument, ...).
+class TCheckerTest : public testing::Test, public TChecker {
+ protected:
+  TCheckerTest() { BeginCheckRun(); }
+};
 
 struct TScannedToken {
   TTokenKind Kind;
@@ -18,10 +25,10 @@ struct TScannedToken {
   std::uint32_t Line;
 };
 
-// Owns a text and its document while a test scans or parses it.
+// Owns a text and its document while a test scans or parses it with a checker.
 class TTestDocument {
  public:
-  explicit TTestDocument(std::string text);
+  TTestDocument(TChecker& checker, std::string text);
   ~TTestDocument();
   TTestDocument(const TTestDocument&) = delete;
   TTestDocument& operator=(const TTestDocument&) = delete;
@@ -35,6 +42,7 @@ class TTestDocument {
   std::vector<std::string> Messages() const;
 
  private:
+  TChecker& Checker_;
   std::string Text_;
   TDocumentInfo* Document_;
 };

@@ -12,31 +12,32 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
+
 namespace {
 
 using TLines = std::vector<std::string>;
 
 struct TBuiltin {
-  TTypeSymbol** Global;
+  TTypeSymbol* TBuiltinTypes::*Member;
   const char* Name;
   bool Nameable;  // a script can write the name as a type
 };
 
 // In the order of declaration.
 const TBuiltin Builtins[] = {
-    {&TypeHandle, "handle", true},
-    {&TypeString, "string", true},
-    {&TypeInteger, "integer", true},
-    {&TypeReal, "real", true},
-    {&TypeBoolean, "boolean", true},
-    {&TypeCode, "code", true},
-    {&TypeNull, "null", false},
-    {&TypeStringConstant, "string constant", false},
-    {&TypeIntegerConstant, "integer constant", false},
-    {&TypeRealConstant, "real constant", false},
-    {&TypeBooleanConstant, "boolean constant", false},
-    {&TypeCodeConstant, "code constant", false},
-    {&TypeNothing, "nothing", false},
+    {&TBuiltinTypes::TypeHandle, "handle", true},
+    {&TBuiltinTypes::TypeString, "string", true},
+    {&TBuiltinTypes::TypeInteger, "integer", true},
+    {&TBuiltinTypes::TypeReal, "real", true},
+    {&TBuiltinTypes::TypeBoolean, "boolean", true},
+    {&TBuiltinTypes::TypeCode, "code", true},
+    {&TBuiltinTypes::TypeNull, "null", false},
+    {&TBuiltinTypes::TypeStringConstant, "string constant", false},
+    {&TBuiltinTypes::TypeIntegerConstant, "integer constant", false},
+    {&TBuiltinTypes::TypeRealConstant, "real constant", false},
+    {&TBuiltinTypes::TypeBooleanConstant, "boolean constant", false},
+    {&TBuiltinTypes::TypeCodeConstant, "code constant", false},
+    {&TBuiltinTypes::TypeNothing, "nothing", false},
 };
 
 // The only conversions between root types.
@@ -62,17 +63,14 @@ bool ListedConversion(const TBuiltin& from, const TBuiltin& to) {
   return RootConversions.count({from.Name, to.Name}) != 0;
 }
 
-class TypesUtilsTest : public testing::Test {
+class TypesUtilsTest : public TCheckerTest {
  protected:
-  void SetUp() override {
-    ResetChecker();
-    Scope = NewDocumentScope();
-  }
+  void SetUp() override { Scope = NewDocumentScope(); }
 
   // Declares a script type; a parent of none stands for an extends name
   // that did not resolve.
   TTypeSymbol* DeclareType(const char* name, TTypeSymbol* parent) {
-    TTestDocument doc(name);
+    TTestDocument doc(*this, name);
     TTypeSymbol* type = NewTypeSymbol(*Scope);
     EXPECT_EQ(doc.Messages(), TLines{});
     EXPECT_TRUE(SetParentType(*type, parent));
@@ -89,7 +87,7 @@ TEST_F(TypesUtilsTest, BuiltinTypesAreDeclaredInOrderWithTheirNames) {
   std::set<const TTypeSymbol*> distinct;
   for (const TBuiltin& builtin : Builtins) {
     SCOPED_TRACE(builtin.Name);
-    const TTypeSymbol* type = *builtin.Global;
+    const TTypeSymbol* type = this->*builtin.Member;
     ASSERT_NE(type, nullptr);
     ASSERT_NE(type->Name, nullptr);
     EXPECT_STREQ(type->Name, builtin.Name);
@@ -108,7 +106,7 @@ TEST_F(TypesUtilsTest, BuiltinTypesAreDeclaredInOrderWithTheirNames) {
       ++count;
       int index = -1;
       for (int i = 0; i < 13; ++i)
-        if (*Builtins[i].Global == symbol) index = i;
+        if (this->*Builtins[i].Member == symbol) index = i;
       ASSERT_GE(index, 0) << "unexpected symbol in the built-in scope";
       EXPECT_EQ(NameHash(Builtins[index].Name), bucket) << Builtins[index].Name;
       EXPECT_GT(index, lastIndex) << Builtins[index].Name;
@@ -122,22 +120,22 @@ TEST_F(TypesUtilsTest, ScriptsCanNameTheFirstSixBuiltinTypes) {
   std::string text;
   for (const TBuiltin& builtin : Builtins)
     if (builtin.Nameable) text += std::string(builtin.Name) + " ";
-  TTestDocument doc(text);
+  TTestDocument doc(*this, text);
   for (const TBuiltin& builtin : Builtins) {
     if (!builtin.Nameable) continue;
     SCOPED_TRACE(builtin.Name);
     ASSERT_EQ(std::string(CurrentToken.Start, CurrentToken.End), builtin.Name);
-    EXPECT_EQ(FindSymbol(BuiltinScope, false), *builtin.Global);
+    EXPECT_EQ(FindSymbol(BuiltinScope, false), this->*builtin.Member);
     // From a document's scope the lookup reaches them through TopScopes.
-    EXPECT_EQ(FindType(*Scope, true), *builtin.Global);
+    EXPECT_EQ(FindType(*Scope, true), this->*builtin.Member);
   }
   EXPECT_EQ(doc.Messages(), TLines{});
 
   // "null" and "nothing" are keywords, so no type lookup ever sees them.
   for (const char* keyword : {"null", "nothing"}) {
     SCOPED_TRACE(keyword);
-    ResetChecker();
-    TTestDocument keywordDoc(keyword);
+    BeginCheckRun();
+    TTestDocument keywordDoc(*this, keyword);
     EXPECT_EQ(FindType(*NewDocumentScope(), true), nullptr);
     EXPECT_EQ(keywordDoc.Messages(), TLines{std::string("1: Expected 'identifier', but found '") + keyword + "'"});
   }
@@ -149,7 +147,7 @@ TEST_F(TypesUtilsTest, CanConvertRootAcceptsExactlyTheListedPairs) {
     for (const TBuiltin& to : Builtins) {
       SCOPED_TRACE(std::string(from.Name) + " -> " + to.Name);
       bool expected = ListedConversion(from, to);
-      EXPECT_EQ(CanConvertRoot(*from.Global, *to.Global), expected);
+      EXPECT_EQ(CanConvertRoot(this->*from.Member, this->*to.Member), expected);
       if (expected) ++accepted;
     }
   }
@@ -220,7 +218,7 @@ TEST_F(TypesUtilsTest, CanConvertFollowsDeclaredParentsAndRoots) {
 
   // Every type converts to itself.
   std::vector<TTypeSymbol*> all = {widget, unit, item, orphan, id, meters, label};
-  for (const TBuiltin& builtin : Builtins) all.push_back(*builtin.Global);
+  for (const TBuiltin& builtin : Builtins) all.push_back(this->*builtin.Member);
   for (TTypeSymbol* type : all) {
     SCOPED_TRACE(type->Name);
     EXPECT_TRUE(CanConvert(type, type));
@@ -231,8 +229,8 @@ TEST_F(TypesUtilsTest, CanCombineIsSymmetricOverTheListedPairs) {
   for (const TBuiltin& a : Builtins) {
     for (const TBuiltin& b : Builtins) {
       SCOPED_TRACE(std::string(a.Name) + " with " + b.Name);
-      bool expected = a.Global == b.Global || ListedConversion(a, b) || ListedConversion(b, a);
-      EXPECT_EQ(CanCombine(*a.Global, *b.Global), expected);
+      bool expected = a.Member == b.Member || ListedConversion(a, b) || ListedConversion(b, a);
+      EXPECT_EQ(CanCombine(this->*a.Member, this->*b.Member), expected);
     }
   }
 
@@ -268,7 +266,7 @@ TEST_F(TypesUtilsTest, CheckNumericAcceptsNumericRootsAndReportsTheRest) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Type->Name);
-    TTestDocument doc("a + b");
+    TTestDocument doc(*this, "a + b");
     TSourceSpan span = CurrentSpan();
     TTypeSymbol* result = CheckNumeric(c.Type, span);
     if (c.Numeric) {
@@ -285,7 +283,7 @@ TEST_F(TypesUtilsTest, CheckNumericAcceptsNumericRootsAndReportsTheRest) {
   }
 
   // No type passes through silently.
-  TTestDocument doc("a + b");
+  TTestDocument doc(*this, "a + b");
   EXPECT_EQ(CheckNumeric(nullptr, CurrentSpan()), nullptr);
   EXPECT_EQ(doc.Messages(), TLines{});
 }

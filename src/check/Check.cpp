@@ -1,5 +1,7 @@
 #include "check/Check.h"
 
+#include "check/Checker.h"
+
 #include <new>
 #include <utility>
 
@@ -17,26 +19,19 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
-namespace {
+TChecker::TChecker() = default;
 
-std::uint64_t RunNumber = 0;
-std::uint64_t InputCount = 0;
-
-}  // namespace
-
-std::uint64_t CheckRunNumber() { return RunNumber; }
-std::uint64_t CheckedInputCount() { return InputCount; }
+TChecker::~TChecker() { ReleaseCheckState(); }
 
 // Puts the scanner, the parser, the symbol tables and the exit status back
 // to their state before any input.
-void BeginCheckRun() {
+void TChecker::BeginCheckRun() {
   ReleaseCheckState();
-  InitCharHandlers();
   CurrentToken = TToken{};
   Cursor = nullptr;
   CurrentDocument = nullptr;
   ResetParserState();
-  warn::BeginRun();
+  Warn.BeginRun();
   ExitCode = 0;
   InitScopes();
   InitBuiltinTypes();
@@ -69,10 +64,12 @@ const char* InputText(const TCheckInput& input, TSourceText& read, std::string& 
   return read.Bytes();
 }
 
+}  // namespace
+
 // Checks one input and reports it; answers its report (diagnostics and
 // warnings counted). A failure unwinds to the caller with the document
 // already released and `written` set to the diagnostics the sink wrote before it.
-TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
+TFileReport TChecker::CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   std::string made;
   const char* text = InputText(input, read, made);
@@ -116,17 +113,17 @@ TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint
 // Puts the parser and the arenas back to where they were before an input
 // that failed. What the arenas took for it goes back to the system, so that
 // an input that ran out of memory leaves room for the next one.
-void ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals) {
+void TChecker::ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals) {
   ResetParserState();
   SymbolArena.RewindTo(symbols);
   LocalArena.RewindTo(locals);
   SymbolArena.GiveBackUnused();
   LocalArena.GiveBackUnused();
-  DropUnboundNames();
+  Names.DropUnbound();
 }
 
 // Reports a failure of an input in place of its diagnostics.
-void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_view message, TCheckSink& sink) {
+void TChecker::ReportFailure(const TCheckInput& input, std::string_view kind, std::string_view message, TCheckSink& sink) {
   ResetParserState();
   ExitCode = -1;
   TCheckFailure failure{kind, message, std::uint64_t{CurrentToken.Line} + 1};
@@ -139,12 +136,10 @@ void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_
   sink.ReportFile(report);
 }
 
-}  // namespace
-
 // Checks one input under the per-input failure handling; answers its report
 // for FinishFile (without document or text).
-TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
-  ++InputCount;
+TFileReport TChecker::CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules) {
+  ++InputCount_;
   UseRuleSettings(input.Rules ? *input.Rules : rules);
   TFileReport report;
   report.Name = input.Name;
@@ -176,9 +171,7 @@ TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRu
   return report;
 }
 
-int CheckExitStatus() { return ExitCode; }
-
-int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules) {
+int TChecker::CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules) {
   BeginCheckRun();
   TRunTotals totals;
   for (const TCheckInput& input : inputs) {
@@ -194,8 +187,8 @@ int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const 
   return ExitCode;
 }
 
-void ReleaseCheckState() {
-  ++RunNumber;
+void TChecker::ReleaseCheckState() {
+  ++RunNumber_;
   for (std::size_t i = 1; i < TopScopes.size(); ++i) {
     if (TopScopes[i]->Document) FreeDocument(TopScopes[i]->Document);
     TopScopes[i]->Document = nullptr;
@@ -212,14 +205,14 @@ struct TCheckMark::TState {
   std::uint32_t Line = 0;
   // The warnings' state of the run (the natives' array size), which an
   // input after the mark may declare again.
-  warn::TRunState Warnings;
+  TWarnings::TRunState Warnings;
 };
 
 TCheckMark::TCheckMark() = default;
 
 TCheckMark::~TCheckMark() {
   if (!State_) return;
-  ReleaseScopesMark(State_->Scopes);
+  TChecker::ReleaseScopesMark(State_->Scopes);
   delete State_;
 }
 
@@ -230,13 +223,13 @@ TCheckMark& TCheckMark::operator=(TCheckMark&& other) noexcept {
   return *this;
 }
 
-TCheckMark MarkCheckState() {
+TCheckMark TChecker::MarkCheckState() {
   TCheckMark mark;
   mark.State_ = new TCheckMark::TState;
   try {
     mark.State_->Scopes = MarkScopes();
     mark.State_->Line = CurrentToken.Line;
-    mark.State_->Warnings = warn::RunState();
+    mark.State_->Warnings = Warn.RunState();
   } catch (...) {
     delete mark.State_;
     mark.State_ = nullptr;
@@ -245,7 +238,7 @@ TCheckMark MarkCheckState() {
   return mark;
 }
 
-void RewindCheckState(const TCheckMark& mark, bool giveBack) {
+void TChecker::RewindCheckState(const TCheckMark& mark, bool giveBack) {
   if (!mark.State_) return;
   ResetParserState();
   // The documents of the inputs finished since the mark go with them.
@@ -256,7 +249,7 @@ void RewindCheckState(const TCheckMark& mark, bool giveBack) {
   RewindScopes(mark.State_->Scopes, giveBack);
   CurrentToken = TToken{};
   CurrentToken.Line = mark.State_->Line;
-  warn::RestoreRunState(mark.State_->Warnings);
+  Warn.RestoreRunState(mark.State_->Warnings);
 }
 
 namespace {
@@ -267,9 +260,10 @@ bool IsNative(const TSymbol* symbol) {
 
 }  // namespace
 
-bool CheckedInputsDeclareNatives() {
-  for (std::size_t i = 0; NameMask && i <= NameMask; ++i) {
-    const TName& entry = NameSlots[i];
+bool TChecker::CheckedInputsDeclareNatives() const {
+  const TName* slots = Names.Slots();
+  for (std::size_t i = 0; Names.Capacity() > 1 && i < Names.Capacity(); ++i) {
+    const TName& entry = slots[i];
     if (!entry.Length) continue;
     if (IsNative(entry.Earlier)) return true;
     for (const TSymbol* symbol = entry.Bound; symbol; symbol = symbol->Shadowed)

@@ -1,8 +1,10 @@
-// The one way to run the checker: resets every piece of process-wide state,
-// then checks a list of inputs in order, each a file read from disk or a text
-// given in memory, so that later inputs see the global declarations of the
-// earlier ones. The command-line driver, the tests and the language server
-// all come through here; what is done with the results is up to the sink.
+// What a check is given and what it reports: the inputs (a file read from
+// disk or a text given in memory), the per-input report handed to a sink,
+// the run's totals, the observer of declarations and uses, and the mark of a
+// checker's state. The checker itself, which checks a list of inputs in
+// order so that later inputs see the global declarations of the earlier
+// ones, is TChecker (check/Checker.h); the command-line driver, the project
+// runs, the tests and the language server each own one or more.
 #pragma once
 
 #include <cstddef>
@@ -82,41 +84,27 @@ class TCheckSink {
   virtual void FinishRun(const TRunTotals& totals) = 0;
 };
 
-// Checks the inputs; answers the exit status: 0 when nothing was reported,
-// 1 when the last event was an input's diagnostics, -1 when it was a failure.
-// A failure that escapes the per-input handling (one thrown by FinishFile or
-// FinishRun) propagates to the caller. The declarations stay available until
-// the next CheckInputs or ReleaseCheckState.
-// The rules are those of `rules` for every input that has none of its own.
-int CheckInputs(const std::vector<TCheckInput>& inputs, TCheckSink& sink, const TRuleSettings& rules = {});
+struct TSymbol;
+class TChecker;
 
-// Releases what the last run left: documents, symbols, scopes.
-void ReleaseCheckState();
+// Told of every name a check declares and of the declaration every name it
+// reads resolves to, while the checker's CurrentToken is that name (the
+// language server's index of names). Set on a checker (TChecker::Observer)
+// for as long as it should be told.
+class TCheckObserver {
+ public:
+  virtual ~TCheckObserver() = default;
+  virtual void Declared(const TChecker& checker, TSymbol& symbol) = 0;
+  virtual void Resolved(const TChecker& checker, TSymbol& symbol) = 0;
+};
 
-// A run in steps, for the front ends that check many inputs against one
-// set of natives (the project mode, the language server): begin a run,
-// check the natives, take a mark, then check each input and rewind to the
-// mark, so that every input is checked as if it alone had followed the
-// natives. CheckInputs is BeginCheckRun, CheckNextInput per input, then
-// FinishRun.
-
-// Puts every piece of process-wide state back to its state before any input.
-void BeginCheckRun();
-
-// Checks one input after the inputs checked so far in this run and reports
-// it to the sink (ReportFile, also for a failure); answers its report for
-// FinishFile, which is the caller's to call. Its declarations stay for the
-// inputs after it until a rewind. The run's exit status (CheckInputs's
-// answer) is CheckExitStatus().
-TFileReport CheckNextInput(const TCheckInput& input, TCheckSink& sink, const TRuleSettings& rules = {});
-int CheckExitStatus();
-
-// A point of the run to come back to: the finished inputs, their symbols
-// and documents, the names and the arenas as they were when it was taken.
-// Taking one copies the name table (about 1 MiB after a pair of natives
-// files); rewinding costs about as much, whatever the input checked since.
-// A mark belongs to its run: BeginCheckRun and ReleaseCheckState make it
-// useless, and it must not be rewound to after them.
+// A point of a checker's run to come back to: the finished inputs, their
+// symbols and documents, the names and the arenas as they were when it was
+// taken. Taking one copies the name table (about 1 MiB after a pair of
+// natives files); rewinding costs about as much, whatever the input checked
+// since. A mark belongs to its checker's run: BeginCheckRun and
+// ReleaseCheckState make it useless, and it must not be rewound to after
+// them.
 class TCheckMark {
  public:
   TCheckMark();
@@ -127,34 +115,7 @@ class TCheckMark {
   TCheckMark& operator=(const TCheckMark&) = delete;
 
  private:
-  friend TCheckMark MarkCheckState();
-  friend void RewindCheckState(const TCheckMark& mark, bool giveBack);
+  friend class TChecker;
   struct TState;
   TState* State_ = nullptr;
 };
-
-// Marks the run as it is now (std::bad_alloc when there is no room for the
-// copy of the name table, which changes nothing).
-TCheckMark MarkCheckState();
-// Forgets every input checked since the mark: its documents, symbols and
-// names. With giveBack, the memory they took goes back to the system (as
-// after a failure); without, the arenas keep it for the next input. The exit
-// status is left alone: it belongs to the run's report.
-void RewindCheckState(const TCheckMark& mark, bool giveBack = false);
-
-// A number that changes whenever the process-wide state is begun again or
-// released (BeginCheckRun, ReleaseCheckState, and so CheckInputs). A front
-// end that keeps a run between uses (the language server keeps its natives
-// checked between edits) learns from it whether the checker was used by
-// someone else in the meantime, which makes its marks useless.
-std::uint64_t CheckRunNumber();
-
-// How many inputs CheckNextInput has been asked to check in this process:
-// lets tests see what a front end that keeps a run checks again.
-std::uint64_t CheckedInputCount();
-
-// Whether an input checked so far in this run (and not rewound) declares a
-// native function: without one, undeclared names in a script most likely
-// stand for the natives that were not given. Looks at every name: for a
-// hint after a report, not for every input.
-bool CheckedInputsDeclareNatives();

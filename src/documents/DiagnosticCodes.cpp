@@ -1,5 +1,8 @@
 #include "documents/DiagnosticCodes.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 using enum TSeverity;
@@ -236,6 +239,31 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
 };
 
 }  // namespace
+
+namespace {
+
+// The codes in sorted order, for lookups by halving: suppression comments
+// may name rules thousands of times.
+struct TNamedKind {
+  std::string_view Code;
+  TErrorKind Kind;
+};
+
+constexpr std::array<TNamedKind, DiagnosticKindCount> SortedCodes = [] {
+  std::array<TNamedKind, DiagnosticKindCount> codes{};
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) codes[kind] = {KindInfos[kind].Code, static_cast<TErrorKind>(kind)};
+  std::sort(codes.begin(), codes.end(), [](const TNamedKind& a, const TNamedKind& b) { return a.Code < b.Code; });
+  return codes;
+}();
+
+}  // namespace
+
+std::optional<TErrorKind> KindByCode(std::string_view code) {
+  auto found = std::lower_bound(SortedCodes.begin(), SortedCodes.end(), code,
+                                [](const TNamedKind& rule, std::string_view key) { return rule.Code < key; });
+  if (found == SortedCodes.end() || found->Code != code) return std::nullopt;
+  return found->Kind;
+}
 
 const TDiagnosticKindInfo& DiagnosticKindInfo(TErrorKind kind) {
   return kind < DiagnosticKindCount ? KindInfos[kind] : KindInfos[ekUnknown];

@@ -5,6 +5,7 @@
 // never change once released: scripts and editors filter on them.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "documents/Documents.h"
@@ -28,6 +29,8 @@ struct TDiagnosticKindInfo {
 // The entry of a kind; an unknown kind answers the entry of ekUnknown.
 const TDiagnosticKindInfo& DiagnosticKindInfo(TErrorKind kind);
 inline std::string_view DiagnosticCode(TErrorKind kind) { return DiagnosticKindInfo(kind).Code; }
+// The kind of a code; none for a text that is no code.
+std::optional<TErrorKind> KindByCode(std::string_view code);
 
 // The severity of a kind when no option changes it.
 inline TSeverity DefaultSeverity(TErrorKind kind) {

@@ -1,5 +1,7 @@
 #include "documents/Documents.h"
 
+#include "check/Checker.h"
+
 #include <string_view>
 
 #include "documents/DiagnosticCodes.h"
@@ -9,41 +11,7 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
-int ExitCode = 0;
-std::uint64_t RecordedErrorCount = 0;
-
 namespace {
-
-// The diagnostic that set the current token's latch (stale once NextToken
-// has cleared the latch; it is read only while the latch is set).
-TParseError* LatchHolder = nullptr;
-// The watched withdrawable diagnostic, and the first diagnostic dropped
-// while it held the latch.
-TParseError* Withdrawable = nullptr;
-TParseError* KeptForWithdrawable = nullptr;
-
-// The diagnostic being made: made by a New...Error, not yet added. When the
-// latch drops it, the pool is rewound to where it began, taking the text it
-// quotes along, so dropped diagnostics cost no memory.
-struct TMaking {
-  TParseError* Error = nullptr;
-  TDocumentInfo* Document = nullptr;
-  TArena::TMark Mark{};
-} Making;
-
-TParseError* MakeError(TErrorKind kind, TDocumentInfo* document) {
-  TArena::TMark mark = document->Pool.Mark();
-  auto* error = document->Pool.New<TParseError>();
-  error->Kind = kind;
-  Making = {error, document, mark};
-  return error;
-}
-
-// A diagnostic that is kept is no longer the one being made: releasing it
-// later leaves the pool as it is.
-inline void KeepInPool(const TParseError* error) {
-  if (error == Making.Error) Making.Error = nullptr;
-}
 
 inline std::uint32_t OffsetIn(const TDocumentInfo* document, const char* p) {
   return static_cast<std::uint32_t>(p - document->Text);
@@ -54,6 +22,15 @@ inline bool QuotesItsText(TTokenKind kind) { return kind == ttIdentifier || kind
 
 }  // namespace
 
+TParseError* TChecker::MakeError(TErrorKind kind, TDocumentInfo* document) {
+  TArena::TMark mark = document->Pool.Mark();
+  auto* error = document->Pool.New<TParseError>();
+  error->Kind = kind;
+  Making = {error, document, mark};
+  return error;
+}
+
+
 TDocumentInfo* NewDocument(const char* text) {
   auto* document = new TDocumentInfo;
   document->Name = "Test";
@@ -61,13 +38,13 @@ TDocumentInfo* NewDocument(const char* text) {
   return document;
 }
 
-void FreeDocument(TDocumentInfo* document) {
+void TChecker::FreeDocument(TDocumentInfo* document) {
   // The diagnostics and their texts go with the pool.
   if (Making.Document == document) Making = {};
   delete document;
 }
 
-TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
+TParseError* TChecker::NewErrorAtToken(TErrorKind kind, const TToken& token) {
   TParseError* error = MakeError(kind, token.Document);
   if (token.Kind == ttNewLine) {
     // Reported at the end of the line that the newline ends.
@@ -84,9 +61,8 @@ TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token) {
   return error;
 }
 
-TParseError* NewError(TErrorKind kind) { return NewErrorAtToken(kind, CurrentToken); }
 
-TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
+TParseError* TChecker::NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
   TParseError* error = MakeError(kind, span.Document);
   error->TextStart = OffsetIn(span.Document, span.Start);
   error->TextLength = static_cast<std::uint32_t>(span.End - span.Start);
@@ -95,10 +71,8 @@ TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span) {
   return error;
 }
 
-namespace {
-
 // Appends a diagnostic that is kept to the current document's list.
-void AppendError(TParseError* error) {
+void TChecker::AppendError(TParseError* error) {
   KeepInPool(error);
   ++RecordedErrorCount;
   TDocumentInfo* document = CurrentToken.Document;
@@ -111,9 +85,7 @@ void AppendError(TParseError* error) {
   document->LastError = error;
 }
 
-}  // namespace
-
-bool AddError(TParseError* error) {
+bool TChecker::AddError(TParseError* error) {
   TSeverity severity = ActiveSeverity[error->Kind < DiagnosticKindCount ? error->Kind : ekUnknown];
   if (severity == TSeverity::Off) {
     // A rule that is off reports nothing and holds no token.
@@ -141,7 +113,7 @@ bool AddError(TParseError* error) {
   return true;
 }
 
-void RemoveError(TParseError* error) {
+void TChecker::RemoveError(TParseError* error) {
   if (LatchHolder == error) LatchHolder = nullptr;
   TDocumentInfo* document = CurrentToken.Document;
   if (document->FirstError == error) document->FirstError = error->Next;
@@ -151,25 +123,25 @@ void RemoveError(TParseError* error) {
   FreeError(error);
 }
 
-void FreeError(TParseError* error) {
+void TChecker::FreeError(TParseError* error) {
   if (error != Making.Error) return;
   Making.Document->Pool.RewindTo(Making.Mark);
   Making.Error = nullptr;
 }
 
-void ReleaseErrors(TDocumentInfo& document) {
+void TChecker::ReleaseErrors(TDocumentInfo& document) {
   if (Making.Document == &document) Making = {};
   document.FirstError = document.LastError = nullptr;
   document.Pool.Release();
 }
 
-void WatchWithdrawable(TParseError* error) {
+void TChecker::WatchWithdrawable(TParseError* error) {
   if (KeptForWithdrawable) FreeError(KeptForWithdrawable);
   KeptForWithdrawable = nullptr;
   Withdrawable = error;
 }
 
-void WithdrawError(TParseError* error) {
+void TChecker::WithdrawError(TParseError* error) {
   TParseError* kept = error == Withdrawable ? KeptForWithdrawable : nullptr;
   if (kept) {
     // The kept diagnostic takes the withdrawn one's place in the list.
@@ -196,7 +168,7 @@ void WithdrawError(TParseError* error) {
   }
 }
 
-void ReportExpected(TTokenKind expected, bool advance) {
+void TChecker::ReportExpected(TTokenKind expected, bool advance) {
   TParseError* error = NewError(ekExpected);
   error->Param1 = expected;
   error->Param2 = CurrentToken.Kind;
@@ -205,7 +177,7 @@ void ReportExpected(TTokenKind expected, bool advance) {
   if (advance) NextToken();
 }
 
-void ReportUnexpected(bool advance) {
+void TChecker::ReportUnexpected(bool advance) {
   TParseError* error = NewError(ekUnexpected);
   error->Param1 = CurrentToken.Kind;
   if (QuotesItsText(CurrentToken.Kind)) error->Text = TokenText(CurrentToken);
@@ -213,7 +185,7 @@ void ReportUnexpected(bool advance) {
   if (advance) NextToken();
 }
 
-void ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance) {
+void TChecker::ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance) {
   TParseError* error = NewError(ekUnexpectedIdentifier);
   error->Subject = symbol;
   AddError(error);
@@ -277,7 +249,7 @@ std::string ErrorMessage(const TParseError& e) {
     }
     case ekReturnMismatch: {
       auto* function = static_cast<const TFunction*>(e.Subject);
-      if (function && function->Header.ReturnType == TypeNothing)
+      if (function && IsNothing(function->Header.ReturnType))
         return Concat("Cannot return a value from function '", NameOf(function), "'");
       return Concat("Cannot return without a value from function '", NameOf(function), "'");
     }
@@ -363,7 +335,7 @@ std::string ErrorMessage(const TParseError& e) {
     case ekFilterReturn: {
       auto* function = static_cast<const TFunction*>(e.Subject);
       const TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
-      if (!type || type == TypeNothing)
+      if (!type || IsNothing(type))
         return Concat("Function '", NameOf(function), "' used as a filter returns nothing, which counts as false");
       return Concat("Function '", NameOf(function), "' used as a filter returns '", NameOf(type), "', not a boolean");
     }
@@ -401,7 +373,7 @@ std::string ErrorMessage(const TParseError& e) {
   return "Unknown Error";
 }
 
-void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) {
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out) {
   if (!document.FirstError) return;
   const std::string name = VisibleText(document.Name);
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
@@ -410,10 +382,9 @@ void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter) 
       line = Concat(name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error), " [",
                     DiagnosticCode(error->Kind), "]\n");
     } else {
-      ExitCode = 1;
       line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
     }
-    WriteOut(line);
+    out.Write(line);
     ++counter;
   }
 }

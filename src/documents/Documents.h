@@ -98,44 +98,38 @@ struct TDocumentInfo {
   std::vector<TSuppression> FileSuppressions;
 };
 
-// The process exit status: 0 at start, 1 after diagnostics were printed,
-// -1 after a failure; the last value set wins.
-extern int ExitCode;
+// What a checker keeps to record diagnostics (part of the checker,
+// check/Checker.h, which has the operations: NewError, AddError, ...).
+struct TReportState {
+  // The exit status of the run: 0 at start, 1 after diagnostics were
+  // reported, -1 after a failure; the last value set wins.
+  int ExitCode = 0;
+  // The number of diagnostics AddError has recorded in this run.
+  std::uint64_t RecordedErrorCount = 0;
+  // The diagnostic that set the current token's latch (stale once NextToken
+  // has cleared the latch; it is read only while the latch is set).
+  TParseError* LatchHolder = nullptr;
+  // The watched withdrawable diagnostic, and the first diagnostic dropped
+  // while it held the latch.
+  TParseError* Withdrawable = nullptr;
+  TParseError* KeptForWithdrawable = nullptr;
+  // The diagnostic being made: made by a New...Error, not yet added. When
+  // the latch drops it, the pool is rewound to where it began, taking the
+  // text it quotes along, so dropped diagnostics cost no memory.
+  struct TMaking {
+    TParseError* Error = nullptr;
+    TDocumentInfo* Document = nullptr;
+    TArena::TMark Mark{};
+  } Making;
+};
 
 TDocumentInfo* NewDocument(const char* text);
-void FreeDocument(TDocumentInfo* document);
-
-TParseError* NewError(TErrorKind kind);
-TParseError* NewErrorAtToken(TErrorKind kind, const TToken& token);
-TParseError* NewErrorAtPosition(TErrorKind kind, const TSourceSpan& span);
-bool AddError(TParseError* error);
-// The number of diagnostics AddError has recorded in this run.
-extern std::uint64_t RecordedErrorCount;
-void RemoveError(TParseError* error);
-// Releases a diagnostic that is in no list. The diagnostic being made (the
-// latest, not yet added) gives its memory back at once; any other stays in
-// its document's pool until the document is released.
-void FreeError(TParseError* error);
-// Releases all of a document's diagnostics at once (once they are reported).
-void ReleaseErrors(TDocumentInfo& document);
-
-// A recorded diagnostic that may be withdrawn later (the type mismatch of a
-// return statement). While it holds the current token's latch, the first
-// diagnostic that the latch drops is kept aside instead of released, so that
-// withdrawing the watched diagnostic never leaves its token's fault unreported.
-// Watching another diagnostic (or none) releases what was kept for the last.
-void WatchWithdrawable(TParseError* error);
-// Removes the watched diagnostic; a diagnostic kept aside for it takes its
-// place in the list.
-void WithdrawError(TParseError* error);
-
-void ReportExpected(TTokenKind expected, bool advance);
-void ReportUnexpected(bool advance);
-void ReportUnexpectedIdentifier(const TSymbol* symbol, bool advance);
 
 // The one-line message of a diagnostic.
 std::string ErrorMessage(const TParseError& error);
 
-// Prints the document's diagnostics, one line each, adding the number of
-// lines to the counter; any diagnostic sets ExitCode to 1.
-void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter);
+class TOutput;
+
+// Writes the document's diagnostics, one line each, adding the number of
+// lines to the counter.
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out);

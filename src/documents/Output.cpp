@@ -1,69 +1,56 @@
 #include "documents/Output.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "documents/Failure.h"
 
-namespace {
+TOutput::TOutput(std::FILE* stream) : Stream_(stream), Buffer_(new char[BufferSize]) {}
 
-constexpr std::size_t BufferSize = 1 << 16;
-char Buffer[BufferSize];
-std::size_t Used = 0;
-bool Failed = false;
-int FailedError = 0;
-
-[[noreturn]] void OutputFailed(int error) {
-  if (!Failed) FailedError = error ? error : EIO;
-  Failed = true;
-  Used = 0;
-  Fail("EOutputError", std::string("Cannot write to standard output. ") + std::strerror(FailedError));
+void TOutput::Failed(int error) {
+  if (!Failed_) FailedError_ = error ? error : EIO;
+  Failed_ = true;
+  Used_ = 0;
+  Fail("EOutputError", std::string("Cannot write to standard output. ") + std::strerror(FailedError_));
 }
 
-void WriteThrough(const char* data, std::size_t size) {
+void TOutput::WriteThrough(const char* data, std::size_t size) {
   while (size > 0) {
     errno = 0;
-    std::size_t written = std::fwrite(data, 1, size, stdout);
-    if (written == 0 || std::ferror(stdout)) OutputFailed(errno);
+    std::size_t written = std::fwrite(data, 1, size, Stream_);
+    if (written == 0 || std::ferror(Stream_)) Failed(errno);
     data += written;
     size -= written;
   }
   errno = 0;
-  if (std::fflush(stdout) != 0) OutputFailed(errno);
+  if (std::fflush(Stream_) != 0) Failed(errno);
 }
 
-}  // namespace
-
-void FlushOut() {
-  if (Failed) OutputFailed(0);
-  std::size_t size = Used;
-  Used = 0;
-  WriteThrough(Buffer, size);
+void TOutput::Flush() {
+  if (Memory_) return;
+  if (Failed_) Failed(0);
+  std::size_t size = Used_;
+  Used_ = 0;
+  WriteThrough(Buffer_.get(), size);
 }
 
-void WriteOut(std::string_view text) {
-  if (Failed) OutputFailed(0);
-  if (text.size() > BufferSize - Used) {
-    FlushOut();
-    if (text.size() >= BufferSize) {
-      WriteThrough(text.data(), text.size());
-      return;
-    }
+// A text that does not fit what is left of the buffer (or output that has
+// failed): the buffer goes out first, then a text as long as the buffer
+// goes straight through.
+void TOutput::WriteLong(std::string_view text) {
+  if (Failed_) Failed(0);
+  Flush();
+  if (text.size() >= BufferSize) {
+    WriteThrough(text.data(), text.size());
+    return;
   }
-  std::memcpy(Buffer + Used, text.data(), text.size());
-  Used += text.size();
+  std::memcpy(Buffer_.get() + Used_, text.data(), text.size());
+  Used_ += text.size();
 }
 
-void WriteOutLine(std::string_view text) {
-  WriteOut(text);
-  WriteOut("\n");
-}
-
-void ResetOut() {
-  Used = 0;
-  Failed = false;
-  FailedError = 0;
-  std::clearerr(stdout);
+void TOutput::Reset() {
+  Used_ = 0;
+  Failed_ = false;
+  FailedError_ = 0;
+  if (Stream_) std::clearerr(Stream_);
 }

@@ -2,16 +2,12 @@
 
 #include "documents/DiagnosticCodes.h"
 
-#include <algorithm>
-#include <array>
 
 TRuleSettings::TRuleSettings() {
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) Severity[kind] = DefaultSeverity(static_cast<TErrorKind>(kind));
 }
 
 namespace {
-
-const TRuleSettings Defaults;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -40,17 +36,7 @@ bool AddNamedRules(std::string_view name, TRuleSet& rules) {
   return true;
 }
 
-bool GameProfile = false;
-TSeverity ActiveSeverity[DiagnosticKindCount];
-bool ActiveWarningsAsErrors = false;
-
-namespace {
-// The defaults are in force before any settings are used (tests that check
-// texts without a run).
-[[maybe_unused]] const bool DefaultsInForce = (UseRuleSettings(Defaults), true);
-}  // namespace
-
-void UseRuleSettings(const TRuleSettings& settings) {
+void TRulesInForce::UseRuleSettings(const TRuleSettings& settings) {
   GameProfile = settings.Profile == TProfile::Game;
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) ActiveSeverity[kind] = settings.Severity[kind];
   ActiveWarningsAsErrors = settings.WarningsAsErrors;
@@ -75,32 +61,7 @@ std::optional<TProfile> ProfileByName(std::string_view name) {
 
 std::string_view ProfileName(TProfile profile) { return profile == TProfile::Game ? "game" : "strict"; }
 
-namespace {
-
-// The rule names in sorted order, for lookups by halving: suppression
-// comments may name rules thousands of times.
-struct TNamedRule {
-  std::string_view Name;
-  TErrorKind Kind;
-};
-
-std::array<TNamedRule, DiagnosticKindCount> SortedRuleNames() {
-  std::array<TNamedRule, DiagnosticKindCount> names;
-  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
-    names[kind] = {DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Code, static_cast<TErrorKind>(kind)};
-  std::sort(names.begin(), names.end(), [](const TNamedRule& a, const TNamedRule& b) { return a.Name < b.Name; });
-  return names;
-}
-
-}  // namespace
-
-std::optional<TErrorKind> RuleByName(std::string_view name) {
-  static const std::array<TNamedRule, DiagnosticKindCount> Names = SortedRuleNames();
-  auto found = std::lower_bound(Names.begin(), Names.end(), name,
-                                [](const TNamedRule& rule, std::string_view key) { return rule.Name < key; });
-  if (found == Names.end() || found->Name != name) return std::nullopt;
-  return found->Kind;
-}
+std::optional<TErrorKind> RuleByName(std::string_view name) { return KindByCode(name); }
 
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown) {
   bool known = true;

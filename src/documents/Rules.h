@@ -1,8 +1,8 @@
 // Which rules a check applies and how it reports them: the profile (the
 // strict language, the default, or the language the game itself loads) and
 // a severity per rule, set from the command line, a project or an editor.
-// The settings of the input being checked are process-wide, like the rest of
-// the checker's state: the few places where a rule differs by profile read
+// The settings of the input being checked are part of its checker's state
+// (TRulesInForce): the few places where a rule differs by profile read
 // GameProfile, and AddError reads the severities.
 #pragma once
 
@@ -61,12 +61,17 @@ bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view
 
 // --- the rules in force for the input being checked --------------------------
 
-extern bool GameProfile;
-extern TSeverity ActiveSeverity[DiagnosticKindCount];
-extern bool ActiveWarningsAsErrors;
+// The rules in force in a checker (part of check/Checker.h's state).
+struct TRulesInForce {
+  bool GameProfile = false;
+  TSeverity ActiveSeverity[DiagnosticKindCount];
+  bool ActiveWarningsAsErrors = false;
 
-// Makes the settings the ones in force.
-void UseRuleSettings(const TRuleSettings& settings);
-
-// Whether a kind is reported at all: lets a check skip work for a rule that is off.
-inline bool RuleIsOn(TErrorKind kind) { return ActiveSeverity[kind] != TSeverity::Off; }
+  // The defaults in force.
+  TRulesInForce() { UseRuleSettings(TRuleSettings{}); }
+  // Makes the settings the ones in force.
+  void UseRuleSettings(const TRuleSettings& settings);
+  // Whether a kind is reported at all: lets a check skip work for a rule
+  // that is off.
+  bool RuleIsOn(TErrorKind kind) const { return ActiveSeverity[kind] != TSeverity::Off; }
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/Checker.h"
 #include "documents/Rules.h"
 #include "scanner/Scanner.h"
 
@@ -76,19 +77,19 @@ bool IsSuppressed(TDocumentInfo& document, const TParseError& error) {
   return hidden;
 }
 
-void ReportUnusedSuppression(const TSuppression& suppression, TDocumentInfo& document) {
+void ReportUnusedSuppression(TChecker& checker, const TSuppression& suppression, TDocumentInfo& document) {
   TSourceSpan span{document.Text + suppression.CommentStart + suppression.CommentLength,
                    document.Text + suppression.CommentStart, &document, suppression.CommentLine,
                    document.Text + suppression.CommentLineStart};
-  TParseError* error = NewErrorAtPosition(ekUnusedSuppression, span);
+  TParseError* error = checker.NewErrorAtPosition(ekUnusedSuppression, span);
   if (!suppression.Unknown.empty()) error->Text = document.Pool.Copy(suppression.Unknown);
   error->Param1 = suppression.Malformed ? 1 : 0;
-  AddError(error);
+  checker.AddError(error);
 }
 
 }  // namespace
 
-void NoteSuppressionComment(const char* start, const char* end) {
+void TChecker::NoteSuppressionComment(const char* start, const char* end) {
   TDocumentInfo* document = CurrentToken.Document;
   TSuppression suppression;
   std::string_view text(start, static_cast<std::size_t>(end - start));
@@ -107,7 +108,7 @@ void NoteSuppressionComment(const char* start, const char* end) {
   (suppression.WholeFile ? document->FileSuppressions : document->Suppressions).push_back(std::move(suppression));
 }
 
-void ApplySuppressions(TDocumentInfo& document) {
+void TChecker::ApplySuppressions(TDocumentInfo& document) {
   if (document.Suppressions.empty() && document.FileSuppressions.empty()) return;
   for (TParseError* error = document.FirstError; error;) {
     TParseError* next = error->Next;
@@ -118,5 +119,5 @@ void ApplySuppressions(TDocumentInfo& document) {
   for (const auto* list : {&document.Suppressions, &document.FileSuppressions})
     for (const TSuppression& suppression : *list)
       if (!suppression.Used || suppression.Malformed || !suppression.Unknown.empty())
-        ReportUnusedSuppression(suppression, document);
+        ReportUnusedSuppression(*this, suppression, document);
 }

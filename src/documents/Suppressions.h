@@ -7,12 +7,10 @@
 
 #include "documents/Documents.h"
 
-// Called by the scanner for a comment whose text (after "//" and blanks)
-// begins with "vorlane:"; `start` is the first "/" and `end` the end of the
-// comment. Records the suppression in the current document.
-void NoteSuppressionComment(const char* start, const char* end);
-
-// Takes the diagnostics that the document's suppression comments hide out of
-// its list; then, when the rule is on, reports every suppression comment
-// that hid nothing, names no rule or cannot be read (unused-suppression).
-void ApplySuppressions(TDocumentInfo& document);
+// The operations are the checker's (check/Checker.h): NoteSuppressionComment,
+// called by the scanner for a comment whose text (after "//" and blanks)
+// begins with "vorlane:", records the suppression in the current document;
+// ApplySuppressions takes the diagnostics that the document's suppression
+// comments hide out of its list, then, when the rule is on, reports every
+// suppression comment that hid nothing, names no rule or cannot be read
+// (unused-suppression).

@@ -38,7 +38,7 @@ TNativesRun::~TNativesRun() { Forget(); }
 // Releases the checker's state while it is this run's (the kept texts it
 // refers to go after it), and forgets the marks.
 void TNativesRun::Forget() {
-  if (Begun_ && CheckRunNumber() == Run_) ReleaseCheckState();
+  if (Begun_) Checker_.ReleaseCheckState();
   Begun_ = false;
   Start_ = TCheckMark();
   Steps_.clear();
@@ -46,54 +46,54 @@ void TNativesRun::Forget() {
 
 void TNativesRun::Begin(const TRuleSettings& rules) {
   Forget();
-  BeginCheckRun();
+  Checker_.BeginCheckRun();
+  ++Runs_;
   Rules_ = rules;
-  Run_ = CheckRunNumber();
   Begun_ = true;
-  Start_ = MarkCheckState();
+  Start_ = Checker_.MarkCheckState();
 }
 
 TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
                                 const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
                                 const std::function<void(const TFileReport&)>& report) {
   try {
-    if (!Begun_ || CheckRunNumber() != Run_ || !(rules == Rules_)) Begin(rules);
+    if (!Begun_ || !(rules == Rules_)) Begin(rules);
     // Between two checks the state is at the last kept file's mark.
     std::size_t kept = 0;
     while (kept < Steps_.size() && kept < natives.size() && SameFile(Steps_[kept].File, natives[kept])) ++kept;
     if (kept < Steps_.size()) {
-      RewindCheckState(kept ? Steps_[kept - 1].Mark : Start_);
+      Checker_.RewindCheckState(kept ? Steps_[kept - 1].Mark : Start_);
       Steps_.erase(Steps_.begin() + static_cast<std::ptrdiff_t>(kept), Steps_.end());
     }
     std::vector<const char*> texts;
     for (const TRunFile& file : natives) texts.push_back(file.Text->c_str());
     texts.push_back(target.Text->c_str());
-    TSymbolRecorder recorder(std::move(texts));
+    TSymbolRecorder recorder(Checker_, std::move(texts));
     recorder.Reuse(std::move(last), std::move(Known_));
     if (kept) recorder.Resume(Steps_[kept - 1].Recorded);
     TNativesSink silent;
     for (std::size_t i = kept; i < natives.size(); ++i) {
-      if (CheckNextInput(InputOf(natives[i]), silent, rules).Failure)
+      if (Checker_.CheckNextInput(InputOf(natives[i]), silent, rules).Failure)
         recorder.FinishFailedFile();
       else
         recorder.FinishFile();
-      Steps_.push_back({natives[i], MarkCheckState(), recorder.State()});
+      Steps_.push_back({natives[i], Checker_.MarkCheckState(), recorder.State()});
     }
     TNativesSink sink(&report);
-    TFileReport checked = CheckNextInput(InputOf(target), sink, targetRules);
+    TFileReport checked = Checker_.CheckNextInput(InputOf(target), sink, targetRules);
     if (checked.Failure)
       recorder.FinishFailedFile();
     else
       recorder.FinishFile();
     if (keep) {
-      Steps_.push_back({target, MarkCheckState(), recorder.State()});
+      Steps_.push_back({target, Checker_.MarkCheckState(), recorder.State()});
     } else {
       // What a target that failed (nested too deeply, out of memory) took
       // goes back to the system; a script that checked keeps the arenas'
       // blocks for the next edit.
-      RewindCheckState(Steps_.empty() ? Start_ : Steps_.back().Mark, checked.Failure != nullptr);
+      Checker_.RewindCheckState(Steps_.empty() ? Start_ : Steps_.back().Mark, checked.Failure != nullptr);
     }
-    UseRuleSettings(TRuleSettings{});
+    Checker_.UseRuleSettings(TRuleSettings{});
     TSymbolIndex recorded = recorder.Take();
     Known_ = recorder.TakeMap();
     // A kept file that ran out of memory would stand for its text with

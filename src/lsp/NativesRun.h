@@ -8,12 +8,11 @@
 // mark once the document is done. So an edit of a script checks the script
 // alone, while its natives stay as they were.
 //
-// The checker's state is one per process and one run at a time: the kept
-// files are one list, and a document whose natives part from it (an AI
-// script after a map script) rewinds to the files they share (common.j) and
-// checks its own after them, which the next map script undoes again. A
-// change of the rules begins the run again; so does any use of the checker
-// by someone else in between (CheckRunNumber).
+// A run has a checker of its own: the kept files are one list, and a
+// document whose natives part from it (an AI script after a map script)
+// rewinds to the files they share (common.j) and checks its own after them,
+// which the next map script undoes again. A change of the rules begins the
+// run again.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "documents/Rules.h"
 #include "lsp/SymbolIndex.h"
 #include "lsp/Workspace.h"
@@ -49,6 +48,10 @@ class TNativesRun {
                      const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
                      const std::function<void(const TFileReport&)>& report);
 
+  // How many inputs were checked, and how many runs were begun.
+  std::uint64_t CheckedInputCount() const { return Checker_.CheckedInputCount(); }
+  std::uint64_t RunCount() const { return Runs_; }
+
  private:
   struct TStep {
     TRunFile File;            // its text stays alive while the checker's state refers to it
@@ -63,6 +66,7 @@ class TNativesRun {
   TCheckMark Start_;          // the state before the first file
   TRuleSettings Rules_;
   TSymbolMap Known_;          // the last recorder's map of symbols, for the next one's storage
-  std::uint64_t Run_ = 0;     // CheckRunNumber when the run was begun
+  TChecker Checker_;
+  std::uint64_t Runs_ = 0;
   bool Begun_ = false;
 };

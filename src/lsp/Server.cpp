@@ -718,10 +718,10 @@ void TServer::CheckChanged() {
 
 int RunLanguageServer() {
   UseBinaryStandardStreams();
-  ResetOut();
-  TServer server([](std::string_view bytes) {
-    WriteOut(bytes);
-    FlushOut();
+  TOutput out(stdout);
+  TServer server([&out](std::string_view bytes) {
+    out.Write(bytes);
+    out.Flush();
   });
   TMessageReader reader;
   static char buffer[1 << 16];

@@ -51,6 +51,10 @@ class TServer {
 
   TPositionEncoding Encoding() const { return Encoding_; }
   TWorkspace& Workspace() { return Workspace_; }
+  // How many inputs the server's checkers have checked, and how many runs
+  // they have begun: lets tests see what an edit checks again.
+  std::uint64_t CheckedInputCount() const { return Natives_.CheckedInputCount(); }
+  std::uint64_t CheckRunCount() const { return Natives_.RunCount(); }
 
  private:
   void Dispatch(TJson& message);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "parser/Statements.h"
 #include "scanner/Scanner.h"
@@ -9,8 +10,6 @@
 #include "types/TypesUtils.h"
 
 namespace {
-
-TSymbolRecorder* Active = nullptr;
 
 std::string NameOf(const TSymbol* symbol) { return symbol && symbol->Name ? symbol->Name : "?"; }
 
@@ -146,20 +145,15 @@ std::int64_t TSymbolIndex::DeclarationAt(std::size_t offset, std::uint32_t targe
   return -1;
 }
 
-TSymbolRecorder::TSymbolRecorder(std::vector<const char*> texts) : Texts_(std::move(texts)) {
-  Active = this;
-  SymbolDeclaredHook = OnDeclared;
-  SymbolResolvedHook = OnResolved;
+TSymbolRecorder::TSymbolRecorder(TChecker& checker, std::vector<const char*> texts)
+    : Checker_(checker), Previous_(checker.Observer), Texts_(std::move(texts)) {
+  checker.Observer = this;
 }
 
-TSymbolRecorder::~TSymbolRecorder() {
-  SymbolDeclaredHook = nullptr;
-  SymbolResolvedHook = nullptr;
-  Active = nullptr;
-}
+TSymbolRecorder::~TSymbolRecorder() { Checker_.Observer = Previous_; }
 
-std::uint32_t TSymbolRecorder::FileOfCurrentToken() {
-  const TDocumentInfo* document = CurrentToken.Document;
+std::uint32_t TSymbolRecorder::FileOfCurrentToken(const TChecker& checker) {
+  const TDocumentInfo* document = checker.CurrentToken.Document;
   if (document == LastDocument_) return LastFile_;
   LastDocument_ = document;
   LastFile_ = NoFile;
@@ -179,34 +173,34 @@ void TSymbolRecorder::FinishPendingVariables() {
   PendingVariables_.clear();
 }
 
-void TSymbolRecorder::OnDeclared(TSymbol& symbol) {
-  TSymbolRecorder& self = *Active;
+void TSymbolRecorder::Declared(const TChecker& checker, TSymbol& symbol) {
+  TSymbolRecorder& self = *this;
   self.FinishPendingVariables();
-  std::uint32_t file = self.FileOfCurrentToken();
+  std::uint32_t file = self.FileOfCurrentToken(checker);
   if (file == NoFile) return;
   TDeclaration declaration;
   declaration.File = file;
-  declaration.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[file]);
-  declaration.Length = TokenLength(CurrentToken);
-  declaration.Name.assign(CurrentToken.Start, declaration.Length);
-  if (symbol.Kind == ikVariable && CurrentFunction) {
-    std::int64_t container = self.Known_.Find(CurrentFunction);
+  declaration.Start = static_cast<std::size_t>(checker.CurrentToken.Start - self.Texts_[file]);
+  declaration.Length = TokenLength(checker.CurrentToken);
+  declaration.Name.assign(checker.CurrentToken.Start, declaration.Length);
+  if (symbol.Kind == ikVariable && checker.CurrentFunction) {
+    std::int64_t container = self.Known_.Find(checker.CurrentFunction);
     if (container >= 0) declaration.Container = static_cast<std::int32_t>(container);
   }
   // The role of a variable is known only once its flags are set.
   declaration.Role = symbol.Kind == ikType ? TDeclarationRole::Type
                      : symbol.Kind == ikFunction ? TDeclarationRole::Function
-                     : CurrentFunction ? TDeclarationRole::Local : TDeclarationRole::Global;
+                     : checker.CurrentFunction ? TDeclarationRole::Local : TDeclarationRole::Global;
   auto index = static_cast<std::uint32_t>(self.Index_.Declarations.size());
   self.Index_.Declarations.push_back(std::move(declaration));
   self.Known_.Set(&symbol, index);
   (symbol.Kind == ikVariable ? self.PendingVariables_ : self.PendingOthers_).emplace_back(&symbol, index);
 }
 
-void TSymbolRecorder::OnResolved(TSymbol& symbol) {
-  TSymbolRecorder& self = *Active;
+void TSymbolRecorder::Resolved(const TChecker& checker, TSymbol& symbol) {
+  TSymbolRecorder& self = *this;
   self.FinishPendingVariables();
-  std::uint32_t file = self.FileOfCurrentToken();
+  std::uint32_t file = self.FileOfCurrentToken(checker);
   if (file == NoFile) return;
   std::int64_t known = self.Known_.Find(&symbol);
   std::uint32_t index;
@@ -224,8 +218,8 @@ void TSymbolRecorder::OnResolved(TSymbol& symbol) {
   }
   TUse use;
   use.File = file;
-  use.Start = static_cast<std::size_t>(CurrentToken.Start - self.Texts_[file]);
-  use.Length = TokenLength(CurrentToken);
+  use.Start = static_cast<std::size_t>(checker.CurrentToken.Start - self.Texts_[file]);
+  use.Length = TokenLength(checker.CurrentToken);
   use.Declaration = index;
   self.Index_.Uses.push_back(use);
 }

@@ -1,8 +1,8 @@
 // What the checker resolved while it checked a run: every declaration of
 // every file in the run, and every name that resolved to a declaration (in
 // the target, the document the editor asks about, and in the natives files
-// checked before it, for references). Recorded
-// through the scopes' hooks, which are set only while a recorder is active.
+// checked before it, for references). Recorded by a recorder that observes
+// the checker (TCheckObserver) while it is set on it.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "check/Check.h"
 
 struct TSymbol;
+class TChecker;
 
 enum class TDeclarationRole : std::uint8_t { Type, Global, Parameter, Local, Function, Native };
 
@@ -74,12 +76,12 @@ struct TRecordedState {
   TSymbolMap Known;
 };
 
-// Sets the hooks while it lives; only one may be active at a time.
-class TSymbolRecorder {
+// Observes the checker while it lives.
+class TSymbolRecorder : public TCheckObserver {
  public:
   // `texts` are the run's inputs in order.
-  explicit TSymbolRecorder(std::vector<const char*> texts);
-  ~TSymbolRecorder();
+  TSymbolRecorder(TChecker& checker, std::vector<const char*> texts);
+  ~TSymbolRecorder() override;
   TSymbolRecorder(const TSymbolRecorder&) = delete;
   TSymbolRecorder& operator=(const TSymbolRecorder&) = delete;
 
@@ -106,11 +108,13 @@ class TSymbolRecorder {
   TSymbolMap TakeMap() { return std::move(Known_); }
 
  private:
-  static void OnDeclared(TSymbol& symbol);
-  static void OnResolved(TSymbol& symbol);
-  std::uint32_t FileOfCurrentToken();
+  void Declared(const TChecker& checker, TSymbol& symbol) override;
+  void Resolved(const TChecker& checker, TSymbol& symbol) override;
+  std::uint32_t FileOfCurrentToken(const TChecker& checker);
   void FinishPendingVariables();
 
+  TChecker& Checker_;
+  TCheckObserver* Previous_;
   std::vector<const char*> Texts_;
   TSymbolIndex Index_;
   TSymbolMap Known_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,7 +15,7 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
-#include "check/Check.h"
+#include "check/Checker.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -30,18 +31,19 @@ namespace {
 
 // After a failure that ends the run, what was already printed still goes out
 // if it can.
-void TryFlush() {
+void TryFlush(TOutput* out) {
+  if (!out) return;
   try {
-    FlushOut();
+    out->Flush();
   } catch (const TFailure&) {
   }
 }
 
 // --help and --version: their text on standard output.
-int PrintAndExit(const std::string& text) {
+int PrintAndExit(TOutput& out, const std::string& text) {
   try {
-    WriteOut(text);
-    FlushOut();
+    out.Write(text);
+    out.Flush();
   } catch (const TFailure& failure) {
     std::fprintf(stderr, "vorlane: %s\n", failure.Message.c_str());
     return -1;
@@ -54,27 +56,30 @@ int PrintAndExit(const std::string& text) {
 // hint on standard error.
 class THintingWriter : public TUndeclaredWatch {
  public:
-  explicit THintingWriter(TCheckSink& writer) : TUndeclaredWatch(writer) {}
+  THintingWriter(TCheckSink& writer, const TChecker& checker) : TUndeclaredWatch(writer), Checker_(checker) {}
   void FinishFile(const TFileReport& file) override {
     TUndeclaredWatch::FinishFile(file);
     if (SawUndeclared() && !NativesSeen_) {
-      NativesSeen_ = CheckedInputsDeclareNatives();
+      NativesSeen_ = Checker_.CheckedInputsDeclareNatives();
       if (!NativesSeen_) ShowNativesHint(file.Name, false);
     }
     Reset();
   }
 
  private:
+  const TChecker& Checker_;
   bool NativesSeen_ = false;
 };
 
-// Checks the files with the writer of the chosen format.
-void CheckFiles(const TOptions& options) {
+// Checks the files with the writer of the chosen format; answers the exit
+// status.
+int CheckFiles(const TOptions& options, TOutput& out) {
   // Maps among the files stand for their scripts and natives.
   const TExpandedInputs expanded = ExpandMapInputs(options.Files);
-  auto writer = NewReportWriter(options.Format, options.Rules);
-  THintingWriter hinting(*writer);
-  CheckInputs(expanded.Inputs, hinting, options.Rules);
+  auto writer = NewReportWriter(options.Format, out, options.Rules);
+  TChecker checker;
+  THintingWriter hinting(*writer, checker);
+  return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
 // Whether any file argument is a folder: the project mode.
@@ -119,8 +124,9 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
   return names;
 }
 
-// Checks a project; answers false when its file cannot be used.
-bool CheckProject(const TOptions& options) {
+// Checks a project; answers false when its file cannot be used, else sets
+// the exit status.
+bool CheckProject(const TOptions& options, TOutput& out, int& status) {
   TProjectFile project;
   if (!LoadProject(options, project)) return false;
   TProjectRunSettings settings;
@@ -139,7 +145,7 @@ bool CheckProject(const TOptions& options) {
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
-  RunProject(settings);
+  status = RunProject(settings, out);
   return true;
 }
 
@@ -160,18 +166,20 @@ int RunChecker(int argc, const char* const* argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  ResetOut();
+  int status = 0;
+  std::unique_ptr<TOutput> out;
   try {
+    out = std::make_unique<TOutput>(stdout);
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
     if (!options.Error.empty()) {
       std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
       return -1;
     }
-    if (options.Help) return PrintAndExit(HelpText());
-    if (options.Version) return PrintAndExit(VersionText());
-    if (options.ListRules) return PrintAndExit(RulesText());
-    if (!options.Explain.empty()) return PrintAndExit(ExplainText(options.Explain));
+    if (options.Help) return PrintAndExit(*out, HelpText());
+    if (options.Version) return PrintAndExit(*out, VersionText());
+    if (options.ListRules) return PrintAndExit(*out, RulesText());
+    if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
         std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");
@@ -180,20 +188,18 @@ int RunChecker(int argc, const char* const* argv) {
       return RunLanguageServer();
     }
     if (WantsProject(options)) {
-      if (!CheckProject(options)) return -1;
+      if (!CheckProject(options, *out, status)) return -1;
     } else {
-      CheckFiles(options);
+      status = CheckFiles(options, *out);
     }
   } catch (const TFailure& failure) {
-    ExitCode = -1;
-    TryFlush();
+    status = -1;
+    TryFlush(out.get());
     ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
   } catch (const std::bad_alloc&) {
-    ExitCode = -1;
-    TryFlush();
+    status = -1;
+    TryFlush(out.get());
     ShowFailure("EOutOfMemory", "Out of memory");
   }
-  ReleaseCheckState();
-  ResetOut();
-  return ExitCode;
+  return status;
 }

@@ -85,7 +85,7 @@ constexpr TOptionRule OptionRules[] = {
     {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
     {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
      [](TOptions& options, std::string_view value) { options.Config = value; }},
-    {"--jobs", "N", "check a project's scripts in N processes (default: one per CPU)", ApplyJobs},
+    {"--jobs", "N", "check a project's scripts on N threads, at most 64 (default: one per CPU)", ApplyJobs},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},

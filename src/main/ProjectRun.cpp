@@ -2,29 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <memory>
-#include <new>
-#include <stdexcept>
+#include <condition_variable>
 #include <cstdint>
-#include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "archive/MapInputs.h"
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "main/NativesHint.h"
-#include "main/OutputCapture.h"
-
-#ifndef _WIN32
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+#include "platform/Platform.h"
 
 namespace {
 
@@ -54,34 +47,48 @@ class TSilentSink : public TCheckSink {
   void FinishRun(const TRunTotals&) override {}
 };
 
-// Checks inputs one after the other from the state the run is in and takes
-// their reports as one fragment. Their declarations stay until the caller
-// rewinds.
-TFragment CheckToFragment(const std::vector<TCheckInput>& inputs, TReportWriter& writer, TOutputCapture& capture,
+// A writer of fragments: the format's writer, writing into memory.
+class TFragmentWriter {
+ public:
+  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules)
+      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules)) {}
+  TReportWriter& Writer() { return *Writer_; }
+  // What was written since the last call, taken.
+  std::string Take() {
+    std::string bytes;
+    bytes.swap(Bytes_);
+    return bytes;
+  }
+
+ private:
+  std::string Bytes_;
+  TOutput Out_;
+  std::unique_ptr<TReportWriter> Writer_;
+};
+
+// Checks inputs one after the other from the state the checker's run is in
+// and takes their reports as one fragment. Their declarations stay until the
+// caller rewinds.
+TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inputs, TFragmentWriter& writer,
                           const TRuleSettings& rules) {
-  ExitCode = 0;
-  TUndeclaredWatch watch(writer);
-  writer.BeginFragment();
-  capture.Start();
+  checker.ExitCode = 0;
+  TUndeclaredWatch watch(writer.Writer());
+  writer.Writer().BeginFragment();
+  writer.Take();
   TFragment fragment;
   for (const TCheckInput& input : inputs) {
-    TFileReport report = CheckNextInput(input, watch, rules);
+    TFileReport report = checker.CheckNextInput(input, watch, rules);
     watch.FinishFile(report);
     ++fragment.Files;
     fragment.Lines += report.Lines;
     fragment.Errors += report.Errors();
     fragment.Warnings += report.Warnings;
   }
-  fragment.Bytes = capture.Stop();
-  fragment.Event = ExitCode;
+  fragment.Bytes = writer.Take();
+  fragment.Event = checker.ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
-  fragment.Info = writer.EndFragment();
+  fragment.Info = writer.Writer().EndFragment();
   return fragment;
-}
-
-TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutputCapture& capture,
-                          const TRuleSettings& rules) {
-  return CheckToFragment(std::vector<TCheckInput>{input}, writer, capture, rules);
 }
 
 // The natives of the two kinds of script: the files both lists start with
@@ -101,7 +108,7 @@ TFragment CheckToFragment(const TCheckInput& input, TReportWriter& writer, TOutp
 // beginning the run anew, which costs no copy.
 class TNativesState {
  public:
-  explicit TNativesState(const TProjectRunSettings& settings) : Rules_(settings.Rules) {
+  TNativesState(const TProjectRunSettings& settings, TChecker& checker) : Checker_(checker), Rules_(settings.Rules) {
     const auto& map = settings.MapNatives;
     const auto& ai = settings.AiNatives;
     std::size_t common = 0;
@@ -116,13 +123,12 @@ class TNativesState {
   // The run's first pass, in the parent: every natives file checked and
   // reported once, in order (common, then map's, then AI's), each report
   // handed to `report` with its place in the run.
-  void CheckAll(TReportWriter& writer, TOutputCapture& capture,
-                const std::function<void(std::size_t, TFragment)>& report) {
-    BeginCheckRun();
+  void CheckAll(TFragmentWriter& writer, const std::function<void(std::size_t, TFragment)>& report) {
+    Checker_.BeginCheckRun();
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
-      TFragment fragment = CheckToFragment({name, nullptr}, writer, capture, Rules_);
+      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, Rules_);
       fragment.NativesHint = false;
       if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
       reported.push_back(name);
@@ -157,7 +163,7 @@ class TNativesState {
   void Enter(int kind) {
     if (kind == Current_) {
       if (KindMarked_)
-        RewindCheckState(Kind_);
+        Checker_.RewindCheckState(Kind_);
       else
         EnterBase();
       return;
@@ -176,7 +182,7 @@ class TNativesState {
       // Before the end of the common files: the run begins anew.
       Base_ = TCheckMark();
       BaseValid_ = false;
-      BeginCheckRun();
+      Checker_.BeginCheckRun();
       CheckSilently(Common_, count);
       return;
     }
@@ -186,15 +192,16 @@ class TNativesState {
 
   int Current() const { return Current_; }
   bool HasNatives() const { return HasNatives_; }
+  TChecker& Checker() { return Checker_; }
 
  private:
   void EnterMarked(int kind) {
     // The old mark's copy goes before the new one is taken.
     Kind_ = TCheckMark();
     KindMarked_ = !Own_[kind].empty();
-    if (KindMarked_) Kind_ = MarkCheckState();
+    if (KindMarked_) Kind_ = Checker_.MarkCheckState();
     Current_ = kind;
-    HasNatives_ = CheckedInputsDeclareNatives();
+    HasNatives_ = Checker_.CheckedInputsDeclareNatives();
   }
 
   void LeaveKind() {
@@ -205,7 +212,7 @@ class TNativesState {
 
   void MarkBase() {
     Base_ = TCheckMark();
-    if (!Common_.empty()) Base_ = MarkCheckState();
+    if (!Common_.empty()) Base_ = Checker_.MarkCheckState();
     BaseValid_ = true;
   }
 
@@ -214,10 +221,10 @@ class TNativesState {
   // no use after it.
   void EnterBase() {
     if (BaseValid_ && !Common_.empty()) {
-      RewindCheckState(Base_);
+      Checker_.RewindCheckState(Base_);
       return;
     }
-    BeginCheckRun();
+    Checker_.BeginCheckRun();
     if (BaseValid_) return;  // no common files: the base is the run's start
     CheckSilently(Common_, Common_.size());
     MarkBase();
@@ -226,9 +233,11 @@ class TNativesState {
   // Checks the first `count` files again, their report already in the run.
   void CheckSilently(const std::vector<std::string>& names, std::size_t count) {
     TSilentSink silent;
-    for (std::size_t i = 0; i < count; ++i) silent.FinishFile(CheckNextInput({names[i], nullptr}, silent, Rules_));
+    for (std::size_t i = 0; i < count; ++i)
+      silent.FinishFile(Checker_.CheckNextInput({names[i], nullptr}, silent, Rules_));
   }
 
+  TChecker& Checker_;
   const TRuleSettings& Rules_;
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
@@ -324,8 +333,8 @@ std::vector<std::size_t> WorkOrder(const TProjectRunSettings& settings, int firs
 
 // Checks the scripts that `next` hands out, each from its kind's natives,
 // and hands each report to `done` with its script's number.
-void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, TReportWriter& writer,
-                  TOutputCapture& capture, const std::function<std::optional<std::size_t>()>& next,
+void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, TFragmentWriter& writer,
+                  const std::function<std::optional<std::size_t>()>& next,
                   const std::function<void(std::size_t, TFragment)>& done) {
   while (std::optional<std::size_t> script = next()) {
     const TProjectScript& entry = settings.Scripts[*script];
@@ -336,275 +345,126 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
     else
       natives.EnterFirst(kind, inputs.NativesKept);
     if (!settings.ScriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &settings.ScriptRules[*script];
-    TFragment fragment = CheckToFragment(inputs.Expanded.Inputs, writer, capture, settings.Rules);
+    TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules);
     if (fragment.NativesHint)
-      fragment.NativesHint = inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !CheckedInputsDeclareNatives();
+      fragment.NativesHint =
+          inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !natives.Checker().CheckedInputsDeclareNatives();
     done(*script, std::move(fragment));
   }
 }
 
-#ifndef _WIN32
-
-// A fragment on the pipe from a worker: the fields in order, numbers as 8
-// bytes, texts as their length and bytes; the whole record after its length.
-void PutNumber(std::string& out, std::uint64_t value) {
-  char bytes[8];
-  std::memcpy(bytes, &value, 8);
-  out.append(bytes, 8);
-}
-
-void PutText(std::string& out, std::string_view text) {
-  PutNumber(out, text.size());
-  out.append(text);
-}
-
-std::string EncodeRecord(std::size_t script, const TFragment& fragment) {
-  std::string payload;
-  PutNumber(payload, script);
-  PutNumber(payload, fragment.Files);
-  PutNumber(payload, fragment.Lines);
-  PutNumber(payload, fragment.Errors);
-  PutNumber(payload, fragment.Warnings);
-  PutNumber(payload, static_cast<std::uint64_t>(static_cast<std::int64_t>(fragment.Event)));
-  PutNumber(payload, fragment.NativesHint);
-  PutNumber(payload, fragment.Info.Items);
-  PutNumber(payload, fragment.Info.NoteCount);
-  PutNumber(payload, fragment.Info.Failures);
-  PutNumber(payload, fragment.Info.Notes.size());
-  for (const std::string& note : fragment.Info.Notes) PutText(payload, note);
-  PutText(payload, fragment.Bytes);
-  std::string record;
-  PutText(record, payload);
-  return record;
-}
-
-class TRecordReader {
+// The fragments the threads have checked, waiting to be joined, and the
+// next script to hand out.
+class TWorkQueue {
  public:
-  explicit TRecordReader(std::string_view bytes) : Bytes_(bytes) {}
-  std::uint64_t Number() {
-    std::uint64_t value = 0;
-    if (Bytes_.size() < 8) throw std::out_of_range("record");
-    std::memcpy(&value, Bytes_.data(), 8);
-    Bytes_.remove_prefix(8);
-    return value;
+  TWorkQueue(const std::vector<std::size_t>& order, unsigned workers) : Order_(order), Running_(workers) {}
+
+  // The next script, or none when every one is handed out or the run stopped.
+  std::optional<std::size_t> Next() {
+    if (Stopped_) return std::nullopt;
+    const std::size_t at = Next_.fetch_add(1);
+    if (at >= Order_.size()) return std::nullopt;
+    return Order_[at];
   }
-  std::string Text() {
-    const std::uint64_t size = Number();
-    if (Bytes_.size() < size) throw std::out_of_range("record");
-    std::string text(Bytes_.substr(0, size));
-    Bytes_.remove_prefix(size);
-    return text;
+  void Done(std::size_t script, TFragment fragment) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Ready_.emplace(script, std::move(fragment));
+    Changed_.notify_one();
   }
+  // A thread is done (whatever it did not report is checked by the caller).
+  void Finished() {
+    std::lock_guard<std::mutex> lock(Lock_);
+    --Running_;
+    Changed_.notify_one();
+  }
+  // Hands each fragment to `join` as it comes, until every thread finished.
+  void JoinAll(const std::function<void(std::size_t, TFragment)>& join) {
+    std::unique_lock<std::mutex> lock(Lock_);
+    for (;;) {
+      while (!Ready_.empty()) {
+        auto first = Ready_.begin();
+        const std::size_t script = first->first;
+        TFragment fragment = std::move(first->second);
+        Ready_.erase(first);
+        lock.unlock();
+        join(script, std::move(fragment));
+        lock.lock();
+      }
+      if (!Running_) return;
+      Changed_.wait(lock);
+    }
+  }
+  // No more scripts are handed out (the report cannot be written).
+  void Stop() { Stopped_ = true; }
 
  private:
-  std::string_view Bytes_;
+  const std::vector<std::size_t>& Order_;
+  std::atomic<std::size_t> Next_{0};
+  std::atomic<bool> Stopped_{false};
+  std::mutex Lock_;
+  std::condition_variable Changed_;
+  std::map<std::size_t, TFragment> Ready_;
+  unsigned Running_;
 };
 
-void DecodeRecord(std::string_view payload, std::size_t& script, TFragment& fragment) {
-  TRecordReader reader(payload);
-  script = reader.Number();
-  fragment.Files = reader.Number();
-  fragment.Lines = reader.Number();
-  fragment.Errors = reader.Number();
-  fragment.Warnings = reader.Number();
-  fragment.Event = static_cast<int>(static_cast<std::int64_t>(reader.Number()));
-  fragment.NativesHint = reader.Number() != 0;
-  fragment.Info.Items = reader.Number();
-  fragment.Info.NoteCount = reader.Number();
-  fragment.Info.Failures = reader.Number();
-  const std::uint64_t notes = reader.Number();
-  for (std::uint64_t i = 0; i < notes; ++i) fragment.Info.Notes.push_back(reader.Text());
-  fragment.Bytes = reader.Text();
-}
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(descriptor, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-struct TWorker {
-  pid_t Process = -1;
-  int Pipe = -1;
-  std::string Buffer;
-};
-
-// The next script for any process: a counter in memory the workers share.
-struct TSharedQueue {
-  std::atomic<std::size_t> Next{0};
-};
-static_assert(std::atomic<std::size_t>::is_always_lock_free);
-
-// A worker's life: the scripts the queue hands it, each record written to
-// the pipe; ends the process.
-[[noreturn]] void RunWorker(const TProjectRunSettings& settings, TNativesState& natives, TReportWriter& writer,
-                            const std::vector<std::size_t>& order, TSharedQueue& queue, int pipe) {
-  int status = 0;
-  try {
-    TOutputCapture capture;
-    auto next = [&]() -> std::optional<std::size_t> {
-      const std::size_t at = queue.Next.fetch_add(1);
-      if (at >= order.size()) return std::nullopt;
-      return order[at];
-    };
-    CheckScripts(settings, natives, writer, capture, next, [&](std::size_t script, TFragment fragment) {
-      if (!WriteAll(pipe, EncodeRecord(script, fragment))) _exit(3);
-    });
-  } catch (...) {
-    // The parent checks whatever this worker did not report.
-    status = 2;
-  }
-  _exit(status);
-}
-
-// Reads what the workers send until every one has finished, joining the
-// fragments as they come.
-void CollectWorkers(std::vector<TWorker>& workers, std::size_t nativesCount, TFragmentJoiner& joiner) {
-  std::vector<pollfd> polled;
-  for (;;) {
-    polled.clear();
-    for (const TWorker& worker : workers)
-      if (worker.Pipe >= 0) polled.push_back({worker.Pipe, POLLIN, 0});
-    if (polled.empty()) break;
-    if (poll(polled.data(), polled.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (TWorker& worker : workers) {
-      if (worker.Pipe < 0) continue;
-      auto it = std::find_if(polled.begin(), polled.end(), [&](const pollfd& p) { return p.fd == worker.Pipe; });
-      if (it == polled.end() || !it->revents) continue;
-      char chunk[1 << 16];
-      const ssize_t n = read(worker.Pipe, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        close(worker.Pipe);
-        worker.Pipe = -1;
-        continue;
-      }
-      worker.Buffer.append(chunk, static_cast<std::size_t>(n));
-      while (worker.Buffer.size() >= 8) {
-        std::uint64_t size;
-        std::memcpy(&size, worker.Buffer.data(), 8);
-        if (worker.Buffer.size() - 8 < size) break;
-        std::size_t script = 0;
-        TFragment fragment;
-        try {
-          DecodeRecord(std::string_view(worker.Buffer).substr(8, size), script, fragment);
-          joiner.Add(nativesCount + script, std::move(fragment));
-        } catch (const std::out_of_range&) {
-        }
-        worker.Buffer.erase(0, 8 + size);
-      }
-    }
-  }
-  for (TWorker& worker : workers) {
-    int status;
-    while (waitpid(worker.Process, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-}
-
-// Starts the workers; none when the system refuses (the parent then checks
-// every script itself).
-std::vector<TWorker> StartWorkers(unsigned count, const TProjectRunSettings& settings, TNativesState& natives,
-                                  TReportWriter& writer, const std::vector<std::size_t>& order,
-                                  TSharedQueue& queue) {
-  std::vector<TWorker> workers;
-  FlushOut();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  for (unsigned i = 0; i < count; ++i) {
-    int ends[2];
-    if (pipe(ends) != 0) break;
-    const pid_t process = fork();
-    if (process < 0) {
-      close(ends[0]);
-      close(ends[1]);
-      break;
-    }
-    if (process == 0) {
-      close(ends[0]);
-      for (const TWorker& other : workers) close(other.Pipe);
-      RunWorker(settings, natives, writer, order, queue, ends[1]);
-    }
-    close(ends[1]);
-    workers.push_back({process, ends[0], {}});
-  }
-  return workers;
-}
-
-#endif
+// Each thread's checker holds the natives of its scripts (tens of MiB with
+// the game's): more threads than this cost memory and gain no time.
+constexpr std::size_t MaxThreads = 64;
 
 }  // namespace
 
-bool WorkerProcessesAvailable() {
-#ifdef _WIN32
-  return false;
-#else
-  return true;
-#endif
-}
+unsigned CpuCount() { return ProcessorCount(); }
 
-unsigned CpuCount() {
-#ifdef _WIN32
-  return 1;
-#else
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-#endif
-}
-
-int RunProject(const TProjectRunSettings& settings) {
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, settings.Rules);
-  // Fragments are written by a writer of their own, so the run's writer
-  // only ever joins.
-  std::unique_ptr<TReportWriter> fragments = NewReportWriter(settings.Format, settings.Rules);
-  TNativesState natives(settings);
+int RunProject(const TProjectRunSettings& settings, TOutput& out) {
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  TChecker checker;
+  TFragmentWriter fragments(settings.Format, settings.Rules);
+  TNativesState natives(settings, checker);
   const std::size_t nativesCount = natives.ReportCount();
   TFragmentJoiner joiner(*writer, settings, nativesCount);
-  std::vector<std::size_t> order;
-  {
-    TOutputCapture capture;
-    natives.CheckAll(*fragments, capture, [&](std::size_t index, TFragment fragment) {
-      joiner.Add(index, std::move(fragment));
-    });
-    order = WorkOrder(settings, std::max(natives.Current(), 0));
-    // In the state of the first script's kind before the workers start, so
-    // that they share it rather than each checking its natives again.
-    if (!order.empty()) natives.Enter(KindIndex(settings.Scripts[order.front()].Kind));
-  }
-#ifndef _WIN32
-  const auto jobs = static_cast<unsigned>(std::min<std::size_t>(settings.Jobs, order.size()));
+  natives.CheckAll(fragments, [&](std::size_t index, TFragment fragment) { joiner.Add(index, std::move(fragment)); });
+  const std::vector<std::size_t> order = WorkOrder(settings, std::max(natives.Current(), 0));
+  const auto jobs = static_cast<unsigned>(std::min<std::size_t>({settings.Jobs, order.size(), MaxThreads}));
   if (jobs > 1) {
-    void* shared = mmap(nullptr, sizeof(TSharedQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared != MAP_FAILED) {
-      auto* queue = new (shared) TSharedQueue;
-      std::vector<TWorker> workers = StartWorkers(jobs, settings, natives, *fragments, order, *queue);
-      if (!workers.empty()) CollectWorkers(workers, nativesCount, joiner);
-      munmap(shared, sizeof(TSharedQueue));
+    // Each thread checks with a checker of its own, from its first script's
+    // natives on; the fragments come back here to be joined in order.
+    TWorkQueue queue(order, jobs);
+    TThreadGroup threads;
+    const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
+      try {
+        TChecker own;
+        TNativesState ownNatives(settings, own);
+        TFragmentWriter ownFragments(settings.Format, settings.Rules);
+        CheckScripts(
+            settings, ownNatives, ownFragments, [&] { return queue.Next(); },
+            [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });
+      } catch (...) {
+        // The scripts this thread did not report are checked below.
+      }
+      queue.Finished();
+    });
+    for (unsigned i = started; i < jobs; ++i) queue.Finished();
+    try {
+      queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
+    } catch (...) {
+      queue.Stop();
+      threads.Join();
+      throw;
     }
+    threads.Join();
   }
-#endif
-  // Whatever no worker reported (none ran, or one ended early) is checked
-  // here.
+  // Whatever no thread reported (none ran, or one ended early) is checked
+  // here, after the first script's natives.
   std::vector<std::size_t> rest;
   for (std::size_t script : order)
     if (!joiner.Has(nativesCount + script)) rest.push_back(script);
   std::size_t at = 0;
-  TOutputCapture capture;
   CheckScripts(
-      settings, natives, *fragments, capture,
+      settings, natives, fragments,
       [&]() -> std::optional<std::size_t> {
         if (at == rest.size()) return std::nullopt;
         return rest[at++];
       },
       [&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
-  const int status = joiner.Finish();
-  ExitCode = status;
-  return status;
+  return joiner.Finish();
 }

@@ -7,9 +7,10 @@
 // then the scripts in the sorted order of their names, whatever order they
 // were checked in: each file's report is written apart (a fragment) and the
 // fragments are joined in that order, so the bytes are the same for any
-// number of jobs. On POSIX systems more than one job forks worker processes
-// once the natives are checked (they share the natives' state with the
-// parent); on Windows the scripts are checked one after the other.
+// number of jobs. With more than one job, the scripts are checked on that
+// many threads, each with a checker of its own that checks the natives of
+// the scripts it is handed (once per kind it meets) and hands the scripts'
+// fragments back to be joined.
 #pragma once
 
 #include <string>
@@ -33,13 +34,10 @@ struct TProjectRunSettings {
   bool ProjectNamesNatives = false;
 };
 
-// Checks the natives and the scripts and writes the report; answers the exit
-// status (0, 1 or -1) as a run of the classic command line would for the same
-// reports in the same order. A failure outside the files (the output cannot
-// be written) propagates.
-int RunProject(const TProjectRunSettings& settings);
-
-// Whether the run's jobs can run in processes of their own here.
-bool WorkerProcessesAvailable();
+// Checks the natives and the scripts and writes the report to `out`;
+// answers the exit status (0, 1 or -1) as a run of the classic command line
+// would for the same reports in the same order. A failure outside the files
+// (the output cannot be written) propagates.
+int RunProject(const TProjectRunSettings& settings, TOutput& out);
 // The number of CPUs, for the default of --jobs.
 unsigned CpuCount();

@@ -1,5 +1,7 @@
 #include "parser/Expressions.h"
 
+#include "check/Checker.h"
+
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "parser/ParseHelpers.h"
@@ -9,39 +11,36 @@
 
 using namespace parse;
 
-TFunction* CodeReference = nullptr;
-const char* CodeReferenceEnd = nullptr;
-
 namespace {
-
-inline void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
-  ReportAtSpan(ekTypeMismatch, span, from, to);
-}
 
 inline bool IsOrdering(TTokenKind kind) { return kind >= ttLess && kind <= ttGreaterEqual; }
 // "=" between operands is a mistake for "==", and read as such.
 inline bool IsEquality(TTokenKind kind) { return kind == ttEqual || kind == ttNotEqual || kind == ttAssign; }
-inline bool IsRealRoot(const TTypeSymbol* root) { return root == TypeReal || root == TypeRealConstant; }
-inline bool IsConstantRoot(const TTypeSymbol* root) {
-  return root == TypeIntegerConstant || root == TypeRealConstant;
+inline bool IsRealRoot(const TBuiltinTypes& types, const TTypeSymbol* root) {
+  return root == types.TypeReal || root == types.TypeRealConstant;
+}
+inline bool IsConstantRoot(const TBuiltinTypes& types, const TTypeSymbol* root) {
+  return root == types.TypeIntegerConstant || root == types.TypeRealConstant;
 }
 inline bool IsLogicOperator(TTokenKind kind) { return kind == ttAnd || kind == ttOr; }
 
+}  // namespace
+
 // The outcome of one operand of `and`, `or` or `not`.
-TTypeSymbol* CheckLogicOperand(TTypeSymbol* type, const TSourceSpan& span) {
+TTypeSymbol* TChecker::CheckLogicOperand(TTypeSymbol* type, const TSourceSpan& span) {
   if (!type || IsBooleanRoot(RootType(type))) return type;
   ReportAtSpan(ekLogicType, span, type);
   return nullptr;
 }
 
 // Running state of one arithmetic chain.
-struct TArithmeticState {
+struct TChecker::TArithmeticState {
   TSourceSpan Operand;
   TTypeSymbol* Running;
   bool Plus;
 };
 
-void CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t) {
+void TChecker::CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t) {
   if (!t) return;
   if (!s.Running) {
     s.Running = t;
@@ -56,22 +55,22 @@ void CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t) {
   }
   TTypeSymbol* a = RootType(s.Running);
   if (!CanCombine(r, a)) ReportMismatch(s.Operand, t, s.Running);
-  if (a == r && IsRealRoot(r)) {
+  if (a == r && IsRealRoot(*this, r)) {
     s.Running = t;
-  } else if (GameProfile && IsNumericRoot(a) && IsNumericRoot(r) && IsRealRoot(a) != IsRealRoot(r)) {
+  } else if (GameProfile && IsNumericRoot(a) && IsNumericRoot(r) && IsRealRoot(*this, a) != IsRealRoot(*this, r)) {
     // The game computes in reals as soon as one operand is real.
-    s.Running = IsConstantRoot(a) && IsConstantRoot(r) ? TypeRealConstant : TypeReal;
+    s.Running = IsConstantRoot(*this, a) && IsConstantRoot(*this, r) ? TypeRealConstant : TypeReal;
   }
 }
 
 // Running state of one comparison chain.
-struct TComparisonState {
+struct TChecker::TComparisonState {
   TSourceSpan Operand;
   TTypeSymbol* First;
   bool Ordering;
 };
 
-void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
+void TChecker::CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
   if (!t) return;
   if (!s.First) {
     s.First = t;
@@ -83,7 +82,7 @@ void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
 
 // Whether the two sides of "==" or "!=" can be compared; the game compares
 // null with a value of any type.
-bool CanCompare(TTypeSymbol* a, TTypeSymbol* b) {
+bool TChecker::CanCompare(TTypeSymbol* a, TTypeSymbol* b) {
   if (!a || !b) return true;
   TTypeSymbol* ra = RootType(a);
   TTypeSymbol* rb = RootType(b);
@@ -92,14 +91,14 @@ bool CanCompare(TTypeSymbol* a, TTypeSymbol* b) {
 }
 
 // A literal or keyword operand.
-TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type) {
+TTypeSymbol* TChecker::ParseLiteral(TSourceSpan& span, TTypeSymbol* type) {
   span.End = CurrentToken.End;
   NextToken();
   return type;
 }
 
 // name [ '[' expression ']' | '(' arguments ')' ]
-TTypeSymbol* ParseName(TSourceSpan& span) {
+TTypeSymbol* TChecker::ParseName(TSourceSpan& span) {
   span.End = CurrentToken.End;
   TSymbol* symbol = FindSymbol(*CurrentScope, true);
   if (!symbol) {
@@ -123,7 +122,7 @@ TTypeSymbol* ParseName(TSourceSpan& span) {
 }
 
 // 'function' name
-TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
+TTypeSymbol* TChecker::ParseFunctionReference(TSourceSpan& span) {
   TSourceSpan reference = CurrentSpan();
   NextToken();
   if (Is(ttIdentifier)) {
@@ -131,7 +130,7 @@ TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
     TFunction* function = FindFunction(*CurrentScope, false);
     if (function && function->Header.Params.Count > 0)
       ReportAtSpan(GameProfile ? ekCodeTakesParams : ekCodeWithParameters, reference, function);
-    if (function) warn::FunctionUsedAsCode(*function);
+    if (function) Warn.FunctionUsedAsCode(*function);
     reference.End = CurrentToken.End;
     CodeReference = function;
     CodeReferenceEnd = reference.End;
@@ -144,8 +143,8 @@ TTypeSymbol* ParseFunctionReference(TSourceSpan& span) {
 }
 
 // '(' expression ')'
-TTypeSymbol* ParseParenthesized(TSourceSpan& span) {
-  TNestingGuard guard;
+TTypeSymbol* TChecker::ParseParenthesized(TSourceSpan& span) {
+  TNestingGuard guard(*this);
   span.End = CurrentToken.End;
   NextToken();
   TTypeSymbol* type = ParseExpression(span);
@@ -157,8 +156,8 @@ TTypeSymbol* ParseParenthesized(TSourceSpan& span) {
 }
 
 // ('not' | '+' | '-') primary
-TTypeSymbol* ParsePrefixed(TSourceSpan& span) {
-  TNestingGuard guard;
+TTypeSymbol* TChecker::ParsePrefixed(TSourceSpan& span) {
+  TNestingGuard guard(*this);
   bool isNot = Is(ttNot);
   TSourceSpan operand = CurrentSpan();
   NextToken();
@@ -170,7 +169,7 @@ TTypeSymbol* ParsePrefixed(TSourceSpan& span) {
 
 // { ('+' | '-' | '*' | '/') primary }, after the chain's first operand, which
 // has been read onto `operand`; `operand`'s end then moves to the chain's end.
-TTypeSymbol* ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
+TTypeSymbol* TChecker::ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
   TArithmeticState s{operand, first, Is(ttAdd)};
   CheckArithmeticOperand(s, first);
   do {
@@ -180,7 +179,7 @@ TTypeSymbol* ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
     NextToken();
     s.Operand = CurrentSpan();
     TTypeSymbol* operand = ParsePrimary(s.Operand);
-    if (divide && warn::Literals) warn::Divisor(s.Operand, s.Running);
+    if (divide && Warn.Literals) Warn.Divisor(s.Operand, s.Running);
     CheckArithmeticOperand(s, operand);
     if (IsArithmeticOperator(CurrentToken.Kind)) s.Plus = Is(ttAdd);
   } while (IsArithmeticOperator(CurrentToken.Kind));
@@ -189,7 +188,7 @@ TTypeSymbol* ContinueArithmetic(TSourceSpan& operand, TTypeSymbol* first) {
 }
 
 // The arithmetic level read onto a span taken at the current token.
-TTypeSymbol* ParseArithmeticAt(TSourceSpan& operand) {
+TTypeSymbol* TChecker::ParseArithmeticAt(TSourceSpan& operand) {
   TTypeSymbol* type = ParsePrimary(operand);
   return IsArithmeticOperator(CurrentToken.Kind) ? ContinueArithmetic(operand, type) : type;
 }
@@ -201,7 +200,7 @@ TTypeSymbol* ParseArithmeticAt(TSourceSpan& operand) {
 // its level; ordering takes numbers on both sides.
 
 // { ordering-operator arithmetic }, after the first operand, read onto `operand`.
-TTypeSymbol* ContinueOrdering(TSourceSpan& operand, TTypeSymbol* left) {
+TTypeSymbol* TChecker::ContinueOrdering(TSourceSpan& operand, TTypeSymbol* left) {
   do {
     CheckNumeric(left, operand);
     NextToken();
@@ -214,7 +213,7 @@ TTypeSymbol* ContinueOrdering(TSourceSpan& operand, TTypeSymbol* left) {
 }
 
 // { equality-operator ordering }, after the first operand, read onto `operand`.
-TTypeSymbol* ContinueGameComparison(TSourceSpan& operand, TTypeSymbol* first) {
+TTypeSymbol* TChecker::ContinueGameComparison(TSourceSpan& operand, TTypeSymbol* first) {
   TTypeSymbol* left = IsOrdering(CurrentToken.Kind) ? ContinueOrdering(operand, first) : first;
   while (IsEquality(CurrentToken.Kind)) {
     if (Is(ttAssign)) AddError(NewError(ekSingleEquals));
@@ -231,7 +230,7 @@ TTypeSymbol* ContinueGameComparison(TSourceSpan& operand, TTypeSymbol* first) {
 
 // { comparison-operator arithmetic }, after the chain's first operand, which
 // has been read onto `operand`; `operand`'s end then moves to the chain's end.
-TTypeSymbol* ContinueComparison(TSourceSpan& operand, TTypeSymbol* first) {
+TTypeSymbol* TChecker::ContinueComparison(TSourceSpan& operand, TTypeSymbol* first) {
   if (GameProfile) return ContinueGameComparison(operand, first);
   TComparisonState s{operand, first, IsOrdering(CurrentToken.Kind)};
   CheckComparisonOperand(s, first);
@@ -248,14 +247,14 @@ TTypeSymbol* ContinueComparison(TSourceSpan& operand, TTypeSymbol* first) {
 }
 
 // The comparison level read onto a span taken at the current token.
-TTypeSymbol* ParseComparisonAt(TSourceSpan& operand) {
+TTypeSymbol* TChecker::ParseComparisonAt(TSourceSpan& operand) {
   TTypeSymbol* type = ParseArithmeticAt(operand);
   return IsComparisonOperator(CurrentToken.Kind) ? ContinueComparison(operand, type) : type;
 }
 
 // { ('and' | 'or') comparison }, after the chain's first operand, which has
 // been read onto `chain`. The chain keeps its start for every operand.
-TTypeSymbol* ContinueLogic(TSourceSpan& chain, TTypeSymbol* first) {
+TTypeSymbol* TChecker::ContinueLogic(TSourceSpan& chain, TTypeSymbol* first) {
   TTypeSymbol* result = CheckLogicOperand(first, chain);
   unsigned operators = 0;  // bit 0: 'and' seen, bit 1: 'or' seen
   do {
@@ -264,36 +263,34 @@ TTypeSymbol* ContinueLogic(TSourceSpan& chain, TTypeSymbol* first) {
     NextToken();
     result = CheckLogicOperand(ParseComparison(chain), chain);
   } while (IsLogicOperator(CurrentToken.Kind));
-  if (operators == 3 && warn::AndOrMix) warn::AndOrMixed(chain);
+  if (operators == 3 && Warn.AndOrMix) Warn.AndOrMixed(chain);
   return result;
 }
 
 // Reads one level on a span of its own, taken at the current token, and
 // moves the end of the caller's span over what was read.
-template <TTypeSymbol* (*ParseLevelAt)(TSourceSpan&)>
-TTypeSymbol* ParseOnOwnSpan(TSourceSpan& span) {
-  TSourceSpan own = CurrentSpan();
-  TTypeSymbol* type = ParseLevelAt(own);
+template <TTypeSymbol* (TChecker::*ParseLevelAt)(TSourceSpan&)>
+inline TTypeSymbol* ParseOnOwnSpan(TChecker& checker, TSourceSpan& span) {
+  TSourceSpan own = checker.CurrentSpan();
+  TTypeSymbol* type = (checker.*ParseLevelAt)(own);
   span.End = own.End;
   return type;
 }
-
-}  // namespace
 
 // Each level's first operand span starts where the chain starts, so reading
 // the first operand once on the chain's span and then continuing into the
 // levels whose operators follow gives the spans, checks and order of reading
 // the levels one inside the other.
-TTypeSymbol* ContinueExpression(TSourceSpan& chain, TTypeSymbol* type) {
+TTypeSymbol* TChecker::ContinueExpression(TSourceSpan& chain, TTypeSymbol* type) {
   if (IsArithmeticOperator(CurrentToken.Kind)) type = ContinueArithmetic(chain, type);
   if (IsComparisonOperator(CurrentToken.Kind)) type = ContinueComparison(chain, type);
   return IsLogicOperator(CurrentToken.Kind) ? ContinueLogic(chain, type) : type;
 }
 
 // expression := comparison { ('and' | 'or') comparison }
-TTypeSymbol* ParseExpression(TSourceSpan& span) { return ParseOnOwnSpan<ParseExpressionAt>(span); }
+TTypeSymbol* TChecker::ParseExpression(TSourceSpan& span) { return ParseOnOwnSpan<&TChecker::ParseExpressionAt>(*this, span); }
 
-TSourceSpan ParseExpressionOfType(TTypeSymbol* expected) {
+TSourceSpan TChecker::ParseExpressionOfType(TTypeSymbol* expected) {
   TSourceSpan span = CurrentSpan();
   TTypeSymbol* type = ParseExpressionAt(span);
   if (!CanConvert(type, expected)) ReportMismatch(span, type, expected);
@@ -301,25 +298,25 @@ TSourceSpan ParseExpressionOfType(TTypeSymbol* expected) {
 }
 
 // comparison := arithmetic { comparison-operator arithmetic }
-TTypeSymbol* ParseComparison(TSourceSpan& span) { return ParseOnOwnSpan<ParseComparisonAt>(span); }
+TTypeSymbol* TChecker::ParseComparison(TSourceSpan& span) { return ParseOnOwnSpan<&TChecker::ParseComparisonAt>(*this, span); }
 
 // arithmetic := primary { ('+' | '-' | '*' | '/') primary }
-TTypeSymbol* ParseArithmetic(TSourceSpan& span) { return ParseOnOwnSpan<ParseArithmeticAt>(span); }
+TTypeSymbol* TChecker::ParseArithmetic(TSourceSpan& span) { return ParseOnOwnSpan<&TChecker::ParseArithmeticAt>(*this, span); }
 
 // primary := literal | name | 'function' name | '(' expression ')' | ('not' | '+' | '-') primary
-TTypeSymbol* ParsePrimary(TSourceSpan& span) {
+TTypeSymbol* TChecker::ParsePrimary(TSourceSpan& span) {
   switch (CurrentToken.Kind) {
     case ttNumber:
     case ttOctalNumber:
     case ttHexNumber:
-      if (warn::Literals) warn::IntegerLiteral(CurrentToken);
+      if (Warn.Literals) Warn.IntegerLiteral(CurrentToken);
       return ParseLiteral(span, TypeIntegerConstant);
     case ttRawId:
       return ParseLiteral(span, TypeIntegerConstant);
     case ttFloat:
       return ParseLiteral(span, TypeRealConstant);
     case ttString:
-      if (warn::Literals) warn::StringLiteral(CurrentToken);
+      if (Warn.Literals) Warn.StringLiteral(CurrentToken);
       return ParseLiteral(span, TypeStringConstant);
     case ttTrue:
     case ttFalse:
@@ -343,24 +340,24 @@ TTypeSymbol* ParsePrimary(TSourceSpan& span) {
 }
 
 // variable [ '[' expression ']' ]
-TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
+TTypeSymbol* TChecker::ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable) {
   const TToken name = CurrentToken;
   if (variable == DeclaredVariable)
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
   else if (!variable->Initialized && variable->Has(vfLocal))
     ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
-  if (warn::TrackReads) warn::VariableRead(*variable, name);
+  if (Warn.TrackReads) Warn.VariableRead(*variable, name);
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
-    TNestingGuard guard;
+    TNestingGuard guard(*this);
     ExtendSpan(span);
     if (!variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(index);
     span.End = index.End;
     if (!CanConvert(type, TypeInteger)) ReportMismatch(index, type, TypeInteger);
-    if (warn::Literals) warn::ArrayIndex(index);
+    if (Warn.Literals) Warn.ArrayIndex(index);
     if (Is(ttCloseBracket))
       ExtendSpan(span);
     else
@@ -371,23 +368,19 @@ TTypeSymbol* ParseVariableReference(TSourceSpan& span, TVariableSymbol* variable
   return variable->VarType;
 }
 
-namespace {
-
 // Whether an argument fits its parameter: the game also takes null for a
 // boolean or a real (as false and 0.0).
-bool CanPass(TTypeSymbol* type, TTypeSymbol* parameterType) {
+bool TChecker::CanPass(TTypeSymbol* type, TTypeSymbol* parameterType) {
   if (CanConvert(type, parameterType)) return true;
   if (!GameProfile || RootType(type) != TypeNull) return false;
   TTypeSymbol* root = RootType(parameterType);
   return root == TypeBoolean || root == TypeReal;
 }
 
-}  // namespace
-
 // [ '(' [ expression { ',' expression } ] ')' ]
-std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
+std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function) {
   if (!Is(ttOpenParen)) return -1;
-  TNestingGuard guard;
+  TNestingGuard guard(*this);
   ExtendSpan(span);
   std::int32_t count = 0;
   if (!Is(ttCloseParen)) {
@@ -399,7 +392,7 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
       if (function && function->Traits) {
         TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
         bool literal = firstKind == ttString && firstEnd == argument.End;
-        warn::ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
+        Warn.ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
       }
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
@@ -423,7 +416,7 @@ std::int32_t ParseArgumentList(TSourceSpan& span, TFunction* function) {
 }
 
 // function '(' arguments ')'
-TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function) {
+TTypeSymbol* TChecker::ParseFunctionCall(TSourceSpan& span, TFunction* function) {
   const TToken name = CurrentToken;
   if (function) {
     if (InGlobalInitializer && !function->IsNative)
@@ -431,7 +424,7 @@ TTypeSymbol* ParseFunctionCall(TSourceSpan& span, TFunction* function) {
     else if (InLocalDeclaration && function == CurrentFunction)
       ReportAt(ekRecursiveInLocals, CurrentToken);
   }
-  if (function && warn::FunctionTraits) warn::FunctionCalled(*function, name);
+  if (function && Warn.FunctionTraits) Warn.FunctionCalled(*function, name);
   span.End = CurrentToken.End;
   NextToken();
   TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;

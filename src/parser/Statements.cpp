@@ -1,5 +1,7 @@
 #include "parser/Statements.h"
 
+#include "check/Checker.h"
+
 #include <string>
 
 #include "documents/Failure.h"
@@ -11,25 +13,10 @@
 #include "types/Arena.h"
 #include "types/TypesUtils.h"
 
-TScope* CurrentScope = nullptr;
-TScope* DocumentScope = nullptr;
-TFunction* CurrentFunction = nullptr;
-bool InConstantDeclaration = false;
-TVariableSymbol* DeclaredVariable = nullptr;
-bool InGlobalInitializer = false;
-bool InLocalDeclaration = false;
-std::int32_t LoopDepth = 0;
-bool LocalsClosed = false;
-bool ReturnMissing = false;
-TParseError* LastReturnMismatch = nullptr;
-bool FunctionsBegun = false;
-
-std::uint32_t TNestingGuard::Depth = 0;
-
 using namespace parse;
 
 void TNestingGuard::FailTooDeep() {
-  --Depth;
+  --State_.NestingDepth;
   Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
                               " levels deep");
 }
@@ -46,12 +33,14 @@ constexpr std::uint64_t BodyEndTokens = Bit(ttEnd) | Bit(ttGlobals) | Bit(ttFunc
 constexpr std::uint64_t IfBranchEndTokens = BodyEndTokens | Bit(ttEndIf) | Bit(ttElse) | Bit(ttElseIf);
 constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 
+}  // namespace
+
 // statements until one of the end tokens; answers whether there was any
 // (line breaks aside), while the warnings about blocks are on (else true). A
 // statement after a return in the same block is reported when unreachable
 // code is.
-bool ParseStatements(std::uint64_t endTokens) {
-  if (!warn::Blocks) {
+bool TChecker::ParseStatements(std::uint64_t endTokens) {
+  if (!Warn.Blocks) {
     // Only the warnings about blocks need to know what the block held.
     while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
     return true;
@@ -60,7 +49,7 @@ bool ParseStatements(std::uint64_t endTokens) {
   while (!InSet(endTokens, CurrentToken.Kind)) {
     if (!Is(ttNewLine)) {
       if (returned && !reported) {
-        warn::Unreachable(CurrentToken);
+        Warn.Unreachable(CurrentToken);
         reported = true;  // once per block
       }
       returned = returned || Is(ttReturn);
@@ -74,16 +63,14 @@ bool ParseStatements(std::uint64_t endTokens) {
 // The game reads a script's declarations before its functions: in the game
 // profile a globals block, native or type after the first function is an
 // error, reported at its keyword.
-void CheckDeclarationOrder(const TToken& keyword) {
+void TChecker::CheckDeclarationOrder(const TToken& keyword) {
   if (!GameProfile || !FunctionsBegun) return;
   TParseError* error = NewErrorAtToken(ekLateDeclaration, keyword);
   error->Param1 = keyword.Kind;
   AddError(error);
 }
 
-}  // namespace
-
-void ResetParserState() {
+void TChecker::ResetParserState() {
   CurrentScope = DocumentScope = nullptr;
   CurrentFunction = nullptr;
   InConstantDeclaration = false;
@@ -95,14 +82,16 @@ void ResetParserState() {
   LastReturnMismatch = nullptr;
   FunctionsBegun = false;
   WatchWithdrawable(nullptr);
-  TNestingGuard::Depth = 0;
+  NestingDepth = 0;
+  CodeReference = nullptr;
+  CodeReferenceEnd = nullptr;
   ResetLocalBuckets();
 }
 
 // document := { newline | globals-block | type-declaration | function-declaration }
-void ParseDocument(TScope& scope) {
+void TChecker::ParseDocument(TScope& scope) {
   ResetParserState();
-  warn::BeginDocument();
+  Warn.BeginDocument();
   DocumentScope = &scope;
   scope.Parent = nullptr;
   CurrentScope = &scope;
@@ -125,7 +114,7 @@ void ParseDocument(TScope& scope) {
         ParseTypeDeclaration();
         break;
       case ttEnd:
-        warn::FinishDocument();
+        Warn.FinishDocument();
         DocumentScope = CurrentScope = nullptr;
         WatchWithdrawable(nullptr);
         return;
@@ -135,7 +124,7 @@ void ParseDocument(TScope& scope) {
   }
 }
 
-void ExpectEndOfStatement() {
+void TChecker::ExpectEndOfStatement() {
   if (Is(ttEnd)) return;
   if (Is(ttNewLine))
     NextToken();
@@ -145,7 +134,7 @@ void ExpectEndOfStatement() {
 }
 
 // globals-block := 'globals' newline { global-variable | newline } 'endglobals'
-void ParseGlobalsBlock() {
+void TChecker::ParseGlobalsBlock() {
   Expect(ttGlobals);
   ExpectEndOfStatement();
   for (;;) {
@@ -170,7 +159,7 @@ void ParseGlobalsBlock() {
 }
 
 // global-variable := ['constant'] type-name ['array'] name ['=' expression]
-void ParseGlobalVariable() {
+void TChecker::ParseGlobalVariable() {
   InConstantDeclaration = Accept(ttConstant);
   TTypeSymbol* type = FindType(*CurrentScope, true);
   bool isArray = Accept(ttArray);
@@ -187,7 +176,7 @@ void ParseGlobalVariable() {
     TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
-    warn::GlobalDeclared(*variable, &value);
+    Warn.GlobalDeclared(*variable, &value);
   } else if (InConstantDeclaration) {
     TParseError* error = NewErrorAtToken(ekConstantNeedsInit, name);
     error->Text = TokenText(name);
@@ -198,7 +187,7 @@ void ParseGlobalVariable() {
 }
 
 // type-declaration := 'type' name 'extends' type-name
-void ParseTypeDeclaration() {
+void TChecker::ParseTypeDeclaration() {
   Expect(ttType);
   TTypeSymbol* type = NewTypeSymbol(*CurrentScope);
   Expect(ttExtends);
@@ -212,7 +201,7 @@ void ParseTypeDeclaration() {
 }
 
 // function-declaration := ['constant'] ('native' name header | 'function' name header newline statements 'endfunction')
-void ParseFunctionDeclaration() {
+void TChecker::ParseFunctionDeclaration() {
   InConstantDeclaration = Accept(ttConstant);
   const TToken keyword = CurrentToken;
   bool isNative = Accept(ttNative);
@@ -223,7 +212,7 @@ void ParseFunctionDeclaration() {
   TFunction* function = NewFunctionSymbol(*CurrentScope);
   function->IsNative = isNative;
   function->IsConstant = InConstantDeclaration;
-  warn::FunctionDeclared(*function);
+  Warn.FunctionDeclared(*function);
 
   // The function's locals go to the local arena; when the function leaves no
   // diagnostic behind (nothing can then refer to them), the arena is rewound.
@@ -249,7 +238,7 @@ void ParseFunctionDeclaration() {
   }
 
   InConstantDeclaration = false;
-  warn::FunctionFinished(*function);
+  Warn.FunctionFinished(*function);
   CloseLocalScope(*function->Locals);
   if (RecordedErrorCount == errorsBefore) LocalArena.RewindTo(localsMark);
   CurrentScope = outer;
@@ -259,12 +248,12 @@ void ParseFunctionDeclaration() {
 }
 
 // header := 'takes' ('nothing' | type-name name {',' type-name name}) 'returns' ('nothing' | type-name)
-void ParseFunctionHeader(TFunctionHeader& header) {
+void TChecker::ParseFunctionHeader(TFunctionHeader& header) {
   Expect(ttTakes);
   if (!Accept(ttNothing)) {
     do {
       std::uint32_t slot = header.Params.Count;
-      header.Params.Append();
+      header.Params.Append(SymbolArena);
       TTypeSymbol* type = FindType(*CurrentScope, true);
       const TToken name = CurrentToken;
       TVariableSymbol* parameter = NewVariableSymbol(*CurrentScope);
@@ -273,7 +262,7 @@ void ParseFunctionHeader(TFunctionHeader& header) {
       parameter->Initialized = true;
       parameter->Flags = 0;
       parameter->Add(vfParameter);
-      warn::VariableDeclared(*parameter, name);
+      Warn.VariableDeclared(*parameter, name);
     } while (Accept(ttComma));
   }
   Expect(ttReturns);
@@ -284,7 +273,7 @@ void ParseFunctionHeader(TFunctionHeader& header) {
 }
 
 // local-declaration := ['constant'] 'local' type-name ['array'] name ['=' expression]
-void ParseLocalDeclaration(TTypeSymbol* given) {
+void TChecker::ParseLocalDeclaration(TTypeSymbol* given) {
   if (Is(ttConstant)) {
     AddError(NewError(ekConstantLocal));
     NextToken();
@@ -305,7 +294,7 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   variable->VarType = type;
   variable->Flags = 0;
   variable->Add(vfLocal);
-  warn::VariableDeclared(*variable, name);
+  Warn.VariableDeclared(*variable, name);
   if (isArray) {
     variable->Add(vfArray);
     variable->Initialized = true;
@@ -324,11 +313,9 @@ void ParseLocalDeclaration(TTypeSymbol* given) {
   ExpectEndOfStatement();
 }
 
-namespace {
-
 // The statements that may follow 'debug': set, call, if, loop. Answers
 // whether the current token began one (and it was parsed).
-bool ParseDebuggableStatement() {
+bool TChecker::ParseDebuggableStatement() {
   switch (CurrentToken.Kind) {
     case ttSet:
       ParseSetStatement(nullptr);
@@ -348,7 +335,7 @@ bool ParseDebuggableStatement() {
 }
 
 // 'debug' ('set' | 'call' | 'if' | 'loop')
-void ParseDebugPrefix() {
+void TChecker::ParseDebugPrefix() {
   const TToken debug = CurrentToken;
   NextToken();
   if (ParseDebuggableStatement()) return;
@@ -358,10 +345,8 @@ void ParseDebugPrefix() {
   AddError(error);
 }
 
-}  // namespace
-
 // statement := newline | local-declaration | set | call | return | if | loop | exitwhen | 'debug' statement
-void ParseStatement() {
+void TChecker::ParseStatement() {
   if (InSet(LocalsClosingTokens, CurrentToken.Kind)) LocalsClosed = true;
   if (ParseDebuggableStatement()) return;
   switch (CurrentToken.Kind) {
@@ -387,7 +372,7 @@ void ParseStatement() {
 
 // A statement that begins with a name has lost its keyword; the name's kind
 // tells which statement was meant.
-void ParseIdentifierStatement() {
+void TChecker::ParseIdentifierStatement() {
   TSymbol* symbol = FindSymbol(*CurrentScope, true);
   if (!symbol) {
     ReportUnexpected(true);
@@ -406,7 +391,7 @@ void ParseIdentifierStatement() {
 }
 
 // set := 'set' name ['[' expression ']'] '=' expression
-void ParseSetStatement(TVariableSymbol* given) {
+void TChecker::ParseSetStatement(TVariableSymbol* given) {
   Expect(ttSet);
   const TToken name = CurrentToken;
   TVariableSymbol* variable = given;
@@ -418,10 +403,10 @@ void ParseSetStatement(TVariableSymbol* given) {
     ReportAt(ekAssignInConstantFunction, name, variable);
   if (Accept(ttOpenBracket)) {
     // The target's index is a bracket pair like any other: one level.
-    TNestingGuard guard;
+    TNestingGuard guard(*this);
     if (variable && !variable->Has(vfArray)) ReportAt(ekNotAnArray, name, variable);
     TSourceSpan index = ParseExpressionOfType(TypeInteger);
-    if (warn::Literals) warn::ArrayIndex(index);
+    if (Warn.Literals) Warn.ArrayIndex(index);
     Expect(ttCloseBracket);
   } else if (variable && variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
@@ -439,7 +424,7 @@ void ParseSetStatement(TVariableSymbol* given) {
 }
 
 // call := 'call' name '(' [expression {',' expression}] ')'
-void ParseCallStatement(TFunction* given) {
+void TChecker::ParseCallStatement(TFunction* given) {
   Expect(ttCall);
   TFunction* function = given ? given : FindFunction(*CurrentScope, false);
   TSourceSpan span = CurrentSpan();
@@ -448,7 +433,7 @@ void ParseCallStatement(TFunction* given) {
 }
 
 // return := 'return' [expression]
-void ParseReturnStatement() {
+void TChecker::ParseReturnStatement() {
   const TToken keyword = CurrentToken;
   // Only the last return of a function may keep a type mismatch. A fault that
   // the mismatch's latch hid on its token takes its place. (The game profile
@@ -496,14 +481,14 @@ void ParseReturnStatement() {
 
 // if := 'if' expression 'then' newline statements {'elseif' expression 'then' newline statements}
 //       ['else' newline statements] 'endif'
-void ParseIfStatement() {
-  TNestingGuard guard;
+void TChecker::ParseIfStatement() {
+  TNestingGuard guard(*this);
   TToken keyword = CurrentToken;
   Expect(ttIf);
   ParseExpressionOfType(TypeBoolean);
   Expect(ttThen);
   ExpectEndOfStatement();
-  if (!ParseStatements(IfBranchEndTokens)) warn::EmptyBlock(keyword);
+  if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
   bool elseSeen = false;
   while (Is(ttElseIf) || Is(ttElse)) {
     if (elseSeen) ReportUnexpected(false);
@@ -517,27 +502,27 @@ void ParseIfStatement() {
       NextToken();
     }
     ExpectEndOfStatement();
-    if (!ParseStatements(IfBranchEndTokens)) warn::EmptyBlock(keyword);
+    if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
   }
   Expect(ttEndIf);
   ExpectEndOfStatement();
 }
 
 // loop := 'loop' newline statements 'endloop'
-void ParseLoopStatement() {
-  TNestingGuard guard;
+void TChecker::ParseLoopStatement() {
+  TNestingGuard guard(*this);
   const TToken keyword = CurrentToken;
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
-  if (!ParseStatements(LoopBodyEndTokens)) warn::EmptyBlock(keyword);
+  if (!ParseStatements(LoopBodyEndTokens)) Warn.EmptyBlock(keyword);
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();
 }
 
 // exitwhen := 'exitwhen' expression
-void ParseExitwhenStatement() {
+void TChecker::ParseExitwhenStatement() {
   if (LoopDepth <= 0) AddError(NewError(ekExitwhenOutsideLoop));
   Expect(ttExitWhen);
   ParseExpressionOfType(TypeBoolean);

@@ -1,5 +1,7 @@
 #include "parser/Warnings.h"
 
+#include "check/Checker.h"
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,62 +9,29 @@
 
 #include "documents/Documents.h"
 #include "documents/Rules.h"
-#include "parser/ParseHelpers.h"
 #include "parser/Statements.h"
 #include "types/TypesUtils.h"
 
-namespace warn {
+bool TWarnings::On(TErrorKind kind) const { return C.RuleIsOn(kind); }
 
-bool TrackReads = false;
-bool FunctionTraits = false;
-bool Literals = false;
-bool Blocks = false;
-bool AndOrMix = false;
+void TWarnings::Report(TErrorKind kind, const TToken& token, const TSymbol* subject) {
+  TParseError* error = C.NewErrorAtToken(kind, token);
+  error->Subject = subject;
+  C.AddError(error);
+}
+
+void TWarnings::ReportAt(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject) {
+  TParseError* error = C.NewErrorAtPosition(kind, span);
+  error->Subject = subject;
+  C.AddError(error);
+}
 
 namespace {
 
 // Above every value a check compares with: larger literals are held at this.
 constexpr std::int64_t Huge = std::int64_t{1} << 40;
 
-struct TDeclared {
-  TVariableSymbol* Variable;
-  TToken Name;
-};
-
-struct TParameters {
-  TFunction* Function;
-  std::vector<TDeclared> Unread;
-};
-
-struct TExecuteFuncName {
-  std::string Name;
-  TSourceSpan Span;
-};
-
-// What the document being parsed has recorded.
-std::vector<TDeclared> Locals;              // the open function's locals and parameters
-std::vector<TParameters> UnreadParameters;  // per finished function, judged at the document's end
-std::vector<TDeclared> GlobalReads;         // first reads of globals without a value then
-std::vector<TExecuteFuncName> ExecuteFuncNames;
-
-// JASS_MAX_ARRAY_SIZE as the natives of the run declare it; 0 while unknown.
-std::int64_t MaxArraySize = 0;
-
 constexpr std::uint8_t PendingRead = 1u << 5;  // a variable flag: its first read is recorded
-
-bool On(TErrorKind kind) { return RuleIsOn(kind); }
-
-void Report(TErrorKind kind, const TToken& token, const TSymbol* subject) {
-  TParseError* error = NewErrorAtToken(kind, token);
-  error->Subject = subject;
-  AddError(error);
-}
-
-void ReportAt(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject = nullptr) {
-  TParseError* error = NewErrorAtPosition(kind, span);
-  error->Subject = subject;
-  AddError(error);
-}
 
 struct TTrait {
   const char* Name;
@@ -149,70 +118,70 @@ std::optional<std::int64_t> ConstantValue(const TSourceSpan& span) {
 
 }  // namespace
 
-void BeginRun() { MaxArraySize = 0; }
+void TWarnings::BeginRun() { MaxArraySize_ = 0; }
 
-TRunState RunState() { return {MaxArraySize}; }
+TWarnings::TRunState TWarnings::RunState() const { return {MaxArraySize_}; }
 
-void RestoreRunState(const TRunState& state) { MaxArraySize = state.MaxArraySize; }
+void TWarnings::RestoreRunState(const TRunState& state) { MaxArraySize_ = state.MaxArraySize; }
 
-void BeginDocument() {
+void TWarnings::BeginDocument() {
   TrackReads = On(ekUnusedLocal) || On(ekUnusedParameter) || On(ekUninitGlobal);
   FunctionTraits = On(ekSleepInCallback) || On(ekFilterReturn) || On(ekInitUnsafeNative) ||
                    On(ekExecuteFuncUnknown) || On(ekDivZero);
   Literals = On(ekLongString) || On(ekIntRange) || On(ekArrayIndexRange) || On(ekDivZero);
   Blocks = On(ekUnreachableCode) || On(ekEmptyBlock);
   AndOrMix = On(ekAndOrMix);
-  Locals.clear();
-  UnreadParameters.clear();
-  GlobalReads.clear();
-  ExecuteFuncNames.clear();
+  Locals_.clear();
+  UnreadParameters_.clear();
+  GlobalReads_.clear();
+  ExecuteFuncNames_.clear();
 }
 
-void FinishDocument() {
-  for (const TDeclared& read : GlobalReads) {
+void TWarnings::FinishDocument() {
+  for (const TDeclared& read : GlobalReads_) {
     read.Variable->Flags &= static_cast<std::uint8_t>(~PendingRead);
     if (!read.Variable->Initialized) Report(ekUninitGlobal, read.Name, read.Variable);
   }
-  GlobalReads.clear();
-  for (const TParameters& function : UnreadParameters) {
+  GlobalReads_.clear();
+  for (const TParameters& function : UnreadParameters_) {
     // Parameters of a function used as code get no arguments: not its fault.
     if (function.Function->Traits & ftUsedAsCode) continue;
     for (const TDeclared& parameter : function.Unread) Report(ekUnusedParameter, parameter.Name, parameter.Variable);
   }
-  UnreadParameters.clear();
-  for (const TExecuteFuncName& call : ExecuteFuncNames) {
-    TSymbol* symbol = FindGlobalByText(call.Name);
+  UnreadParameters_.clear();
+  for (const TExecuteFuncName& call : ExecuteFuncNames_) {
+    TSymbol* symbol = C.FindGlobalByText(call.Name);
     auto* function = symbol && symbol->Kind == ikFunction ? static_cast<TFunction*>(symbol) : nullptr;
     if (function && function->Header.Params.Count == 0) continue;
-    TParseError* error = NewErrorAtPosition(ekExecuteFuncUnknown, call.Span);
-    error->Text = CurrentToken.Document->Pool.Copy(call.Name);
+    TParseError* error = C.NewErrorAtPosition(ekExecuteFuncUnknown, call.Span);
+    error->Text = C.CurrentToken.Document->Pool.Copy(call.Name);
     error->Param1 = function ? 1 : 0;
-    AddError(error);
+    C.AddError(error);
   }
-  ExecuteFuncNames.clear();
+  ExecuteFuncNames_.clear();
 }
 
-void FunctionDeclared(TFunction& function) {
+void TWarnings::FunctionDeclared(TFunction& function) {
   if (!FunctionTraits || !function.Name) return;
   for (const TTrait& known : KnownFunctions)
     if (std::strcmp(function.Name, known.Name) == 0) function.Traits |= known.Traits;
 }
 
-void VariableDeclared(TVariableSymbol& variable, const TToken& name) {
-  if (TrackReads && name.Kind == ttIdentifier) Locals.push_back({&variable, name});
+void TWarnings::VariableDeclared(TVariableSymbol& variable, const TToken& name) {
+  if (TrackReads && name.Kind == ttIdentifier) Locals_.push_back({&variable, name});
 }
 
-void GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* value) {
+void TWarnings::GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* value) {
   if (value) variable.Initialized = true;
   // The array size of the run comes from the natives' own constant.
   if (value && On(ekArrayIndexRange) && variable.Name && std::strcmp(variable.Name, "JASS_MAX_ARRAY_SIZE") == 0)
-    if (std::optional<std::int64_t> size = ConstantValue(*value)) MaxArraySize = *size;
+    if (std::optional<std::int64_t> size = ConstantValue(*value)) MaxArraySize_ = *size;
 }
 
-void FunctionFinished(TFunction& function) {
+void TWarnings::FunctionFinished(TFunction& function) {
   if (!TrackReads) return;
   TParameters parameters{&function, {}};
-  for (const TDeclared& declared : Locals) {
+  for (const TDeclared& declared : Locals_) {
     if (declared.Variable->Has(vfRead)) continue;
     if (declared.Variable->Has(vfParameter)) {
       if (On(ekUnusedParameter) && !function.IsNative) parameters.Unread.push_back(declared);
@@ -220,35 +189,35 @@ void FunctionFinished(TFunction& function) {
       Report(ekUnusedLocal, declared.Name, declared.Variable);
     }
   }
-  if (!parameters.Unread.empty()) UnreadParameters.push_back(std::move(parameters));
-  Locals.clear();
+  if (!parameters.Unread.empty()) UnreadParameters_.push_back(std::move(parameters));
+  Locals_.clear();
 }
 
-void VariableRead(TVariableSymbol& variable, const TToken& name) {
+void TWarnings::VariableRead(TVariableSymbol& variable, const TToken& name) {
   if (!TrackReads) return;
   variable.Add(vfRead);
   if (variable.Initialized || variable.Flags & (PendingRead | (1u << vfArray) | (1u << vfLocal) | (1u << vfParameter)))
     return;
   if (!On(ekUninitGlobal)) return;
   variable.Flags |= PendingRead;
-  GlobalReads.push_back({&variable, name});
+  GlobalReads_.push_back({&variable, name});
 }
 
-void FunctionCalled(TFunction& function, const TToken& name) {
+void TWarnings::FunctionCalled(TFunction& function, const TToken& name) {
   if (!FunctionTraits) return;
-  if ((function.Traits & ftWaits) && CurrentFunction) CurrentFunction->Traits |= ftWaits;
-  if ((function.Traits & ftInitUnsafe) && InGlobalInitializer && On(ekInitUnsafeNative))
+  if ((function.Traits & ftWaits) && C.CurrentFunction) C.CurrentFunction->Traits |= ftWaits;
+  if ((function.Traits & ftInitUnsafe) && C.InGlobalInitializer && On(ekInitUnsafeNative))
     Report(ekInitUnsafeNative, name, &function);
 }
 
-void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, bool stringLiteral,
+void TWarnings::ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpan& span, bool stringLiteral,
                   TFunction* code) {
   if (!callee.Traits) return;
   if (code && (callee.Traits & ftRunsCallbacks)) {
     if ((code->Traits & ftWaits) && On(ekSleepInCallback)) ReportAt(ekSleepInCallback, span, code);
     TTypeSymbol* returned = code->Header.ReturnType;
-    bool boolean = returned && IsBooleanRoot(RootType(returned));
-    bool nothing = returned == TypeNothing;
+    bool boolean = returned && C.IsBooleanRoot(C.RootType(returned));
+    bool nothing = returned == C.TypeNothing;
     if (returned && !boolean && (callee.Traits & ftFilter || (callee.Traits & ftCondition && !nothing)) &&
         On(ekFilterReturn))
       ReportAt(ekFilterReturn, span, code);
@@ -257,15 +226,15 @@ void ArgumentRead(const TFunction& callee, std::uint32_t index, const TSourceSpa
     // The text between the quotes (an unterminated string has no closing one).
     std::string_view literal = SpanText(span).substr(1);
     if (!literal.empty() && literal.back() == '"') literal.remove_suffix(1);
-    ExecuteFuncNames.push_back({std::string(literal), span});
+    ExecuteFuncNames_.push_back({std::string(literal), span});
   }
   if ((callee.Traits & ftModulo) && index == 1 && On(ekDivZero) && ConstantValue(span) == 0)
     ReportAt(ekDivZero, span);
 }
 
-void FunctionUsedAsCode(TFunction& function) { function.Traits |= ftUsedAsCode; }
+void TWarnings::FunctionUsedAsCode(TFunction& function) { function.Traits |= ftUsedAsCode; }
 
-void StringLiteral(const TToken& token) {
+void TWarnings::StringLiteral(const TToken& token) {
   if (!Literals || !On(ekLongString)) return;
   // The bytes between the quotes, an escape counting as the one byte it stands for.
   std::size_t length = 0;
@@ -273,12 +242,12 @@ void StringLiteral(const TToken& token) {
   for (const char* p = token.Start + 1; p < end; ++p, ++length)
     if (*p == '\\' && p + 1 < end) ++p;
   if (length <= 1023) return;
-  TParseError* error = NewErrorAtToken(ekLongString, token);
+  TParseError* error = C.NewErrorAtToken(ekLongString, token);
   error->SubjectCount = length;
-  AddError(error);
+  C.AddError(error);
 }
 
-void IntegerLiteral(const TToken& token) {
+void TWarnings::IntegerLiteral(const TToken& token) {
   if (!Literals || !On(ekIntRange)) return;
   std::string_view text(token.Start, static_cast<std::size_t>(token.End - token.Start));
   std::optional<std::int64_t> value = LiteralValue(text);
@@ -289,37 +258,36 @@ void IntegerLiteral(const TToken& token) {
   if (*value > limit) Report(ekIntRange, token, nullptr);
 }
 
-void ArrayIndex(const TSourceSpan& index) {
-  if (!Literals || MaxArraySize <= 0 || !On(ekArrayIndexRange)) return;
+void TWarnings::ArrayIndex(const TSourceSpan& index) {
+  if (!Literals || MaxArraySize_ <= 0 || !On(ekArrayIndexRange)) return;
   std::optional<std::int64_t> value = ConstantValue(index);
-  if (!value || (*value >= 0 && *value < MaxArraySize)) return;
-  TParseError* error = NewErrorAtPosition(ekArrayIndexRange, index);
+  if (!value || (*value >= 0 && *value < MaxArraySize_)) return;
+  TParseError* error = C.NewErrorAtPosition(ekArrayIndexRange, index);
   error->ExtraCount = static_cast<std::intptr_t>(*value);
-  error->SubjectCount = static_cast<std::uintptr_t>(MaxArraySize);
-  AddError(error);
+  error->SubjectCount = static_cast<std::uintptr_t>(MaxArraySize_);
+  C.AddError(error);
 }
 
-void Divisor(const TSourceSpan& divisor, TTypeSymbol* running) {
+void TWarnings::Divisor(const TSourceSpan& divisor, TTypeSymbol* running) {
   if (!Literals || !On(ekDivZero)) return;
-  TTypeSymbol* root = RootType(running);
-  if (root != TypeInteger && root != TypeIntegerConstant) return;
+  TTypeSymbol* root = C.RootType(running);
+  if (root != C.TypeInteger && root != C.TypeIntegerConstant) return;
   if (ConstantValue(divisor) == 0) ReportAt(ekDivZero, divisor);
 }
 
-void AndOrMixed(const TSourceSpan& chain) { ReportAt(ekAndOrMix, chain); }
+void TWarnings::AndOrMixed(const TSourceSpan& chain) { ReportAt(ekAndOrMix, chain); }
 
-void Unreachable(const TToken& statement) {
+void TWarnings::Unreachable(const TToken& statement) {
   if (On(ekUnreachableCode)) Report(ekUnreachableCode, statement, nullptr);
 }
 
-void EmptyBlock(const TToken& keyword) {
+void TWarnings::EmptyBlock(const TToken& keyword) {
   if (!On(ekEmptyBlock)) return;
   // A block that holds only a comment says why it is empty: left alone.
-  std::string_view inside(keyword.End, static_cast<std::size_t>(CurrentToken.Start - keyword.End));
+  std::string_view inside(keyword.End, static_cast<std::size_t>(C.CurrentToken.Start - keyword.End));
   if (inside.find("//") != std::string_view::npos) return;
-  TParseError* error = NewErrorAtToken(ekEmptyBlock, keyword);
+  TParseError* error = C.NewErrorAtToken(ekEmptyBlock, keyword);
   error->Param1 = keyword.Kind;
-  AddError(error);
+  C.AddError(error);
 }
 
-}  // namespace warn

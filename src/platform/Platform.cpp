@@ -6,9 +6,12 @@
 
 namespace {
 
-// Each system's file gives the default (DefaultFailureBox).
-TFailureBox CurrentBox = nullptr;
-bool BoxChosen = false;
+// The box chosen by SetFailureBox; until then each system's default
+// (DefaultFailureBox). Set by a program at its start, before any thread.
+struct TChosenBox {
+  TFailureBox Box = nullptr;
+  bool Chosen = false;
+} ChosenBox;
 
 }  // namespace
 
@@ -16,15 +19,14 @@ bool BoxChosen = false;
 TFailureBox DefaultFailureBox();
 
 TFailureBox SetFailureBox(TFailureBox box) {
-  TFailureBox previous = BoxChosen ? CurrentBox : DefaultFailureBox();
-  CurrentBox = box;
-  BoxChosen = true;
+  TFailureBox previous = ChosenBox.Chosen ? ChosenBox.Box : DefaultFailureBox();
+  ChosenBox = {box, true};
   return previous;
 }
 
 void ShowFailure(const char* kind, const char* message) {
   std::fprintf(stderr, "Vorlane: %s: %s\n", kind, message);
   std::fflush(stderr);
-  TFailureBox box = BoxChosen ? CurrentBox : DefaultFailureBox();
+  TFailureBox box = ChosenBox.Chosen ? ChosenBox.Box : DefaultFailureBox();
   if (box) box("Vorlane", (std::string(kind) + ": " + message).c_str());
 }

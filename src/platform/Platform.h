@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,3 +105,29 @@ void ShowFailure(const char* kind, const char* message);
 // and whether input is waiting to be read, without waiting.
 long ReadStandardInput(char* buffer, unsigned long size);
 bool StandardInputPending();
+
+// The number of processors the program may run on (at least 1).
+unsigned ProcessorCount();
+
+// Threads started together and waited for together: by Join, or when the
+// group goes.
+class TThreadGroup {
+ public:
+  TThreadGroup();
+  ~TThreadGroup();
+  TThreadGroup(const TThreadGroup&) = delete;
+  TThreadGroup& operator=(const TThreadGroup&) = delete;
+
+  // Starts body(0) to body(count - 1), each on a thread of its own with a
+  // stack of `stackBytes` (reserved, not all taken); answers how many
+  // started: fewer than `count` when the system would not start more (the
+  // bodies from that number on never run, and the caller does their work
+  // itself). The body must not throw. Once per group.
+  unsigned Start(unsigned count, std::size_t stackBytes, std::function<void(unsigned)> body);
+  // Waits until every thread started has returned.
+  void Join();
+
+ private:
+  struct TImpl;
+  TImpl* Impl_;
+};

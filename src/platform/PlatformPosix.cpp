@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <new>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/Platform.h"
@@ -114,16 +117,26 @@ namespace {
 
 // The texts mapped now, for the handler of SIGBUS, which the system raises
 // when a mapped page lies past the end of a file that shrank.
+// Threads map and unmap texts at the same time: an entry is taken and given
+// back under the lock, and its Length, which the handler reads first, is set
+// last and cleared first.
 struct TMappedText {
   char* Start;
-  std::size_t Length;  // whole pages; 0 for a free entry
+  std::atomic<std::size_t> Length;  // whole pages; 0 for a free entry
   int File;            // a descriptor of the file, to tell a shrink from a failure
   bool Failed;         // a page the file still has could not be read
 };
-constexpr int MaxMappedTexts = 16;
-TMappedText MappedTexts[MaxMappedTexts];
-struct sigaction PreviousBusAction;
-bool BusHandlerSet = false;
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+constexpr int MaxMappedTexts = 64;
+
+// The process's one table of mapped texts, and the handler of SIGBUS that
+// reads it: the one state of the program that is truly the process's.
+struct TMappedTexts {
+  TMappedText Entries[MaxMappedTexts];
+  std::mutex Lock;
+  struct sigaction PreviousBusAction;
+  bool BusHandlerSet = false;
+} Mapped;
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -131,7 +144,7 @@ std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 // goes on; any other fault goes to the handler there was before.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   auto* address = static_cast<char*>(info->si_addr);
-  for (TMappedText& text : MappedTexts) {
+  for (TMappedText& text : Mapped.Entries) {
     if (!text.Length || address < text.Start || address >= text.Start + text.Length) continue;
     auto* page = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(address) & ~(PageSize() - 1));
     // A page past the file's end now is one the file lost; any other is one
@@ -143,23 +156,23 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
       return;
   }
-  if (PreviousBusAction.sa_flags & SA_SIGINFO) {
-    if (PreviousBusAction.sa_sigaction) PreviousBusAction.sa_sigaction(signal, info, context);
+  if (Mapped.PreviousBusAction.sa_flags & SA_SIGINFO) {
+    if (Mapped.PreviousBusAction.sa_sigaction) Mapped.PreviousBusAction.sa_sigaction(signal, info, context);
     return;
   }
   // The default action (or whatever was set): the access faults again and
   // ends the process as it would have.
-  sigaction(SIGBUS, &PreviousBusAction, nullptr);
+  sigaction(SIGBUS, &Mapped.PreviousBusAction, nullptr);
 }
 
 bool SetBusHandler() {
-  if (BusHandlerSet) return true;
+  if (Mapped.BusHandlerSet) return true;
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGBUS, &action, &PreviousBusAction) != 0) return false;
-  BusHandlerSet = true;
+  if (sigaction(SIGBUS, &action, &Mapped.PreviousBusAction) != 0) return false;
+  Mapped.BusHandlerSet = true;
   return true;
 }
 
@@ -168,8 +181,9 @@ bool SetBusHandler() {
 const char* MapFileText(std::FILE* file, std::size_t size) {
   const std::size_t pageSize = PageSize();
   if (size == 0 || size % pageSize == 0 || size > SIZE_MAX - pageSize) return nullptr;
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
   TMappedText* entry = nullptr;
-  for (TMappedText& text : MappedTexts)
+  for (TMappedText& text : Mapped.Entries)
     if (!text.Length) {
       entry = &text;
       break;
@@ -189,12 +203,15 @@ const char* MapFileText(std::FILE* file, std::size_t size) {
     return nullptr;
   }
   auto* start = static_cast<char*>(map);
-  *entry = {start, length, descriptor, false};
+  entry->Start = start;
+  entry->File = descriptor;
+  entry->Failed = false;
+  entry->Length = length;
   // The zero byte after the text goes into a private copy of the last page,
   // so that nothing the file does later can take it away.
   char* lastPage = start + length - pageSize;
   if (mprotect(lastPage, pageSize, PROT_READ | PROT_WRITE) != 0) {
-    *entry = {};
+    entry->Length = 0;
     munmap(map, length);
     close(descriptor);
     return nullptr;
@@ -205,17 +222,71 @@ const char* MapFileText(std::FILE* file, std::size_t size) {
 
 void UnmapFileText(const char* text, std::size_t) {
   if (!text) return;
-  for (TMappedText& entry : MappedTexts)
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
+  for (TMappedText& entry : Mapped.Entries)
     if (entry.Start == text && entry.Length) {
-      munmap(entry.Start, entry.Length);
+      const std::size_t length = entry.Length;
+      entry.Length = 0;
+      munmap(entry.Start, length);
       close(entry.File);
-      entry = {};
+      entry.Start = nullptr;
       return;
     }
 }
 
+unsigned ProcessorCount() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+struct TThreadGroup::TImpl {
+  struct TStart {
+    TImpl* Group;
+    unsigned Index;
+  };
+  std::function<void(unsigned)> Body;
+  std::vector<TStart> Starts;
+  std::vector<pthread_t> Threads;
+
+  static void* Run(void* start) {
+    auto* what = static_cast<TStart*>(start);
+    what->Group->Body(what->Index);
+    return nullptr;
+  }
+};
+
+TThreadGroup::TThreadGroup() : Impl_(new TImpl) {}
+
+TThreadGroup::~TThreadGroup() {
+  Join();
+  delete Impl_;
+}
+
+unsigned TThreadGroup::Start(unsigned count, std::size_t stackBytes, std::function<void(unsigned)> body) {
+  Impl_->Body = std::move(body);
+  Impl_->Starts.resize(count);
+  Impl_->Threads.reserve(count);
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  pthread_attr_setstacksize(&attributes, stackBytes);
+  for (unsigned i = 0; i < count; ++i) {
+    Impl_->Starts[i] = {Impl_, i};
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, TImpl::Run, &Impl_->Starts[i]) != 0) break;
+    Impl_->Threads.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  return static_cast<unsigned>(Impl_->Threads.size());
+}
+
+void TThreadGroup::Join() {
+  for (pthread_t thread : Impl_->Threads) pthread_join(thread, nullptr);
+  Impl_->Threads.clear();
+}
+
 bool MappedTextFailed(const char* text) {
-  for (const TMappedText& entry : MappedTexts)
+  std::lock_guard<std::mutex> lock(Mapped.Lock);
+  for (const TMappedText& entry : Mapped.Entries)
     if (entry.Start == text && entry.Length) return entry.Failed;
   return false;
 }

@@ -198,4 +198,55 @@ bool StandardInputPending() {
   return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available > 0;
 }
 
+unsigned ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<unsigned>(info.dwNumberOfProcessors) : 1;
+}
+
+struct TThreadGroup::TImpl {
+  struct TStart {
+    TImpl* Group;
+    unsigned Index;
+  };
+  std::function<void(unsigned)> Body;
+  std::vector<TStart> Starts;
+  std::vector<HANDLE> Threads;
+
+  static DWORD WINAPI Run(LPVOID start) {
+    auto* what = static_cast<TStart*>(start);
+    what->Group->Body(what->Index);
+    return 0;
+  }
+};
+
+TThreadGroup::TThreadGroup() : Impl_(new TImpl) {}
+
+TThreadGroup::~TThreadGroup() {
+  Join();
+  delete Impl_;
+}
+
+unsigned TThreadGroup::Start(unsigned count, std::size_t stackBytes, std::function<void(unsigned)> body) {
+  Impl_->Body = std::move(body);
+  Impl_->Starts.resize(count);
+  Impl_->Threads.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    Impl_->Starts[i] = {Impl_, i};
+    HANDLE thread = CreateThread(nullptr, stackBytes, TImpl::Run, &Impl_->Starts[i],
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) break;
+    Impl_->Threads.push_back(thread);
+  }
+  return static_cast<unsigned>(Impl_->Threads.size());
+}
+
+void TThreadGroup::Join() {
+  for (HANDLE thread : Impl_->Threads) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  Impl_->Threads.clear();
+}
+
 #endif

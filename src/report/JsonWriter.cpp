@@ -10,37 +10,35 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 
-void Out(std::string_view piece) { WriteOut(piece); }
-
 // A diagnostic's object. Its message is made first: once writing starts,
 // nothing is allocated, so running out of memory never leaves half an
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities.
-void WriteDiagnostic(const TParseError& error, const char* text, bool first) {
+void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
   const std::string message = ErrorMessage(error);
   const TTextRange range = DiagnosticRange(error, text);
-  Out(first ? "{\"code\":" : ",\n {\"code\":");
-  PutJsonString(Out, DiagnosticCode(error.Kind));
-  if (error.Severity == TSeverity::Warning) Out(",\"severity\":\"warning\"");
-  Out(",\"message\":");
-  PutJsonString(Out, message);
-  Out(",\"line\":");
-  PutDecimal(Out, range.Start.Line);
-  Out(",\"column\":");
-  PutDecimal(Out, range.Start.Column);
-  Out(",\"endLine\":");
-  PutDecimal(Out, range.End.Line);
-  Out(",\"endColumn\":");
-  PutDecimal(Out, range.End.Column);
-  Out("}");
+  out(first ? "{\"code\":" : ",\n {\"code\":");
+  PutJsonString(out, DiagnosticCode(error.Kind));
+  if (error.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
+  out(",\"message\":");
+  PutJsonString(out, message);
+  out(",\"line\":");
+  PutDecimal(out, range.Start.Line);
+  out(",\"column\":");
+  PutDecimal(out, range.Start.Column);
+  out(",\"endLine\":");
+  PutDecimal(out, range.End.Line);
+  out(",\"endColumn\":");
+  PutDecimal(out, range.End.Column);
+  out("}");
 }
 
 // ",\"warnings\":N" when there are warnings, else nothing.
-void WriteWarnings(std::uint64_t warnings) {
+void WriteWarnings(TOutput& out, std::uint64_t warnings) {
   if (!warnings) return;
-  Out(",\"warnings\":");
-  PutDecimal(Out, warnings);
+  out(",\"warnings\":");
+  PutDecimal(out, warnings);
 }
 
 }  // namespace
@@ -51,9 +49,9 @@ void WriteWarnings(std::uint64_t warnings) {
 
 void TJsonWriter::Begin() {
   if (Begun_) return;
-  WriteOut("{\"version\":");
-  PutDecimal(Out, SchemaVersion);
-  WriteOut(",\"files\":[");
+  Out_.Write("{\"version\":");
+  PutDecimal(Out_, SchemaVersion);
+  Out_.Write(",\"files\":[");
   Begun_ = true;
 }
 
@@ -61,18 +59,18 @@ void TJsonWriter::Begin() {
 // failure) while the text is alive, its counts when the file is finished.
 void TJsonWriter::OpenFile(const TFileReport& file) {
   Begin();
-  WriteOut(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
-  PutJsonString(Out, file.Name);
+  Out_.Write(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
+  PutJsonString(Out_, file.Name);
   // Only a map's inputs have these, so other inputs' objects keep their bytes.
   if (!file.InnerName.empty()) {
-    WriteOut(",\"inner\":");
-    PutJsonString(Out, file.InnerName);
+    Out_.Write(",\"inner\":");
+    PutJsonString(Out_, file.InnerName);
   }
   if (!file.Replaces.empty()) {
-    WriteOut(",\"replaces\":");
-    PutJsonString(Out, file.Replaces);
+    Out_.Write(",\"replaces\":");
+    PutJsonString(Out_, file.Replaces);
   }
-  WriteOut(",\"diagnostics\":[");
+  Out_.Write(",\"diagnostics\":[");
   FileOpen_ = true;
   Diagnostics_ = 0;
 }
@@ -81,52 +79,52 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
   if (!FileOpen_) OpenFile(file);
   if (file.Failure) {
     // Also after a failure part way through the diagnostics of the file.
-    WriteOut("],\"failure\":{\"kind\":");
-    PutJsonString(Out, file.Failure->Kind);
-    WriteOut(",\"message\":");
-    PutJsonString(Out, file.Failure->Message);
-    WriteOut(",\"line\":");
-    PutDecimal(Out, file.Failure->Line);
-    WriteOut("}");
+    Out_.Write("],\"failure\":{\"kind\":");
+    PutJsonString(Out_, file.Failure->Kind);
+    Out_.Write(",\"message\":");
+    PutJsonString(Out_, file.Failure->Message);
+    Out_.Write(",\"line\":");
+    PutDecimal(Out_, file.Failure->Line);
+    Out_.Write("}");
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnostic(*error, file.Text.data(), Diagnostics_ == 0);
+    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0);
     ++Diagnostics_;
     ++*file.Written;
   }
-  WriteOut("],\"failure\":null");
+  Out_.Write("],\"failure\":null");
 }
 
 void TJsonWriter::FinishFile(const TFileReport& file) {
   if (!FileOpen_) {
     OpenFile(file);
-    WriteOut("],\"failure\":null");
+    Out_.Write("],\"failure\":null");
   }
   FileOpen_ = false;
-  WriteOut(",\"lines\":");
+  Out_.Write(",\"lines\":");
   if (file.Failure)
-    WriteOut("null");
+    Out_.Write("null");
   else
-    PutDecimal(Out, file.Lines);
-  WriteOut(",\"errors\":");
-  PutDecimal(Out, file.Errors());
-  WriteWarnings(file.Warnings);
-  WriteOut("}");
-  FlushOut();
+    PutDecimal(Out_, file.Lines);
+  Out_.Write(",\"errors\":");
+  PutDecimal(Out_, file.Errors());
+  WriteWarnings(Out_, file.Warnings);
+  Out_.Write("}");
+  Out_.Flush();
 }
 
 void TJsonWriter::FinishRun(const TRunTotals& totals) {
   Begin();
-  WriteOut(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
-  PutDecimal(Out, totals.Files);
-  WriteOut(",\"errors\":");
-  PutDecimal(Out, totals.Errors);
-  WriteOut(",\"lines\":");
-  PutDecimal(Out, totals.Lines);
-  WriteWarnings(totals.Warnings);
-  WriteOut("}}\n");
-  FlushOut();
+  Out_.Write(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
+  PutDecimal(Out_, totals.Files);
+  Out_.Write(",\"errors\":");
+  PutDecimal(Out_, totals.Errors);
+  Out_.Write(",\"lines\":");
+  PutDecimal(Out_, totals.Lines);
+  WriteWarnings(Out_, totals.Warnings);
+  Out_.Write("}}\n");
+  Out_.Flush();
 }
 
 void TJsonWriter::BeginFragment() {
@@ -140,8 +138,8 @@ TFragmentInfo TJsonWriter::EndFragment() { return {Files_, {}}; }
 // A fragment's first file object starts with "\n", as the run's first does.
 void TJsonWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
   Begin();
-  if (info.Items && Files_) WriteOut(",");
-  WriteOut(bytes);
+  if (info.Items && Files_) Out_.Write(",");
+  Out_.Write(bytes);
   Files_ += info.Items;
-  FlushOut();
+  Out_.Flush();
 }

@@ -8,6 +8,7 @@
 
 class TJsonWriter : public TReportWriter {
  public:
+  using TReportWriter::TReportWriter;
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;

@@ -16,55 +16,48 @@ namespace {
 
 // A map's natives checked in place of a file of the command line say so,
 // before their report: "NAME: note: checked in place of FILE".
-void WriteReplacementNote(const TFileReport& file) {
+void WriteReplacementNote(const TFileReport& file, TOutput& out) {
   if (file.Replaces.empty()) return;
-  WriteOutLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
+  out.WriteLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
 }
 
 }  // namespace
 
 void TTextWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file);
+  WriteReplacementNote(file, Out_);
   if (file.Failure) {
-    WriteFailureLine(file.Name, *file.Failure);
+    WriteFailureLine(Out_, file.Name, *file.Failure);
     return;
   }
-  PrintDocumentErrors(*file.Document, *file.Written);
+  PrintDocumentErrors(*file.Document, *file.Written, Out_);
 }
 
 void TTextWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(file);
-  FlushOut();
+  WriteFileSummaryLine(Out_, file);
+  Out_.Flush();
 }
 
 void TTextWriter::FinishRun(const TRunTotals& totals) {
-  WriteTotalLine(totals);
-  FlushOut();
+  WriteTotalLine(Out_, totals);
+  Out_.Flush();
 }
-
-namespace {
-
-// Writes a piece of a line straight to the output: nothing to allocate.
-void Out(std::string_view piece) { WriteOut(piece); }
-
-}  // namespace
 
 // --- gcc --------------------------------------------------------------------
 
 void TGccWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file);
+  WriteReplacementNote(file, Out_);
   if (file.Failure) {
     // Written piece by piece: a failure (running out of memory too) is
     // always reported.
     const TCheckFailure& failure = *file.Failure;
-    PutVisible(Out, file.Name);
-    Out(":");
-    PutDecimal(Out, failure.Line);
-    Out(": error: ");
-    Out(failure.Kind);
-    Out(": ");
-    PutVisible(Out, failure.Message);
-    Out("\n");
+    PutVisible(Out_, file.Name);
+    Out_(":");
+    PutDecimal(Out_, failure.Line);
+    Out_(": error: ");
+    Out_(failure.Kind);
+    Out_(": ");
+    PutVisible(Out_, failure.Message);
+    Out_("\n");
     return;
   }
   if (!file.Document->FirstError) return;
@@ -82,7 +75,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
       line += DiagnosticCode(error->Kind);
       line += ']';
     }
-    WriteOutLine(line);
+    Out_.WriteLine(line);
     ++*file.Written;
   }
 }
@@ -110,10 +103,10 @@ void AddProperty(std::string& command, std::string_view name, std::uint64_t valu
   AddProperty(command, name, std::to_string(value));
 }
 
-void WriteErrorCommand(std::string command, std::string_view message) {
+void WriteErrorCommand(TOutput& out, std::string command, std::string_view message) {
   command += "::";
   PutGithubData(TAppend{command}, message);
-  WriteOutLine(command);
+  out.WriteLine(command);
 }
 
 }  // namespace
@@ -122,19 +115,19 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
   if (!file.Replaces.empty()) {
     std::string command = "::notice ";
     AddProperty(command, "title", "map-natives");
-    WriteErrorCommand(std::move(command), std::string(file.Name) + " is checked in place of " + std::string(file.Replaces));
+    WriteErrorCommand(Out_, std::move(command), std::string(file.Name) + " is checked in place of " + std::string(file.Replaces));
   }
   if (file.Failure) {
     // Written piece by piece, as in the other line formats.
-    Out("::error file=");
-    PutGithubProperty(Out, file.Name);
-    Out(",line=");
-    PutDecimal(Out, file.Failure->Line);
-    Out(",title=");
-    PutGithubProperty(Out, file.Failure->Kind);
-    Out("::");
-    PutGithubData(Out, file.Failure->Message);
-    Out("\n");
+    Out_("::error file=");
+    PutGithubProperty(Out_, file.Name);
+    Out_(",line=");
+    PutDecimal(Out_, file.Failure->Line);
+    Out_(",title=");
+    PutGithubProperty(Out_, file.Failure->Kind);
+    Out_("::");
+    PutGithubData(Out_, file.Failure->Message);
+    Out_("\n");
     return;
   }
   const char* text = file.Text.data();
@@ -147,12 +140,12 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     AddProperty(command, "endLine", range.End.Line);
     AddProperty(command, "endColumn", range.End.Column);
     AddProperty(command, "title", DiagnosticCode(error->Kind));
-    WriteErrorCommand(std::move(command), ErrorMessage(*error));
+    WriteErrorCommand(Out_, std::move(command), ErrorMessage(*error));
     ++*file.Written;
   }
 }
 
 void TGithubWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(file, TNameForm::GithubPlain);
-  FlushOut();
+  WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain);
+  Out_.Flush();
 }

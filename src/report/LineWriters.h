@@ -8,6 +8,7 @@
 // The default report: "NAME:LINE: MESSAGE" per diagnostic.
 class TTextWriter : public TReportWriter {
  public:
+  using TReportWriter::TReportWriter;
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
@@ -17,6 +18,7 @@ class TTextWriter : public TReportWriter {
 // and build tools read without configuration.
 class TGccWriter : public TTextWriter {
  public:
+  using TTextWriter::TTextWriter;
   void ReportFile(const TFileReport& file) override;
 };
 
@@ -24,6 +26,7 @@ class TGccWriter : public TTextWriter {
 // become annotations on the lines they name; summary lines as plain text.
 class TGithubWriter : public TTextWriter {
  public:
+  using TTextWriter::TTextWriter;
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
 };

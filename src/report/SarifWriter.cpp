@@ -190,7 +190,7 @@ std::string TSarifWriter::ToolText() const {
   return tool;
 }
 
-TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
+TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules) : TReportWriter(out) {
   std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
   // Every kind of the classic checks is listed, the later ones only when on.
   for (int kind = 0; kind < DiagnosticKindCount; ++kind)
@@ -206,7 +206,7 @@ TSarifWriter::TSarifWriter(const TRuleSettings& rules) {
 
 void TSarifWriter::Begin() {
   if (Begun_) return;
-  WriteOut(Header_);
+  Out_.Write(Header_);
   Begun_ = true;
 }
 
@@ -319,28 +319,28 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     std::string text = ResultText(*error, file);
-    WriteOut(Results_ ? ",\n" : "\n");
-    WriteOut(text);
+    Out_.Write(Results_ ? ",\n" : "\n");
+    Out_.Write(text);
     ++Results_;
     ++*file.Written;
   }
 }
 
 void TSarifWriter::FinishFile(const TFileReport&) {
-  FlushOut();
+  Out_.Flush();
   KeepRoom();
 }
 
 // Written piece by piece, allocating nothing.
 void TSarifWriter::FinishRun(const TRunTotals&) {
   Begin();
-  WriteOut(Results_ ? "\n]" : "]");
-  WriteOut(",\"invocations\":[{\"executionSuccessful\":");
-  WriteOut(Failures_ ? "false" : "true");
-  WriteOut(",\"toolExecutionNotifications\":[");
-  WriteOut(Notifications_);
-  WriteOut("]}]}]}\n");
-  FlushOut();
+  Out_.Write(Results_ ? "\n]" : "]");
+  Out_.Write(",\"invocations\":[{\"executionSuccessful\":");
+  Out_.Write(Failures_ ? "false" : "true");
+  Out_.Write(",\"toolExecutionNotifications\":[");
+  Out_.Write(Notifications_);
+  Out_.Write("]}]}]}\n");
+  Out_.Flush();
 }
 
 void TSarifWriter::BeginFragment() {
@@ -361,8 +361,8 @@ TFragmentInfo TSarifWriter::EndFragment() {
 // so does its first notification.
 void TSarifWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info) {
   Begin();
-  if (info.Items && Results_) WriteOut(",");
-  WriteOut(bytes);
+  if (info.Items && Results_) Out_.Write(",");
+  Out_.Write(bytes);
   Results_ += info.Items;
   for (const std::string& notes : info.Notes) {
     if (NotificationCount_) Notifications_ += ',';
@@ -370,5 +370,5 @@ void TSarifWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& inf
   }
   NotificationCount_ += info.NoteCount;
   Failures_ += info.Failures;
-  FlushOut();
+  Out_.Flush();
 }

@@ -86,9 +86,9 @@ std::string Collect(TFill&& fill) {
 
 // Writes what a Put... function puts as one line of output.
 template <typename TFill>
-void WriteLine(TFill&& fill) {
-  fill([](std::string_view piece) { WriteOut(piece); });
-  WriteOut("\n");
+void WriteLine(TOutput& out, TFill&& fill) {
+  fill(out);
+  out.Write("\n");
 }
 
 }  // namespace
@@ -109,14 +109,14 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
   return Collect([&](auto&& put) { PutFailure(put, name, failure); });
 }
 
-void WriteFileSummaryLine(const TFileReport& file, TNameForm form) {
-  WriteLine([&](auto&& put) { PutFileSummary(put, file, form); });
+void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form) {
+  WriteLine(out, [&](auto&& put) { PutFileSummary(put, file, form); });
 }
 
-void WriteTotalLine(const TRunTotals& totals) {
-  WriteLine([&](auto&& put) { PutTotal(put, totals); });
+void WriteTotalLine(TOutput& out, const TRunTotals& totals) {
+  WriteLine(out, [&](auto&& put) { PutTotal(put, totals); });
 }
 
-void WriteFailureLine(std::string_view name, const TCheckFailure& failure) {
-  WriteLine([&](auto&& put) { PutFailure(put, name, failure); });
+void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure) {
+  WriteLine(out, [&](auto&& put) { PutFailure(put, name, failure); });
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/Check.h"
+#include "documents/Output.h"
 
 // How a file name is written into a summary line.
 enum class TNameForm : std::uint8_t {
@@ -26,6 +27,6 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure);
 
 // The same lines written straight to the output, without allocating, so that
 // running out of memory can never cut a report short between its lines.
-void WriteFileSummaryLine(const TFileReport& file, TNameForm form = TNameForm::Visible);
-void WriteTotalLine(const TRunTotals& totals);
-void WriteFailureLine(std::string_view name, const TCheckFailure& failure);
+void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form = TNameForm::Visible);
+void WriteTotalLine(TOutput& out, const TRunTotals& totals);
+void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure);

@@ -28,17 +28,17 @@ std::optional<TOutputFormat> FormatByName(std::string_view name) {
 std::string_view FormatNames() { return "text, gcc, github, json, sarif"; }
 
 void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
-  WriteOut(bytes);
-  FlushOut();
+  Out_.Write(bytes);
+  Out_.Flush();
 }
 
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules) {
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules) {
   switch (format) {
     case TOutputFormat::Text: break;
-    case TOutputFormat::Gcc: return std::make_unique<TGccWriter>();
-    case TOutputFormat::Github: return std::make_unique<TGithubWriter>();
-    case TOutputFormat::Json: return std::make_unique<TJsonWriter>();
-    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(rules);
+    case TOutputFormat::Gcc: return std::make_unique<TGccWriter>(out);
+    case TOutputFormat::Github: return std::make_unique<TGithubWriter>(out);
+    case TOutputFormat::Json: return std::make_unique<TJsonWriter>(out);
+    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(out, rules);
   }
-  return std::make_unique<TTextWriter>();
+  return std::make_unique<TTextWriter>(out);
 }

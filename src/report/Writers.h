@@ -1,7 +1,8 @@
 // The report writers, one per output format, all fed the same per-file
-// results by CheckInputs. Each writes to the buffered standard output and
-// flushes it once a file's report is complete, so that a later file that
-// blocks, or a kill, never loses a finished report.
+// results by a checker. Each writes to the output it is given (the buffered
+// standard output, or memory for a report written apart) and flushes it
+// once a file's report is complete, so that a later file that blocks, or a
+// kill, never loses a finished report.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "check/Check.h"
+#include "documents/Output.h"
 
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 
@@ -40,12 +42,18 @@ struct TFragmentInfo {
 // the files had been checked one after the other.
 class TReportWriter : public TCheckSink {
  public:
+  // Writes to `out`, which must outlive the writer.
+  explicit TReportWriter(TOutput& out) : Out_(out) {}
+
   // Forgets the reports before: no header, no separator before the first item.
   virtual void BeginFragment() {}
   virtual TFragmentInfo EndFragment() { return {}; }
   // Writes a fragment's bytes where the run has got to, and flushes.
   virtual void JoinFragment(std::string_view bytes, const TFragmentInfo& info);
+
+ protected:
+  TOutput& Out_;
 };
 
 // `rules` are the run's rules (the formats that list rules list those that are on).
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, const TRuleSettings& rules = {});
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules = {});

@@ -8,28 +8,10 @@
 
 namespace {
 
-// The table before its first name: one empty entry, so a probe needs no
-// test for a missing table.
-TName NoSlots[1] = {};
-
-// The slots' memory, zeroed, with room to start them on a cache line; big
-// tables come from the arenas' block source (huge pages in the program).
-TZeroedBlock SlotBlock{};
-
-void GiveSlots() {
-  if (SlotBlock.Start) SlotBlock.Give(SlotBlock.Start, SlotBlock.Size);
-  SlotBlock = TZeroedBlock{};
-}
-
 TName* AlignedSlots(void* memory) {
   auto address = reinterpret_cast<std::uintptr_t>(memory);
   return reinterpret_cast<TName*>((address + alignof(TName) - 1) & ~std::uintptr_t{alignof(TName) - 1});
 }
-
-std::size_t Used = 0;
-
-// The kept copies of long names, released together by ResetNames.
-TArena LongNameArena(std::size_t{1} << 16);
 
 // The table starts with room for the built-in types in 16 KiB of the heap,
 // so that a run that reads no name touches no big block; the first growth
@@ -52,46 +34,56 @@ std::size_t MostNamesIn(std::size_t capacity) {
   return capacity < LargeCapacity ? capacity / 4 * 3 : capacity / 8 * 7;
 }
 
-// Makes room for one more name: a table twice as large once it would hold
-// more than MostNamesIn. Nothing changes when that runs out of memory.
-void ReserveOneMore() {
-  std::size_t capacity = SlotBlock.Start ? NameMask + 1 : 0;
-  if (Used + 1 <= MostNamesIn(capacity)) return;
-  std::size_t grown = !capacity ? StartCapacity : capacity < FirstCapacity ? FirstCapacity : capacity * 2;
-  const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
-  TName* slots = AlignedSlots(block.Start);
-  std::size_t mask = grown - 1;
-  for (std::size_t i = 0; i < capacity; ++i) {
-    const TName& entry = NameSlots[i];
-    if (!entry.Length) continue;
-    std::size_t j = entry.FullHash & mask;
-    while (slots[j].Length) j = (j + 1) & mask;
-    slots[j] = entry;
-  }
-  GiveSlots();
-  SlotBlock = block;
-  NameSlots = slots;
-  NameMask = mask;
-}
-
 std::uint8_t ByteSumOf(const char* text, std::uint32_t length) {
   unsigned sum = 0;
   for (std::uint32_t i = 0; i < length; ++i) sum += static_cast<unsigned char>(text[i]);
   return static_cast<std::uint8_t>(sum);
 }
 
+std::size_t SlotBytes(std::size_t mask) { return (mask + 1) * sizeof(TName); }
+
 }  // namespace
 
-TName* NameSlots = NoSlots;
-std::size_t NameMask = 0;
+void TNameTable::GiveSlots() {
+  if (SlotBlock_.Start) SlotBlock_.Give(SlotBlock_.Start, SlotBlock_.Size);
+  SlotBlock_ = TZeroedBlock{};
+}
 
-TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+void TNameTable::UseNoSlots() {
+  GiveSlots();
+  Slots_ = NoSlots_;
+  Mask_ = 0;
+}
+
+// Makes room for one more name: a table twice as large once it would hold
+// more than MostNamesIn. Nothing changes when that runs out of memory.
+void TNameTable::ReserveOneMore() {
+  std::size_t capacity = SlotBlock_.Start ? Mask_ + 1 : 0;
+  if (Used_ + 1 <= MostNamesIn(capacity)) return;
+  std::size_t grown = !capacity ? StartCapacity : capacity < FirstCapacity ? FirstCapacity : capacity * 2;
+  const TZeroedBlock block = TakeZeroedBlock((grown + 1) * sizeof(TName));
+  TName* slots = AlignedSlots(block.Start);
+  std::size_t mask = grown - 1;
+  for (std::size_t i = 0; i < capacity; ++i) {
+    const TName& entry = Slots_[i];
+    if (!entry.Length) continue;
+    std::size_t j = entry.FullHash & mask;
+    while (slots[j].Length) j = (j + 1) & mask;
+    slots[j] = entry;
+  }
+  GiveSlots();
+  SlotBlock_ = block;
+  Slots_ = slots;
+  Mask_ = mask;
+}
+
+TName* TNameTable::Add(const char* start, std::uint32_t length, std::uint32_t fullHash) {
   ReserveOneMore();
   TName entry{};
   if (length <= TName::InlineLength) {
     std::memcpy(entry.Bytes, start, length);
   } else {
-    char* kept = LongNameArena.Copy({start, length});
+    char* kept = LongNames_.Copy({start, length});
     std::memcpy(entry.Bytes, &kept, sizeof kept);
     std::memcpy(entry.Bytes + sizeof kept, start, TName::PrefixLength);
   }
@@ -99,75 +91,61 @@ TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash) 
   entry.Length = length;
   entry.ByteSum = ByteSumOf(start, length);
   entry.Kind = KeywordKind(start, length, entry.ByteSum);
-  TName* slot = ProbeName(start, length, fullHash);
+  TName* slot = Probe(start, length, fullHash);
   *slot = entry;
-  ++Used;
+  ++Used_;
   return slot;
 }
 
-void ResetNames() {
-  GiveSlots();
-  NameSlots = NoSlots;
-  NameMask = 0;
-  Used = 0;
-  LongNameArena.Release();
+void TNameTable::Reset() {
+  UseNoSlots();
+  Used_ = 0;
+  LongNames_.Release();
 }
 
-std::size_t NameCount() { return Used; }
-
-namespace {
-
-std::size_t SlotBytes(std::size_t mask) { return (mask + 1) * sizeof(TName); }
-
-}  // namespace
-
-TNamesMark MarkNames() {
-  TNamesMark mark;
-  mark.LongNames = LongNameArena.Mark();
-  mark.Used = Used;
-  mark.Mask = NameMask;
-  mark.Empty = !SlotBlock.Start;
+TNameTable::TMark TNameTable::Mark() {
+  TMark mark;
+  mark.LongNames = LongNames_.Mark();
+  mark.Used = Used_;
+  mark.Mask = Mask_;
+  mark.Empty = !SlotBlock_.Start;
   if (mark.Empty) return mark;
-  const TZeroedBlock copy = TakeZeroedBlock(SlotBytes(NameMask) + sizeof(TName));
+  const TZeroedBlock copy = TakeZeroedBlock(SlotBytes(Mask_) + sizeof(TName));
   mark.Block = copy.Start;
   mark.BlockSize = copy.Size;
   mark.Give = copy.Give;
   mark.Slots = AlignedSlots(copy.Start);
-  std::memcpy(static_cast<void*>(mark.Slots), NameSlots, SlotBytes(NameMask));
+  std::memcpy(static_cast<void*>(mark.Slots), Slots_, SlotBytes(Mask_));
   return mark;
 }
 
-void RewindNames(const TNamesMark& mark) {
+void TNameTable::Rewind(const TMark& mark) {
   if (mark.Empty) {
-    GiveSlots();
-    NameSlots = NoSlots;
-    NameMask = 0;
+    UseNoSlots();
   } else {
-    if (!SlotBlock.Start || NameMask != mark.Mask) {
-      GiveSlots();
-      NameSlots = NoSlots;
-      NameMask = 0;
-      SlotBlock = TakeZeroedBlock(SlotBytes(mark.Mask) + sizeof(TName));
-      NameSlots = AlignedSlots(SlotBlock.Start);
-      NameMask = mark.Mask;
+    if (!SlotBlock_.Start || Mask_ != mark.Mask) {
+      UseNoSlots();
+      SlotBlock_ = TakeZeroedBlock(SlotBytes(mark.Mask) + sizeof(TName));
+      Slots_ = AlignedSlots(SlotBlock_.Start);
+      Mask_ = mark.Mask;
     }
-    std::memcpy(static_cast<void*>(NameSlots), mark.Slots, SlotBytes(mark.Mask));
+    std::memcpy(static_cast<void*>(Slots_), mark.Slots, SlotBytes(mark.Mask));
   }
-  Used = mark.Used;
-  LongNameArena.RewindTo(mark.LongNames);
-  LongNameArena.GiveBackUnused();
+  Used_ = mark.Used;
+  LongNames_.RewindTo(mark.LongNames);
+  LongNames_.GiveBackUnused();
 }
 
-void ReleaseNamesMark(TNamesMark& mark) {
+void TNameTable::ReleaseMark(TMark& mark) {
   if (mark.Block) mark.Give(mark.Block, mark.BlockSize);
-  mark = TNamesMark{};
+  mark = TMark{};
 }
 
-void DropUnboundNames() {
-  if (!SlotBlock.Start) return;
+void TNameTable::DropUnbound() {
+  if (!SlotBlock_.Start) return;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i <= NameMask; ++i)
-    if (NameSlots[i].Length && (NameSlots[i].Bound || NameSlots[i].Earlier)) ++kept;
+  for (std::size_t i = 0; i <= Mask_; ++i)
+    if (Slots_[i].Length && (Slots_[i].Bound || Slots_[i].Earlier)) ++kept;
   std::size_t capacity = FirstCapacity;
   while (kept > MostNamesIn(capacity)) capacity *= 2;
   TZeroedBlock block{};
@@ -175,8 +153,8 @@ void DropUnboundNames() {
   try {
     block = TakeZeroedBlock((capacity + 1) * sizeof(TName));
     TName* slots = AlignedSlots(block.Start);
-    for (std::size_t i = 0; i <= NameMask; ++i) {
-      TName entry = NameSlots[i];
+    for (std::size_t i = 0; i <= Mask_; ++i) {
+      TName entry = Slots_[i];
       if (!entry.Length || !(entry.Bound || entry.Earlier)) continue;
       if (!entry.IsInline()) {
         char* copy = longNames.Copy({entry.Text(), entry.Length});
@@ -187,13 +165,13 @@ void DropUnboundNames() {
       slots[j] = entry;
     }
     GiveSlots();
-    SlotBlock = block;
-    NameSlots = slots;
-    NameMask = capacity - 1;
+    SlotBlock_ = block;
+    Slots_ = slots;
+    Mask_ = capacity - 1;
   } catch (const std::bad_alloc&) {
     if (block.Start) block.Give(block.Start, block.Size);
     return;
   }
-  Used = kept;
-  LongNameArena.Swap(longNames);
+  Used_ = kept;
+  LongNames_.Swap(longNames);
 }

@@ -51,11 +51,6 @@ struct alignas(64) TName {
 };
 static_assert(sizeof(TName) == 64);
 
-// The table's entries (a power of two of them, at most three quarters used
-// up to 2 MiB, seven eighths from 4 MiB on).
-extern TName* NameSlots;
-extern std::size_t NameMask;
-
 // Whether the `length` bytes at a and b are equal. Reads whole words where
 // the length allows, never outside either run of bytes.
 [[gnu::always_inline]] inline bool SameNameBytes(const char* a, const char* b, std::uint32_t length) {
@@ -81,72 +76,105 @@ inline bool EntryHolds(const TName& entry, const char* start, std::uint32_t leng
          SameNameBytes(entry.Text(), start, length);
 }
 
-// The entry whose text `holds` accepts (its hash and length already equal),
-// or the empty slot where it would go.
-template <typename THolds>
-inline TName* ProbeNameWith(std::uint32_t length, std::uint32_t fullHash, THolds holds) {
-  for (std::size_t i = fullHash & NameMask;; i = (i + 1) & NameMask) {
-    TName& entry = NameSlots[i];
-    if (!entry.Length) return &entry;
-    if (entry.FullHash == fullHash && entry.Length == length && holds(entry)) return &entry;
+// The table of one checker. Entries move when the table grows (see above).
+class TNameTable {
+ public:
+  TNameTable() = default;
+  ~TNameTable() { Reset(); }
+  TNameTable(const TNameTable&) = delete;
+  TNameTable& operator=(const TNameTable&) = delete;
+
+  // The entry whose text `holds` accepts (its hash and length already equal),
+  // or the empty slot where it would go.
+  template <typename THolds>
+  TName* ProbeWith(std::uint32_t length, std::uint32_t fullHash, THolds holds) {
+    for (std::size_t i = fullHash & Mask_;; i = (i + 1) & Mask_) {
+      TName& entry = Slots_[i];
+      if (!entry.Length) return &entry;
+      if (entry.FullHash == fullHash && entry.Length == length && holds(entry)) return &entry;
+    }
   }
-}
 
-// The entry of the text, or the empty slot where it would go.
-inline TName* ProbeName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  return ProbeNameWith(length, fullHash, [&](const TName& entry) { return EntryHolds(entry, start, length); });
-}
+  // The entry of the text, or the empty slot where it would go.
+  TName* Probe(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+    return ProbeWith(length, fullHash, [&](const TName& entry) { return EntryHolds(entry, start, length); });
+  }
 
-// Enters a text that is not in the table yet; see InternName.
-TName* AddName(const char* start, std::uint32_t length, std::uint32_t fullHash);
+  // Enters a text that is not in the table yet; see Intern.
+  TName* Add(const char* start, std::uint32_t length, std::uint32_t fullHash);
 
-// The entry for the text (of at least one byte), entered when it is new.
-// Entering it can run out of memory (std::bad_alloc), which leaves the table
-// as it was.
-inline TName* InternName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  TName* entry = ProbeName(start, length, fullHash);
-  return entry->Length ? entry : AddName(start, length, fullHash);
-}
+  // The entry for the text (of at least one byte), entered when it is new.
+  // Entering it can run out of memory (std::bad_alloc), which leaves the
+  // table as it was.
+  TName* Intern(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+    TName* entry = Probe(start, length, fullHash);
+    return entry->Length ? entry : Add(start, length, fullHash);
+  }
 
-// The entry for a text already entered; none when it is not in the table.
-inline TName* FindName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  TName* entry = ProbeName(start, length, fullHash);
-  return entry->Length ? entry : nullptr;
-}
+  // The entry for a text already entered; none when it is not in the table.
+  TName* Find(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+    TName* entry = Probe(start, length, fullHash);
+    return entry->Length ? entry : nullptr;
+  }
 
-// Empties the table and gives back the kept texts (at the start and the end
-// of a run). Afterwards the table is empty but usable.
-void ResetNames();
+  // Empties the table and gives back the kept texts (at the start and the
+  // end of a run). Afterwards the table is empty but usable.
+  void Reset();
 
-// Distinct names in the table.
-std::size_t NameCount();
+  // Distinct names in the table.
+  std::size_t Count() const { return Used_; }
 
-// Drops the entries no symbol is bound to (names only read, or declared by
-// a file that failed) and shrinks the table to what is left: after a file
-// that ran out of memory, the table it grew goes back to the system. The
-// entries dropped are entered again when next read, so nothing a later file
-// sees changes. Where there is no room for the smaller table, the table
-// stays as it is.
-void DropUnboundNames();
+  // The entries, for walking every slot: Capacity() of them, empty ones
+  // with a Length of 0.
+  const TName* Slots() const { return Slots_; }
+  TName* Slots() { return Slots_; }
+  std::size_t Capacity() const { return Mask_ + 1; }
 
-// The table as it was at a point of the run, to come back to: a copy of its
-// entries (with the symbols bound to each name) and the place of its kept
-// long texts. Taking a mark can run out of memory (std::bad_alloc), which
-// changes nothing; a mark is released with ReleaseNamesMark.
-struct TNamesMark {
-  TName* Slots = nullptr;  // the copy, aligned inside Block
-  void* Block = nullptr;
-  std::size_t BlockSize = 0;
-  void (*Give)(void* block, std::size_t size) = nullptr;
-  std::size_t Mask = 0;
-  std::size_t Used = 0;
-  bool Empty = true;       // the table had no entries yet
-  TArena::TMark LongNames{};
+  // Drops the entries no symbol is bound to (names only read, or declared
+  // by a file that failed) and shrinks the table to what is left: after a
+  // file that ran out of memory, the table it grew goes back to the system.
+  // The entries dropped are entered again when next read, so nothing a later
+  // file sees changes. Where there is no room for the smaller table, the
+  // table stays as it is.
+  void DropUnbound();
+
+  // The table as it was at a point of the run, to come back to: a copy of
+  // its entries (with the symbols bound to each name) and the place of its
+  // kept long texts. Taking a mark can run out of memory (std::bad_alloc),
+  // which changes nothing; a mark is released with ReleaseMark.
+  struct TMark {
+    TName* Slots = nullptr;  // the copy, aligned inside Block
+    void* Block = nullptr;
+    std::size_t BlockSize = 0;
+    void (*Give)(void* block, std::size_t size) = nullptr;
+    std::size_t Mask = 0;
+    std::size_t Used = 0;
+    bool Empty = true;       // the table had no entries yet
+    TArena::TMark LongNames{};
+  };
+  TMark Mark();
+  // Puts the table back to the mark: the names entered since are gone, and
+  // every entry's bindings are those it had then. A table that grew since
+  // is given back and one of the mark's size taken (after the big one is
+  // gone, so that a check that ran out of memory can still be rewound).
+  void Rewind(const TMark& mark);
+  static void ReleaseMark(TMark& mark);
+
+ private:
+  void GiveSlots();
+  void ReserveOneMore();
+  void UseNoSlots();
+
+  // Before the first name: one empty entry, so a probe needs no test for a
+  // missing table.
+  TName NoSlots_[1] = {};
+  TName* Slots_ = NoSlots_;
+  std::size_t Mask_ = 0;
+  std::size_t Used_ = 0;
+  // The slots' memory, zeroed, with room to start them on a cache line;
+  // big tables come from the arenas' block source (huge pages in the
+  // program).
+  TZeroedBlock SlotBlock_{};
+  // The kept copies of long names, released together by Reset.
+  TArena LongNames_{std::size_t{1} << 16};
 };
-TNamesMark MarkNames();
-// Puts the table back to the mark: the names entered since are gone, and
-// every entry's bindings are those it had then. A table that grew since is
-// given back and one of the mark's size taken (after the big one is gone,
-// so that a check that ran out of memory can still be rewound).
-void RewindNames(const TNamesMark& mark);
-void ReleaseNamesMark(TNamesMark& mark);

@@ -2,52 +2,62 @@
 
 #include <cstring>
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
-#include "scanner/ScannerHandlers.h"
-#include "scanner/ScannerKeywordsJumpTable.h"
 
-TToken CurrentToken{};
-const char* Cursor = nullptr;
-TDocumentInfo* CurrentDocument = nullptr;
-TCharHandler CharHandlers[256];
+namespace {
 
-void InitCharHandlers() {
-  for (auto& handler : CharHandlers) handler = HandleInvalid;
-  auto set = [](int from, int to, TCharHandler handler) {
-    for (int c = from; c <= to; ++c) CharHandlers[c] = handler;
-  };
-  auto on = [](char c, TCharHandler handler) { CharHandlers[static_cast<unsigned char>(c)] = handler; };
-  CharHandlers[0] = HandleEndOfText;
-  set(1, 9, HandleWhitespace);
-  set(11, 12, HandleWhitespace);
-  set(14, 32, HandleWhitespace);
-  on('\n', HandleLineFeed);
-  on('\r', HandleCarriageReturn);
-  on('!', HandleExclamation);
-  on('"', HandleString);
-  on('$', HandleDollar);
-  on('\'', HandleRawId);
-  on('(', HandleOpenParen);
-  on(')', HandleCloseParen);
-  on('*', HandleStar);
-  on('+', HandlePlus);
-  on(',', HandleComma);
-  on('-', HandleMinus);
-  on('.', HandlePoint);
-  on('/', HandleSlash);
-  on('0', HandleZero);
-  set('1', '9', HandleDigit);
-  on('<', HandleLess);
-  on('=', HandleEquals);
-  on('>', HandleGreater);
-  set('A', 'Z', HandleIdentifier);
-  on('_', HandleIdentifier);
-  set('a', 'z', HandleIdentifier);
-  on('[', HandleOpenBracket);
-  on(']', HandleCloseBracket);
+// Calls a handler of the checker: the table holds plain functions, each
+// calling its member directly.
+template <void (TChecker::*Handler)()>
+void Call(TChecker& checker) {
+  (checker.*Handler)();
 }
 
-TDocumentInfo* OpenDocument(const char* text) {
+constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
+  std::array<TChecker::TCharHandler, 256> table{};
+  for (auto& handler : table) handler = Call<&TChecker::HandleInvalid>;
+  auto set = [&](int from, int to, TChecker::TCharHandler handler) {
+    for (int c = from; c <= to; ++c) table[c] = handler;
+  };
+  auto on = [&](char c, TChecker::TCharHandler handler) { table[static_cast<unsigned char>(c)] = handler; };
+  table[0] = Call<&TChecker::HandleEndOfText>;
+  set(1, 9, Call<&TChecker::HandleWhitespace>);
+  set(11, 12, Call<&TChecker::HandleWhitespace>);
+  set(14, 32, Call<&TChecker::HandleWhitespace>);
+  on('\n', Call<&TChecker::HandleNewLine>);
+  on('\r', Call<&TChecker::HandleNewLine>);
+  on('!', Call<&TChecker::HandleExclamation>);
+  on('"', Call<&TChecker::HandleString>);
+  on('$', Call<&TChecker::HandleDollar>);
+  on('\'', Call<&TChecker::HandleRawId>);
+  on('(', Call<&TChecker::HandleOpenParen>);
+  on(')', Call<&TChecker::HandleCloseParen>);
+  on('*', Call<&TChecker::HandleStar>);
+  on('+', Call<&TChecker::HandlePlus>);
+  on(',', Call<&TChecker::HandleComma>);
+  on('-', Call<&TChecker::HandleMinus>);
+  on('.', Call<&TChecker::HandlePoint>);
+  on('/', Call<&TChecker::HandleSlash>);
+  on('0', Call<&TChecker::HandleZero>);
+  set('1', '9', Call<&TChecker::HandleDigit>);
+  on('<', Call<&TChecker::HandleLess>);
+  on('=', Call<&TChecker::HandleEquals>);
+  on('>', Call<&TChecker::HandleGreater>);
+  set('A', 'Z', Call<&TChecker::HandleIdentifier>);
+  on('_', Call<&TChecker::HandleIdentifier>);
+  set('a', 'z', Call<&TChecker::HandleIdentifier>);
+  on('[', Call<&TChecker::HandleOpenBracket>);
+  on(']', Call<&TChecker::HandleCloseBracket>);
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlers = BuildCharHandlers();
+constinit const TChecker::TCharHandler TChecker::InvalidHandler = Call<&TChecker::HandleInvalid>;
+
+TDocumentInfo* TChecker::OpenDocument(const char* text) {
   auto* document = NewDocument(text);
   CurrentDocument = document;
   Cursor = text;

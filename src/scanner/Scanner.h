@@ -1,5 +1,6 @@
-// The scanner core: the token record, the scanner's global state, the
-// character handler table and the small token operations the parser uses.
+// The scanner core: the token record, the scanner's state (part of the
+// checker, check/Checker.h, with the character handlers and NextToken) and
+// the small token helpers that need no state.
 //
 // Tokens copy nothing: a token is a pair of pointers into the document's
 // zero-terminated text, which must stay in place while tokens, spans or
@@ -36,18 +37,13 @@ struct TSourceSpan {
   const char* LineStart;
 };
 
-using TCharHandler = void (*)();
-
-extern TToken CurrentToken;
-extern const char* Cursor;
-extern TDocumentInfo* CurrentDocument;
-extern TCharHandler CharHandlers[256];
-
-// Fills CharHandlers; called once before any document is opened.
-void InitCharHandlers();
-
-// Opens a document on a zero-terminated text and scans its first token.
-TDocumentInfo* OpenDocument(const char* text);
+// The scanner's state in a checker: the token being scanned into (the only
+// one) and where the scan has got to.
+struct TScannerState {
+  TToken CurrentToken{};
+  const char* Cursor = nullptr;
+  TDocumentInfo* CurrentDocument = nullptr;
+};
 
 // Whitespace bytes: 1 to 9, 11, 12 and 14 to 32.
 struct TWhitespaceTable {
@@ -60,46 +56,12 @@ inline constexpr TWhitespaceTable WhitespaceBytes;
 
 inline bool IsWhitespace(char c) { return WhitespaceBytes.Table[static_cast<unsigned char>(c)]; }
 
-// Scans the next token into CurrentToken. Handlers that produce no token
-// (comments, runs of invalid bytes) leave Kind as ttNone and the loop goes
-// on, so long runs of them never deepen the call stack. Whitespace, the most
-// common of them, is stepped over right here, exactly as HandleWhitespace
-// would, without a call.
-inline void NextToken() {
-  do {
-    while (IsWhitespace(*Cursor)) ++Cursor;
-    CurrentToken.Start = Cursor;
-    CurrentToken.ErrorLatch = false;
-    CharHandlers[static_cast<unsigned char>(*Cursor)]();
-  } while (CurrentToken.Kind == ttNone);
-}
-
-// Records ekExpected at the current token (see the documents module).
-void ReportExpected(TTokenKind expected, bool advance);
-
-// Checks that the current token has the given kind; reports ekExpected if not.
-inline bool ExpectToken(TTokenKind kind, bool advanceOnMatch, bool skipOnMismatch) {
-  if (CurrentToken.Kind != kind) {
-    ReportExpected(kind, skipOnMismatch);
-    return false;
-  }
-  if (advanceOnMatch) NextToken();
-  return true;
-}
-
-// Takes the current token into the span and moves on.
-inline void ExtendSpan(TSourceSpan& span) {
-  span.End = CurrentToken.End;
-  NextToken();
-}
-
 // The span of a token; a newline token stands for the empty place at the end
 // of the line it ends.
 inline TSourceSpan SpanOfToken(const TToken& token) {
   if (token.Kind == ttNewLine) return {token.End, token.End, token.Document, token.Line - 1, token.Start};
   return {token.End, token.Start, token.Document, token.Line, token.LineStart};
 }
-inline TSourceSpan CurrentSpan() { return SpanOfToken(CurrentToken); }
 
 // A zero-terminated copy of the token's characters, kept in its document's
 // pool (for the diagnostic that quotes it) and released with the document.

@@ -1,10 +1,12 @@
-#include "scanner/ScannerHandlers.h"
+// The character handlers: one routine per class of first byte. Each consumes
+// one token (or something to skip), sets its kind and end, keeps the line
+// count and records the scanner's own diagnostics.
+#include <cstring>
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "documents/Suppressions.h"
-
-#include <cstring>
 #include "scanner/Scanner.h"
 
 namespace {
@@ -15,23 +17,25 @@ inline bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-inline void SkipDigits() {
+}  // namespace
+
+inline void TChecker::SkipDigits() {
   while (IsDigit(*Cursor)) ++Cursor;
 }
 
 // Ends the current token at the cursor with the given kind.
-inline void Finish(TTokenKind kind) {
+inline void TChecker::Finish(TTokenKind kind) {
   CurrentToken.Kind = kind;
   CurrentToken.End = Cursor;
 }
 
-inline void Single(TTokenKind kind) {
+inline void TChecker::Single(TTokenKind kind) {
   ++Cursor;
   Finish(kind);
 }
 
 // One character, or two when "=" follows.
-inline void WithEquals(TTokenKind alone, TTokenKind withEquals) {
+inline void TChecker::WithEquals(TTokenKind alone, TTokenKind withEquals) {
   ++Cursor;
   if (*Cursor == '=') {
     ++Cursor;
@@ -41,11 +45,11 @@ inline void WithEquals(TTokenKind alone, TTokenKind withEquals) {
   }
 }
 
-inline void Report(TErrorKind kind) { AddError(NewError(kind)); }
+inline void TChecker::Report(TErrorKind kind) { AddError(NewError(kind)); }
 
 // After the point of a number: digits make a real, none make a faulty one,
 // except after digits in the game profile, where "1." is the real 1.0.
-void FinishFloat(bool digitsBefore) {
+void TChecker::FinishFloat(bool digitsBefore) {
   if (IsDigit(*Cursor)) {
     SkipDigits();
     Finish(ttFloat);
@@ -56,7 +60,7 @@ void FinishFloat(bool digitsBefore) {
 }
 
 // After "$", "0x" or "0X": the hex digits.
-void FinishHex() {
+void TChecker::FinishHex() {
   bool any = IsHexDigit(*Cursor);
   while (IsHexDigit(*Cursor)) ++Cursor;
   Finish(ttHexNumber);
@@ -65,33 +69,27 @@ void FinishHex() {
 
 // Steps over one line break (CR, LF or CR LF) inside the current token and
 // counts it.
-inline void StepOverLineBreak() {
+inline void TChecker::StepOverLineBreak() {
   if (*Cursor == '\r' && Cursor[1] == '\n') ++Cursor;
   ++Cursor;
   ++CurrentToken.Line;
   CurrentToken.LineStart = Cursor;
 }
 
-void NewLine() {
+void TChecker::HandleEndOfText() { Finish(ttEnd); }
+
+void TChecker::HandleNewLine() {
   Finish(ttNewLine);
   CurrentToken.Start = CurrentToken.LineStart;
   StepOverLineBreak();
 }
 
-}  // namespace
-
-void HandleEndOfText() { Finish(ttEnd); }
-
-void HandleLineFeed() { NewLine(); }
-
-void HandleCarriageReturn() { NewLine(); }
-
-void HandleWhitespace() {
+void TChecker::HandleWhitespace() {
   do ++Cursor; while (IsWhitespace(*Cursor));
   CurrentToken.Kind = ttNone;
 }
 
-void HandleSlash() {
+void TChecker::HandleSlash() {
   ++Cursor;
   if (*Cursor != '/') {
     Finish(ttDivide);
@@ -107,20 +105,20 @@ void HandleSlash() {
   if (Cursor - body >= 8 && std::memcmp(body, "vorlane:", 8) == 0) NoteSuppressionComment(CurrentToken.Start, Cursor);
 }
 
-void HandleComma() { Single(ttComma); }
-void HandleOpenParen() { Single(ttOpenParen); }
-void HandleCloseParen() { Single(ttCloseParen); }
-void HandleOpenBracket() { Single(ttOpenBracket); }
-void HandleCloseBracket() { Single(ttCloseBracket); }
-void HandlePlus() { Single(ttAdd); }
-void HandleMinus() { Single(ttSubtract); }
-void HandleStar() { Single(ttMultiply); }
+void TChecker::HandleComma() { Single(ttComma); }
+void TChecker::HandleOpenParen() { Single(ttOpenParen); }
+void TChecker::HandleCloseParen() { Single(ttCloseParen); }
+void TChecker::HandleOpenBracket() { Single(ttOpenBracket); }
+void TChecker::HandleCloseBracket() { Single(ttCloseBracket); }
+void TChecker::HandlePlus() { Single(ttAdd); }
+void TChecker::HandleMinus() { Single(ttSubtract); }
+void TChecker::HandleStar() { Single(ttMultiply); }
 
-void HandleEquals() { WithEquals(ttAssign, ttEqual); }
-void HandleLess() { WithEquals(ttLess, ttLessEqual); }
-void HandleGreater() { WithEquals(ttGreater, ttGreaterEqual); }
+void TChecker::HandleEquals() { WithEquals(ttAssign, ttEqual); }
+void TChecker::HandleLess() { WithEquals(ttLess, ttLessEqual); }
+void TChecker::HandleGreater() { WithEquals(ttGreater, ttGreaterEqual); }
 
-void HandleExclamation() {
+void TChecker::HandleExclamation() {
   if (Cursor[1] == '=') {
     Cursor += 2;
     Finish(ttNotEqual);
@@ -131,12 +129,12 @@ void HandleExclamation() {
   HandleInvalid();
 }
 
-void HandlePoint() {
+void TChecker::HandlePoint() {
   ++Cursor;
   FinishFloat(false);
 }
 
-void HandleDigit() {
+void TChecker::HandleDigit() {
   SkipDigits();
   if (*Cursor == '.') {
     ++Cursor;
@@ -146,7 +144,7 @@ void HandleDigit() {
   }
 }
 
-void HandleZero() {
+void TChecker::HandleZero() {
   ++Cursor;
   char c = *Cursor;
   if (c == '.') {
@@ -166,12 +164,12 @@ void HandleZero() {
   }
 }
 
-void HandleDollar() {
+void TChecker::HandleDollar() {
   ++Cursor;
   FinishHex();
 }
 
-void HandleRawId() {
+void TChecker::HandleRawId() {
   ++Cursor;
   std::uint32_t count = 0;
   for (;;) {
@@ -199,7 +197,7 @@ void HandleRawId() {
   Report(ekRawIdNotTerminated);
 }
 
-void HandleString() {
+void TChecker::HandleString() {
   ++Cursor;
   const std::uint32_t startLine = CurrentToken.Line;
   const char* const startLineStart = CurrentToken.LineStart;
@@ -260,8 +258,8 @@ void HandleString() {
   }
 }
 
-void HandleInvalid() {
-  while (CharHandlers[static_cast<unsigned char>(*Cursor)] == HandleInvalid) ++Cursor;
+void TChecker::HandleInvalid() {
+  while (CharHandlers[static_cast<unsigned char>(*Cursor)] == InvalidHandler) ++Cursor;
   Finish(ttNone);
   auto* error = NewError(ekInvalidCharacter);
   error->Text = TokenText(CurrentToken);

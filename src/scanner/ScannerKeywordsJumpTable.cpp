@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "check/Checker.h"
 #include "scanner/Names.h"
 #include "scanner/Scanner.h"
 
@@ -132,9 +133,7 @@ TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t has
   return check ? check(start, length) : ttIdentifier;
 }
 
-namespace {
-
-inline void TakeName(TName* name) {
+inline void TChecker::TakeName(TName* name) {
   CurrentToken.Name = name;
   CurrentToken.Kind = name->Kind;
   CurrentToken.Hash = name->ByteSum;
@@ -142,16 +141,14 @@ inline void TakeName(TName* name) {
 
 // A text read for the first time, entered out of the way of the names met
 // again: the common path then calls nothing and has fewer registers to save.
-[[gnu::noinline]] void TakeNewName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
-  TakeName(AddName(start, length, fullHash));
+[[gnu::noinline]] void TChecker::TakeNewName(const char* start, std::uint32_t length, std::uint32_t fullHash) {
+  TakeName(Names.Add(start, length, fullHash));
 }
-
-}  // namespace
 
 // The identifier's bytes are read once; its entry in the name table says
 // whether it is a keyword and holds its hash, both settled (by KeywordKind)
 // the first time the text was read.
-void HandleIdentifier() {
+void TChecker::HandleIdentifier() {
   const char* start = CurrentToken.Start;
   const char* p = Cursor + 1;
   while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
@@ -168,13 +165,13 @@ void HandleIdentifier() {
   if (length >= 8 && length <= 16) {
     const std::uint64_t left = LoadWord64(start), right = LoadWord64(p - 8);
     fullHash = FinishNameHash(state, left, right);
-    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
       return LoadWord64(entry.Bytes) == left && LoadWord64(entry.Bytes + length - 8) == right;
     });
   } else if (length >= 4 && length < 8) {
     const std::uint32_t left = LoadWord32(start), right = LoadWord32(p - 4);
     fullHash = FinishNameHash(state, left, right);
-    name = ProbeNameWith(length, fullHash, [&](const TName& entry) {
+    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
       return LoadWord32(entry.Bytes) == left && LoadWord32(entry.Bytes + length - 4) == right;
     });
   } else if (length < 4) {
@@ -182,10 +179,10 @@ void HandleIdentifier() {
     fullHash = FinishNameHash(state, word, 0);
     // The text's bytes, then the zero padding.
     const auto text = static_cast<std::uint32_t>(word & ((std::uint64_t{1} << (8 * length)) - 1));
-    name = ProbeNameWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
+    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
   } else {
     fullHash = FullHashOf(start, length);
-    name = ProbeName(start, length, fullHash);
+    name = Names.Probe(start, length, fullHash);
   }
   if (!name->Length) [[unlikely]]
     return TakeNewName(start, length, fullHash);

@@ -1,4 +1,5 @@
-// The identifier handler and keyword recognition. A name's bytes are summed
+// Keyword recognition (the identifier handler is the checker's, in
+// ScannerKeywordsJumpTable.cpp). A name's bytes are summed
 // into an 8-bit hash; the hash indexes KeywordTable, whose few occupied
 // entries compare the name with their keyword. Both are worked out once per
 // distinct name, when the name table first meets it (scanner/Names.h); every
@@ -23,4 +24,3 @@ inline constexpr std::uint32_t MaxKeywordLength = 11;
 // 8-bit sum of its bytes.
 TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t hash);
 
-void HandleIdentifier();

@@ -6,12 +6,6 @@
 #include <cstring>
 #include <utility>
 
-// The run's symbols start in a small block from the heap: a run that checks
-// little (an empty file) then touches none of the big blocks, whose first
-// touch costs most of a start-up.
-TArena SymbolArena(std::size_t{64} << 10, true);
-TArena LocalArena;
-
 namespace {
 
 // Requests larger than this get a block of their own.
@@ -156,10 +150,3 @@ void TArena::Release() {
   Reserved_ = 0;
   NextBlockSize_ = FirstBlockSize_;
 }
-
-void ReleaseArena() {
-  SymbolArena.Release();
-  LocalArena.Release();
-}
-
-std::size_t ArenaReserved() { return SymbolArena.Reserved() + LocalArena.Reserved(); }

@@ -110,24 +110,3 @@ class TArena {
     return ThenLargest_ || blockSize >= LargestBlockSize ? LargestBlockSize : blockSize * 2;
   }
 };
-
-// Everything that lives to the end of the run.
-extern TArena SymbolArena;
-// Local variables of the function being parsed.
-extern TArena LocalArena;
-
-inline void* ArenaAllocate(std::size_t size, std::size_t alignment) {
-  return SymbolArena.Allocate(size, alignment);
-}
-inline char* ArenaCopy(std::string_view text) { return SymbolArena.Copy(text); }
-
-template <typename T, typename... Args>
-T* ArenaNew(Args&&... args) {
-  return SymbolArena.New<T>(std::forward<Args>(args)...);
-}
-
-// Releases both arenas (at the end of the run).
-void ReleaseArena();
-
-// Bytes taken from the system by both arenas (for benchmarks).
-std::size_t ArenaReserved();

@@ -1,5 +1,7 @@
 #include "types/Scopes.h"
 
+#include "check/Checker.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,37 +17,9 @@ const char* const IdentifierKindNames[5] = {"unknown", "undeclared", "type", "va
 
 const char* IdentifierKindName(unsigned kind) { return IdentifierKindNames[kind < 5 ? kind : 0]; }
 
-std::vector<TScope*> TopScopes;
-TScope BuiltinScope;
-
 namespace {
 
-TSymbol* BuiltinBuckets[BucketCount];
-TBucketAux BuiltinAux[BucketCount];
-
-// The shared table of the open function scope, and which of its buckets
-// are in use, so that closing the scope clears only those.
-TSymbol* LocalBuckets[BucketCount];
-TBucketAux LocalAux[BucketCount];
-std::uint8_t LocalTouched[BucketCount];
-int LocalTouchedCount = 0;
-
 TSymbol* const EmptyBuckets[BucketCount] = {};
-
-// Bucket tables of document scopes already finished, kept for the next
-// document scopes: a run of many small files then uses a few tables in turn
-// instead of one per file.
-struct TScopeTables {
-  TSymbol** Buckets;
-  TBucketAux* Aux;
-};
-constexpr int MaxSpareTables = 4;
-TScopeTables SpareTables[MaxSpareTables];
-int SpareTableCount = 0;
-
-// How many scopes of TopScopes (after the first) have had their names moved
-// to the finished files' bindings.
-std::size_t MergedTopScopes = 1;
 
 // The name's symbol in this open scope. Only the scopes still open hold
 // bindings, so the list is as short as the scopes are few.
@@ -55,12 +29,16 @@ inline TSymbol* BoundIn(const TScope& scope, const TName& name) {
   return nullptr;
 }
 
-inline TSymbol* FindTokenInScope(const TScope& scope) { return BoundIn(scope, *CurrentToken.Name); }
+}  // namespace
+
+inline TSymbol* TChecker::FindTokenInScope(const TScope& scope) { return BoundIn(scope, *CurrentToken.Name); }
 
 // The name-table entry of a declared symbol's name.
-inline TName& EntryOf(const TSymbol& symbol) {
-  return *FindName(symbol.Name, symbol.NameLength, symbol.FullHash);
+inline TName& TChecker::EntryOf(const TSymbol& symbol) {
+  return *Names.Find(symbol.Name, symbol.NameLength, symbol.FullHash);
 }
+
+namespace {
 
 // Makes the symbol the newest binding of its name, in the scope.
 inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
@@ -69,8 +47,10 @@ inline void Bind(TScope& scope, TSymbol* symbol, TName& name) {
   name.Bound = symbol;
 }
 
+}  // namespace
+
 // Takes the symbol out of its name's bindings, when it is bound.
-void Unbind(TSymbol* symbol) {
+void TChecker::Unbind(TSymbol* symbol) {
   if (!symbol->Owner) return;
   TSymbol** link = &EntryOf(*symbol).Bound;
   while (*link != symbol) link = &(*link)->Shadowed;
@@ -80,12 +60,14 @@ void Unbind(TSymbol* symbol) {
 }
 
 // Unbinds the names bound in the scope, if any are.
-void UnbindScope(TScope& scope) {
+void TChecker::UnbindScope(TScope& scope) {
   if (!scope.HasBindings) return;
   for (int i = 0; i < BucketCount; ++i)
     for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) Unbind(symbol);
   scope.HasBindings = false;
 }
+
+namespace {
 
 // Empties the scope's tables, leaving any bindings of its names alone.
 void EmptyTables(TScope& scope) {
@@ -94,8 +76,17 @@ void EmptyTables(TScope& scope) {
   scope.SetAside = nullptr;
 }
 
+void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
+  symbol->Name = nullptr;
+  symbol->NameLength = 0;
+  symbol->Next = scope.SetAside;
+  scope.SetAside = symbol;
+}
+
+}  // namespace
+
 // Appends a named symbol at the tail of its bucket's chain and binds its name.
-void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& name) {
+void TChecker::AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& name) {
   symbol->Next = nullptr;
   TBucketAux& aux = scope.Aux[hash];
   if (aux.Tail) {
@@ -109,14 +100,7 @@ void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& na
   Bind(scope, symbol, name);
 }
 
-void SetAsideSymbol(TScope& scope, TSymbol* symbol) {
-  symbol->Name = nullptr;
-  symbol->NameLength = 0;
-  symbol->Next = scope.SetAside;
-  scope.SetAside = symbol;
-}
-
-void ReportAlreadyDeclared(const TSymbol* existing) {
+void TChecker::ReportAlreadyDeclared(const TSymbol* existing) {
   TParseError* error = NewError(ekAlreadyDeclared);
   error->Subject = existing;
   error->Detail = IdentifierKindName(existing->Kind);
@@ -124,20 +108,18 @@ void ReportAlreadyDeclared(const TSymbol* existing) {
 }
 
 // A warning about a name that hides another; decided only when it is on.
-void ReportShadowing(TErrorKind kind, const TSymbol* hidden) {
+void TChecker::ReportShadowing(TErrorKind kind, const TSymbol* hidden) {
   if (!RuleIsOn(kind)) return;
   TParseError* error = NewError(kind);
   error->Subject = hidden;
   AddError(error);
 }
 
-}  // namespace
-
-TVariableSymbol*& TParameterList::Append() {
+TVariableSymbol*& TParameterList::Append(TArena& arena) {
   if (Count == Capacity) {
     std::uint32_t capacity = Capacity ? Capacity * 2 : 4;
-    auto** items = static_cast<TVariableSymbol**>(ArenaAllocate(sizeof(TVariableSymbol*) * capacity,
-                                                                alignof(TVariableSymbol*)));
+    auto** items =
+        static_cast<TVariableSymbol**>(arena.Allocate(sizeof(TVariableSymbol*) * capacity, alignof(TVariableSymbol*)));
     if (Count) std::memcpy(items, Items, sizeof(TVariableSymbol*) * Count);
     Items = items;
     Capacity = capacity;
@@ -152,41 +134,38 @@ std::uint8_t NameHash(const char* name) {
   return static_cast<std::uint8_t>(hash);
 }
 
-bool TokenNameEquals(const TSymbol& symbol) {
-  return symbol.Name && symbol.NameLength == TokenLength(CurrentToken) &&
-         std::memcmp(symbol.Name, CurrentToken.Start, symbol.NameLength) == 0;
-}
-
-void ClearScope(TScope& scope) {
+void TChecker::ClearScope(TScope& scope) {
   UnbindScope(scope);
   EmptyTables(scope);
 }
 
-void ForgetScopeNames(TScope& scope) { UnbindScope(scope); }
+void TChecker::ForgetScopeNames(TScope& scope) { UnbindScope(scope); }
 
-TScope* NewDocumentScope() {
-  auto* scope = ArenaNew<TScope>();
+TScope* TChecker::NewDocumentScope() {
+  auto* scope = SymbolArena.New<TScope>();
   if (SpareTableCount) {
     --SpareTableCount;
     scope->Buckets = SpareTables[SpareTableCount].Buckets;
     scope->Aux = SpareTables[SpareTableCount].Aux;
   } else {
-    scope->Buckets = static_cast<TSymbol**>(ArenaAllocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
-    scope->Aux = static_cast<TBucketAux*>(ArenaAllocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
+    scope->Buckets =
+        static_cast<TSymbol**>(SymbolArena.Allocate(sizeof(TSymbol*) * BucketCount, alignof(TSymbol*)));
+    scope->Aux =
+        static_cast<TBucketAux*>(SymbolArena.Allocate(sizeof(TBucketAux) * BucketCount, alignof(TBucketAux)));
   }
   ClearScope(*scope);
   return scope;
 }
 
-TScope* NewLocalScope(TScope* parent) {
-  auto* scope = ArenaNew<TScope>();
+TScope* TChecker::NewLocalScope(TScope* parent) {
+  auto* scope = SymbolArena.New<TScope>();
   scope->Buckets = LocalBuckets;
   scope->Aux = LocalAux;
   scope->Parent = parent;
   return scope;
 }
 
-void ResetLocalBuckets() {
+void TChecker::ResetLocalBuckets() {
   for (int i = 0; i < LocalTouchedCount; ++i) {
     std::uint8_t hash = LocalTouched[i];
     for (TSymbol* symbol = LocalBuckets[hash]; symbol; symbol = symbol->Next) Unbind(symbol);
@@ -196,7 +175,7 @@ void ResetLocalBuckets() {
   LocalTouchedCount = 0;
 }
 
-void CloseLocalScope(TScope& scope) {
+void TChecker::CloseLocalScope(TScope& scope) {
   if (scope.Buckets != LocalBuckets) return;
   // The symbols stay alive (diagnostics and parameter lists refer to them)
   // but are no longer found by name.
@@ -207,18 +186,18 @@ void CloseLocalScope(TScope& scope) {
   scope.SetAside = nullptr;
 }
 
-void DeclareSymbol(TScope& scope, TSymbol* symbol) {
+void TChecker::DeclareSymbol(TScope& scope, TSymbol* symbol) {
   std::uint8_t hash = NameHash(symbol->Name);
   symbol->NameLength = static_cast<std::uint32_t>(std::strlen(symbol->Name));
   symbol->FullHash = FullHashOf(symbol->Name, symbol->NameLength);
   // Entering the name may move the entries: meant for start-up, before any
   // token refers to one.
-  TName& name = *InternName(symbol->Name, symbol->NameLength, symbol->FullHash);
+  TName& name = *Names.Intern(symbol->Name, symbol->NameLength, symbol->FullHash);
   if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
   AppendToBucket(scope, hash, symbol, name);
 }
 
-void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
+void TChecker::DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
     SetAsideSymbol(scope, symbol);
@@ -256,19 +235,17 @@ void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom) {
     nameRoom[symbol->NameLength] = '\0';
     symbol->Name = nameRoom;
   } else {
-    symbol->Name = ArenaCopy({CurrentToken.Start, symbol->NameLength});
+    symbol->Name = SymbolArena.Copy({CurrentToken.Start, symbol->NameLength});
   }
   AppendToBucket(scope, CurrentToken.Hash, symbol, name);
-  if (SymbolDeclaredHook) SymbolDeclaredHook(*symbol);
+  if (Observer) Observer->Declared(*this, *symbol);
   NextToken();
 }
-
-namespace {
 
 // A new symbol record with room for the current identifier's name right
 // behind it, so that the name and the record share their memory.
 template <typename T>
-T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
+T* TChecker::NewSymbolRecord(TArena& arena, char*& nameRoom) {
   std::size_t room = CurrentToken.Kind == ttIdentifier ? TokenLength(CurrentToken) + 1 : 0;
   auto* memory = static_cast<char*>(arena.Allocate(sizeof(T) + room, alignof(T)));
   nameRoom = room ? memory + sizeof(T) : nullptr;
@@ -276,7 +253,7 @@ T* NewSymbolRecord(TArena& arena, char*& nameRoom) {
 }
 
 template <typename T>
-T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
+T* TChecker::NewDeclaredSymbol(TScope& scope, TArena& arena) {
   char* nameRoom;
   T* symbol = NewSymbolRecord<T>(arena, nameRoom);
   if constexpr (std::is_same_v<T, TFunction>) {
@@ -287,33 +264,28 @@ T* NewDeclaredSymbol(TScope& scope, TArena& arena = SymbolArena) {
   return symbol;
 }
 
-}  // namespace
+TTypeSymbol* TChecker::NewTypeSymbol(TScope& scope) { return NewDeclaredSymbol<TTypeSymbol>(scope, SymbolArena); }
 
-TTypeSymbol* NewTypeSymbol(TScope& scope) { return NewDeclaredSymbol<TTypeSymbol>(scope); }
+TVariableSymbol* TChecker::NewVariableSymbol(TScope& scope) {
+  return NewDeclaredSymbol<TVariableSymbol>(scope, SymbolArena);
+}
 
-TVariableSymbol* NewVariableSymbol(TScope& scope) { return NewDeclaredSymbol<TVariableSymbol>(scope); }
-
-TVariableSymbol* NewLocalVariableSymbol(TScope& scope) {
+TVariableSymbol* TChecker::NewLocalVariableSymbol(TScope& scope) {
   return NewDeclaredSymbol<TVariableSymbol>(scope, LocalArena);
 }
 
-TFunction* NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope); }
+TFunction* TChecker::NewFunctionSymbol(TScope& scope) { return NewDeclaredSymbol<TFunction>(scope, SymbolArena); }
 
-void (*SymbolDeclaredHook)(TSymbol& symbol) = nullptr;
-void (*SymbolResolvedHook)(TSymbol& symbol) = nullptr;
-
-TSymbol* FindSymbol(const TScope& scope, bool searchOuter) {
+TSymbol* TChecker::FindSymbol(const TScope& scope, bool searchOuter) {
   TSymbol* symbol = FindTokenInScope(scope);
   if (!symbol && searchOuter) symbol = FindInOuterScopes(scope);
-  if (symbol && SymbolResolvedHook) SymbolResolvedHook(*symbol);
+  if (symbol && Observer) Observer->Resolved(*this, *symbol);
   return symbol;
 }
 
-namespace {
-
 // A finished file's tables go to the spares once its names are bound as
 // the finished files'.
-void RetireScopeTables(TScope& scope) {
+void TChecker::RetireScopeTables(TScope& scope) {
   if (!scope.Aux || scope.Buckets == LocalBuckets || &scope == &BuiltinScope || SpareTableCount == MaxSpareTables)
     return;
   SpareTables[SpareTableCount++] = {scope.Buckets, scope.Aux};
@@ -324,7 +296,7 @@ void RetireScopeTables(TScope& scope) {
 // Moves a finished file's names from the open scopes' bindings to the
 // finished files': a name already declared by an earlier file keeps that
 // file's symbol.
-void MergeFinishedScope(TScope& scope) {
+void TChecker::MergeFinishedScope(TScope& scope) {
   for (int i = 0; i < BucketCount; ++i)
     for (TSymbol* symbol = scope.Buckets[i]; symbol; symbol = symbol->Next) {
       if (symbol->Owner != &scope) continue;
@@ -338,13 +310,11 @@ void MergeFinishedScope(TScope& scope) {
 
 // TopScopes only grows between InitScopes and ReleaseScopes; the scopes
 // added since the last lookup are taken in on the next one.
-inline void UpdateFinishedScopes() {
+inline void TChecker::UpdateFinishedScopes() {
   while (MergedTopScopes < TopScopes.size()) MergeFinishedScope(*TopScopes[MergedTopScopes++]);
 }
 
-}  // namespace
-
-TSymbol* FindInOuterScopes(const TScope& scope) {
+TSymbol* TChecker::FindInOuterScopes(const TScope& scope) {
   // The parent chain, then the top scopes: the first (the built-in types)
   // on its own, then the finished files, whose first declaration of each
   // name is the name's Earlier.
@@ -357,10 +327,10 @@ TSymbol* FindInOuterScopes(const TScope& scope) {
   return name.Earlier;
 }
 
-TSymbol* FindGlobalByText(std::string_view text) {
+TSymbol* TChecker::FindGlobalByText(std::string_view text) {
   auto length = static_cast<std::uint32_t>(text.size());
   if (length != text.size()) return nullptr;
-  const TName* name = FindName(text.data(), length, FullHashOf(text.data(), length));
+  const TName* name = Names.Find(text.data(), length, FullHashOf(text.data(), length));
   if (!name) return nullptr;
   for (TSymbol* symbol = name->Bound; symbol; symbol = symbol->Shadowed)
     if (symbol->Owner && !symbol->Owner->Parent) return symbol;
@@ -368,7 +338,7 @@ TSymbol* FindGlobalByText(std::string_view text) {
   return name->Earlier;
 }
 
-TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
+TSymbol* TChecker::FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
   TSymbol* symbol = FindSymbol(scope, true);
   if (!symbol) {
     TParseError* error = NewError(ekUndeclaredIdentifier);
@@ -387,9 +357,7 @@ TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
   return symbol;
 }
 
-namespace {
-
-TSymbol* FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
+TSymbol* TChecker::FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
   if (CurrentToken.Kind != ttIdentifier) {
     ReportExpected(ttIdentifier, false);
     return nullptr;
@@ -399,29 +367,23 @@ TSymbol* FindOfKind(const TScope& scope, TIdentifierKind kind, bool advance) {
   return symbol;
 }
 
-}  // namespace
-
-TTypeSymbol* FindType(const TScope& scope, bool advance) {
+TTypeSymbol* TChecker::FindType(const TScope& scope, bool advance) {
   return static_cast<TTypeSymbol*>(FindOfKind(scope, ikType, advance));
 }
 
-TVariableSymbol* FindVariable(const TScope& scope, bool advance) {
+TVariableSymbol* TChecker::FindVariable(const TScope& scope, bool advance) {
   return static_cast<TVariableSymbol*>(FindOfKind(scope, ikVariable, advance));
 }
 
-TFunction* FindFunction(const TScope& scope, bool advance) {
+TFunction* TChecker::FindFunction(const TScope& scope, bool advance) {
   return static_cast<TFunction*>(FindOfKind(scope, ikFunction, advance));
 }
-
-std::uint32_t TypeChainStamp = 0;
-
-namespace {
 
 // Makes the type's chain record from its parent's, which must be current
 // (and so are the parent's ancestors'). The jump pointer follows the
 // skew-binary rule: when the parent's jump and the jump after it span equal
 // distances, the new type jumps over both, else it jumps to its parent.
-void LinkTypeChain(TTypeSymbol& type) {
+void TChecker::LinkTypeChain(TTypeSymbol& type) {
   TTypeSymbol* parent = type.ParentType;
   if (!parent) {
     type.Chain = {&type, &type, 0, TypeChainStamp};
@@ -433,13 +395,11 @@ void LinkTypeChain(TTypeSymbol& type) {
   type.Chain = {up.Root, jump, up.Depth + 1, TypeChainStamp};
 }
 
-}  // namespace
-
 // Remakes the topmost stale record along the chain, then the next one down,
 // until the type's own is current. This costs the square of the stale depth,
 // but records go stale only when a type that has subtypes gets a parent,
 // which declarations never do.
-const TTypeChain& RefreshTypeChain(TTypeSymbol& type) {
+const TTypeChain& TChecker::RefreshTypeChain(TTypeSymbol& type) {
   while (type.Chain.Stamp != TypeChainStamp) {
     TTypeSymbol* top = &type;
     while (top->ParentType && top->ParentType->Chain.Stamp != TypeChainStamp) top = top->ParentType;
@@ -448,7 +408,7 @@ const TTypeChain& RefreshTypeChain(TTypeSymbol& type) {
   return type.Chain;
 }
 
-bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type) {
+bool TChecker::IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type) {
   const TTypeChain& target = TypeChainOf(*ancestor);
   const TTypeChain& start = TypeChainOf(*type);
   if (start.Root != target.Root || start.Depth < target.Depth) return false;
@@ -459,7 +419,7 @@ bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type) {
   return at == ancestor;
 }
 
-bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
+bool TChecker::SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
   if (parent && IsSameOrAncestorType(&type, parent)) return false;
   // Subtypes of the type (or its old place in the tree) would move with it.
   bool restamp = type.HasSubtypes || type.ParentType;
@@ -472,25 +432,21 @@ bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent) {
   return true;
 }
 
-void FreeScopeSymbols(TScope& scope) {
+void TChecker::FreeScopeSymbols(TScope& scope) {
   if (scope.Buckets && scope.Aux && scope.Buckets != LocalBuckets) EmptyTables(scope);
   scope.HasBindings = false;
   scope.SetAside = nullptr;
 }
 
-namespace {
-
 // Forgets the finished files and the spare tables (whose memory goes with
 // the arena), and every name with its bindings.
-void ResetFinishedScopes() {
+void TChecker::ResetFinishedScopes() {
   MergedTopScopes = 1;
   SpareTableCount = 0;
-  ResetNames();
+  Names.Reset();
 }
 
-}  // namespace
-
-TScopesMark MarkScopes() {
+TScopesMark TChecker::MarkScopes() {
   static_assert(MaxSpareTables == 4, "TScopesMark keeps four spare tables");
   UpdateFinishedScopes();
   TScopesMark mark;
@@ -504,8 +460,9 @@ TScopesMark MarkScopes() {
   mark.Symbols = SymbolArena.Mark();
   mark.Locals = LocalArena.Mark();
   // The finished files' symbols, each the first of its name.
-  for (std::size_t i = 0; i <= NameMask; ++i) {
-    TSymbol* symbol = NameSlots[i].Length ? NameSlots[i].Earlier : nullptr;
+  const TName* slots = Names.Slots();
+  for (std::size_t i = 0; i < Names.Capacity(); ++i) {
+    TSymbol* symbol = slots[i].Length ? slots[i].Earlier : nullptr;
     if (symbol && symbol->Kind == ikVariable) {
       auto* variable = static_cast<TVariableSymbol*>(symbol);
       mark.States.push_back({symbol, variable->Flags, variable->Initialized});
@@ -515,17 +472,17 @@ TScopesMark MarkScopes() {
   }
   // The copy of the name table last: a mark is released explicitly, so a
   // failure in the list above must not leave a copy behind.
-  mark.Names = MarkNames();
+  mark.Names = Names.Mark();
   return mark;
 }
 
-void RewindScopes(const TScopesMark& mark, bool giveBack) {
+void TChecker::RewindScopes(const TScopesMark& mark, bool giveBack) {
   // The shared function table first: its names are unbound through the
   // name table, which is put back after.
   ResetLocalBuckets();
   // The one step that can fail (a table that grew is taken anew at the
   // mark's size), before anything else changes.
-  RewindNames(mark.Names);
+  Names.Rewind(mark.Names);
   TopScopes.resize(mark.TopScopeCount);
   MergedTopScopes = mark.TopScopeCount;
   TypeChainStamp = mark.TypeChainStamp;
@@ -548,12 +505,12 @@ void RewindScopes(const TScopesMark& mark, bool giveBack) {
   }
 }
 
-void ReleaseScopesMark(TScopesMark& mark) {
-  ReleaseNamesMark(mark.Names);
+void TChecker::ReleaseScopesMark(TScopesMark& mark) {
+  TNameTable::ReleaseMark(mark.Names);
   mark = TScopesMark{};
 }
 
-void InitScopes() {
+void TChecker::InitScopes() {
   TopScopes.clear();
   ResetFinishedScopes();
   BuiltinScope = TScope{};
@@ -567,11 +524,12 @@ void InitScopes() {
   LocalTouchedCount = 0;
 }
 
-void ReleaseScopes() {
+void TChecker::ReleaseScopes() {
   FreeScopeSymbols(BuiltinScope);
   TopScopes.clear();
   TopScopes.shrink_to_fit();
   ResetLocalBuckets();
   ResetFinishedScopes();
-  ReleaseArena();
+  SymbolArena.Release();
+  LocalArena.Release();
 }

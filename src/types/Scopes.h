@@ -7,8 +7,10 @@
 // open file's global, the built-in type) and in the finished files (the
 // first one's). A lookup is therefore a pointer chase from the token.
 //
-// Symbols, scopes and parameter lists live in the run's arena and are
-// released together at the end of the run.
+// Symbols, scopes and parameter lists live in the checker's arena and are
+// released together at the end of the run. The operations on scopes and
+// symbols (declaring, finding, marking and rewinding) are the checker's
+// (check/Checker.h); the state they work on is TScopeState below.
 #pragma once
 
 #include <cstddef>
@@ -56,25 +58,23 @@ struct TTypeChain {
   std::uint32_t Stamp = 0;
 };
 
-// Moves on whenever a type that already has subtypes gets a parent, which
-// changes their roots and depths: their chain records are then made again
-// when next asked for. The parser never does that (a declared type is new
-// when it gets its parent), so there the records are made once.
-extern std::uint32_t TypeChainStamp;
+// The built-in types, known by what they are wherever a type is at hand.
+enum TBuiltinType : std::uint8_t {
+  btNone,  // a type of a script
+  btHandle, btString, btInteger, btReal, btBoolean, btCode, btNull, btStringConstant, btIntegerConstant,
+  btRealConstant, btBooleanConstant, btCodeConstant, btNothing,
+};
 
 struct TTypeSymbol : TSymbol {
   bool HasSubtypes = false;
+  TBuiltinType Builtin = btNone;
   TTypeSymbol* ParentType = nullptr;
   TTypeChain Chain{this, this};
   TTypeSymbol() : TSymbol(ikType) {}
 };
 
-// Makes the type's chain record (and its ancestors') current.
-const TTypeChain& RefreshTypeChain(TTypeSymbol& type);
-
-inline const TTypeChain& TypeChainOf(TTypeSymbol& type) {
-  return type.Chain.Stamp == TypeChainStamp ? type.Chain : RefreshTypeChain(type);
-}
+// "nothing", the return type of a function that returns nothing.
+inline bool IsNothing(const TTypeSymbol* type) { return type && type->Builtin == btNothing; }
 
 // vfRead is kept only while a warning about unread or unset variables is on.
 enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal, vfRead };
@@ -96,8 +96,8 @@ struct TParameterList {
   std::uint32_t Capacity = 0;
   TVariableSymbol** Items = nullptr;
 
-  // Appends an empty slot and returns it.
-  TVariableSymbol*& Append();
+  // Appends an empty slot and returns it; a larger array comes from the arena.
+  TVariableSymbol*& Append(TArena& arena);
   TVariableSymbol* operator[](std::uint32_t i) const { return Items[i]; }
 };
 
@@ -146,72 +146,47 @@ struct TScope {
   bool HasBindings = false;        // names may be bound in this scope
 };
 
-// The scopes searched last: BuiltinScope first, then the scope of every
-// finished file in command-line order. A file's scope goes in once nothing
-// more is declared in it: its names are then unbound from the open scopes'
-// lists, each becomes its name's Earlier unless an earlier file has one, and
-// its own bucket tables are reused.
-extern std::vector<TScope*> TopScopes;
-extern TScope BuiltinScope;
-
 std::uint8_t NameHash(const char* name);
-bool TokenNameEquals(const TSymbol& symbol);
 
-// A new document scope with its own bucket table, cleared.
-TScope* NewDocumentScope();
-// Empties the scope; its symbols are no longer found by name.
-void ClearScope(TScope& scope);
-// Unbinds the names of a scope given up before it was finished (a file
-// whose check failed); its symbols are no longer found by name.
-void ForgetScopeNames(TScope& scope);
+// Bucket tables of a document scope, kept for the next document scopes.
+struct TScopeTables {
+  TSymbol** Buckets;
+  TBucketAux* Aux;
+};
 
-// Function scopes share one bucket table while their function is parsed;
-// closing the scope moves its symbols out of the shared table, so a function
-// costs no table of its own. Only one function scope is open at a time.
-TScope* NewLocalScope(TScope* parent);
-void CloseLocalScope(TScope& scope);
-// Empties the shared table after a parse that was cut short.
-void ResetLocalBuckets();
+inline constexpr int MaxSpareTables = 4;
 
-void DeclareSymbol(TScope& scope, TSymbol* symbol);
-// Names the symbol after CurrentToken and inserts it; the name is copied to
-// nameRoom when given (room the caller reserved behind the record).
-void DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom = nullptr);
-TTypeSymbol* NewTypeSymbol(TScope& scope);
-TVariableSymbol* NewVariableSymbol(TScope& scope);
-// A local variable of the function being parsed: allocated in LocalArena.
-TVariableSymbol* NewLocalVariableSymbol(TScope& scope);
-TFunction* NewFunctionSymbol(TScope& scope);
-
-// Called, when set, with each symbol as its name is declared and with the
-// symbol each name resolves to, while CurrentToken is that name. Only the
-// language server sets them, to know where names are declared and used.
-extern void (*SymbolDeclaredHook)(TSymbol& symbol);
-extern void (*SymbolResolvedHook)(TSymbol& symbol);
-
-TSymbol* FindSymbol(const TScope& scope, bool searchOuter);
-// The global declaration of a name given as text (a scope still open, then
-// the finished files), without any current token; none when there is none.
-TSymbol* FindGlobalByText(std::string_view name);
-TSymbol* FindInOuterScopes(const TScope& scope);
-TSymbol* FindSymbolOfKind(const TScope& scope, TIdentifierKind kind);
-TTypeSymbol* FindType(const TScope& scope, bool advance);
-TVariableSymbol* FindVariable(const TScope& scope, bool advance);
-TFunction* FindFunction(const TScope& scope, bool advance);
-
-// The last type along ParentType: the type itself for a root, none for none.
-inline TTypeSymbol* RootType(TTypeSymbol* type) { return type ? TypeChainOf(*type).Root : nullptr; }
-
-// Whether `ancestor` is the type itself or found along its ParentType chain.
-bool IsSameOrAncestorType(TTypeSymbol* ancestor, TTypeSymbol* type);
-
-// Sets a type's parent unless the type would become its own ancestor;
-// answers whether it was set. The parent chain therefore always ends.
-bool SetParentType(TTypeSymbol& type, TTypeSymbol* parent);
-
-// Empties the scope at the end of a run; the symbols' memory goes with the
-// arena and their names' bindings with the name table (ReleaseScopes).
-void FreeScopeSymbols(TScope& scope);
+// The symbol tables of a checker (part of check/Checker.h's state).
+struct TScopeState {
+  // The scopes searched last: BuiltinScope first, then the scope of every
+  // finished file in command-line order. A file's scope goes in once
+  // nothing more is declared in it: its names are then unbound from the
+  // open scopes' lists, each becomes its name's Earlier unless an earlier
+  // file has one, and its own bucket tables are reused.
+  std::vector<TScope*> TopScopes;
+  TScope BuiltinScope;
+  TSymbol* BuiltinBuckets[BucketCount] = {};
+  TBucketAux BuiltinAux[BucketCount] = {};
+  // The shared table of the open function scope, and which of its buckets
+  // are in use, so that closing the scope clears only those.
+  TSymbol* LocalBuckets[BucketCount] = {};
+  TBucketAux LocalAux[BucketCount] = {};
+  std::uint8_t LocalTouched[BucketCount] = {};
+  int LocalTouchedCount = 0;
+  // Bucket tables of document scopes already finished, kept for the next
+  // document scopes: a run of many small files then uses a few tables in
+  // turn instead of one per file.
+  TScopeTables SpareTables[MaxSpareTables] = {};
+  int SpareTableCount = 0;
+  // How many scopes of TopScopes (after the first) have had their names
+  // moved to the finished files' bindings.
+  std::size_t MergedTopScopes = 1;
+  // Moves on whenever a type that already has subtypes gets a parent, which
+  // changes their roots and depths: their chain records are then made again
+  // when next asked for. The parser never does that (a declared type is new
+  // when it gets its parent), so there the records are made once.
+  std::uint32_t TypeChainStamp = 0;
+};
 
 // The symbol tables as they were at a point of the run, to come back to: the
 // finished files' scopes and their bindings, the names, the spare bucket
@@ -241,19 +216,9 @@ struct TScopesMark {
   std::size_t TopScopeCount = 0;
   std::uint32_t TypeChainStamp = 0;
   int SpareTableCount = 0;
-  TSymbol** SpareBuckets[4] = {};
-  struct TBucketAux* SpareAux[4] = {};
+  TSymbol** SpareBuckets[MaxSpareTables] = {};
+  TBucketAux* SpareAux[MaxSpareTables] = {};
   TArena::TMark Symbols{};
   TArena::TMark Locals{};
-  TNamesMark Names;
+  TNameTable::TMark Names;
 };
-TScopesMark MarkScopes();
-// `giveBack`: also give the arenas' unused blocks back to the system (after
-// a failure, or to keep a long-lived process small), rather than keep them
-// for the next file.
-void RewindScopes(const TScopesMark& mark, bool giveBack);
-void ReleaseScopesMark(TScopesMark& mark);
-
-// Start-up and shutdown of the symbol tables.
-void InitScopes();
-void ReleaseScopes();

@@ -1,48 +1,36 @@
 #include "types/TypesUtils.h"
 
+#include "check/Checker.h"
 #include "documents/Documents.h"
 #include "types/Arena.h"
 
-TTypeSymbol* TypeHandle;
-TTypeSymbol* TypeString;
-TTypeSymbol* TypeInteger;
-TTypeSymbol* TypeReal;
-TTypeSymbol* TypeBoolean;
-TTypeSymbol* TypeCode;
-TTypeSymbol* TypeNull;
-TTypeSymbol* TypeStringConstant;
-TTypeSymbol* TypeIntegerConstant;
-TTypeSymbol* TypeRealConstant;
-TTypeSymbol* TypeBooleanConstant;
-TTypeSymbol* TypeCodeConstant;
-TTypeSymbol* TypeNothing;
-
-TTypeSymbol* DeclareBuiltinType(const char* name) {
-  auto* type = ArenaNew<TTypeSymbol>();
-  type->Name = ArenaCopy(name);
+TTypeSymbol* TChecker::DeclareBuiltinType(const char* name, TBuiltinType builtin) {
+  auto* type = SymbolArena.New<TTypeSymbol>();
+  type->Name = SymbolArena.Copy(name);
+  type->Builtin = builtin;
   DeclareSymbol(BuiltinScope, type);
   return type;
 }
 
-void InitBuiltinTypes() {
+void TChecker::InitBuiltinTypes() {
   TopScopes.push_back(&BuiltinScope);
   ClearScope(BuiltinScope);
-  TypeHandle = DeclareBuiltinType("handle");
-  TypeString = DeclareBuiltinType("string");
-  TypeInteger = DeclareBuiltinType("integer");
-  TypeReal = DeclareBuiltinType("real");
-  TypeBoolean = DeclareBuiltinType("boolean");
-  TypeCode = DeclareBuiltinType("code");
-  TypeNull = DeclareBuiltinType("null");
-  TypeStringConstant = DeclareBuiltinType("string constant");
-  TypeIntegerConstant = DeclareBuiltinType("integer constant");
-  TypeRealConstant = DeclareBuiltinType("real constant");
-  TypeBooleanConstant = DeclareBuiltinType("boolean constant");
-  TypeCodeConstant = DeclareBuiltinType("code constant");
-  TypeNothing = DeclareBuiltinType("nothing");
+  TypeHandle = DeclareBuiltinType("handle", btHandle);
+  TypeString = DeclareBuiltinType("string", btString);
+  TypeInteger = DeclareBuiltinType("integer", btInteger);
+  TypeReal = DeclareBuiltinType("real", btReal);
+  TypeBoolean = DeclareBuiltinType("boolean", btBoolean);
+  TypeCode = DeclareBuiltinType("code", btCode);
+  TypeNull = DeclareBuiltinType("null", btNull);
+  TypeStringConstant = DeclareBuiltinType("string constant", btStringConstant);
+  TypeIntegerConstant = DeclareBuiltinType("integer constant", btIntegerConstant);
+  TypeRealConstant = DeclareBuiltinType("real constant", btRealConstant);
+  TypeBooleanConstant = DeclareBuiltinType("boolean constant", btBooleanConstant);
+  TypeCodeConstant = DeclareBuiltinType("code constant", btCodeConstant);
+  TypeNothing = DeclareBuiltinType("nothing", btNothing);
 }
 
-bool CanConvertRoot(const TTypeSymbol* from, const TTypeSymbol* to) {
+bool TChecker::CanConvertRoot(const TTypeSymbol* from, const TTypeSymbol* to) const {
   if (from == TypeNull)
     return to == TypeHandle || to == TypeString || to == TypeStringConstant || to == TypeInteger ||
            to == TypeIntegerConstant || to == TypeCode;
@@ -56,23 +44,17 @@ bool CanConvertRoot(const TTypeSymbol* from, const TTypeSymbol* to) {
   return false;
 }
 
-bool CanConvert(TTypeSymbol* from, TTypeSymbol* to) {
+bool TChecker::CanConvert(TTypeSymbol* from, TTypeSymbol* to) {
   if (!from || !to || from == to) return true;
   if (IsSameOrAncestorType(to, from)) return true;
   return CanConvertRoot(RootType(from), RootType(to));
 }
 
-bool CanCombine(const TTypeSymbol* a, const TTypeSymbol* b) {
+bool TChecker::CanCombine(const TTypeSymbol* a, const TTypeSymbol* b) const {
   return a == b || CanConvertRoot(a, b) || CanConvertRoot(b, a);
 }
 
-bool IsNumericRoot(const TTypeSymbol* root) {
-  return root == TypeIntegerConstant || root == TypeInteger || root == TypeRealConstant || root == TypeReal;
-}
-
-bool IsBooleanRoot(const TTypeSymbol* root) { return root == TypeBoolean || root == TypeBooleanConstant; }
-
-TTypeSymbol* CheckNumeric(TTypeSymbol* type, const TSourceSpan& span) {
+TTypeSymbol* TChecker::CheckNumeric(TTypeSymbol* type, const TSourceSpan& span) {
   if (!type || IsNumericRoot(RootType(type))) return type;
   TParseError* error = NewErrorAtPosition(ekArithmeticType, span);
   error->Subject = type;

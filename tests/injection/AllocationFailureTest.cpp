@@ -554,9 +554,9 @@ TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
       break;
     ++failures;
     reported += !escaped && diagnostics == std::vector<std::string>{"EOutOfMemory"};
-    const std::uint64_t inputs = CheckedInputCount();
+    const std::uint64_t inputs = run.CheckedInputCount();
     ASSERT_EQ(check(run, edited), reference) << "a check failing at allocation " << failAt;
-    EXPECT_EQ(CheckedInputCount() - inputs, escaped ? 3u : 1u) << "a check failing at allocation " << failAt;
+    EXPECT_EQ(run.CheckedInputCount() - inputs, escaped ? 3u : 1u) << "a check failing at allocation " << failAt;
   }
   EXPECT_GT(failures, 10u);
   EXPECT_GT(reported, 0u);
