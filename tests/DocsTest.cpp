@@ -369,7 +369,8 @@ bool IsExample(const std::string& path) {
   return path.rfind("/home/me", 0) == 0 || path.rfind("C:\\Users\\me", 0) == 0 || path.find(":\\Users\\me") == 1;
 }
 
-// The paths of a machine in a text, as "LINE: PATH".
+// The paths of a machine in a text, as "LINE: PATH": under one of the roots
+// above, or under one of the folders `own`.
 std::vector<std::string> MachinePaths(const std::string& text, const std::vector<std::string>& own) {
   std::vector<std::string> found;
   std::size_t number = 0;
@@ -380,7 +381,7 @@ std::vector<std::string> MachinePaths(const std::string& text, const std::vector
       if (!IsExample(path)) found.push_back(std::to_string(number) + ": " + path);
     }
     for (const std::string& path : own)
-      if (line.find(path) != std::string::npos) found.push_back(std::to_string(number) + ": " + path);
+      if (line.find(path + "/") != std::string::npos) found.push_back(std::to_string(number) + ": " + path);
   }
   return found;
 }
