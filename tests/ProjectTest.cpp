@@ -326,7 +326,9 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
       << "limit " << base + 2000 << " KB";
   int failures = 0;
   for (int extra = 8000; extra <= 48000; extra += 8000)
-    for (const char* args : {"big.j small.j", "check big.j small.j"}) {
+    // One job: on two threads small.j would be checked while big.j holds
+    // the memory, and run out beside it.
+    for (const char* args : {"big.j small.j", "check --jobs 1 big.j small.j"}) {
       const std::string out = run(base + extra, args);
       if (out.find("big.j:") == std::string::npos || out.find("EOutOfMemory") == std::string::npos) continue;
       ++failures;
