@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#if VORLANE_TEST_BZIP2
+#include <bzlib.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -241,15 +244,29 @@ TEST(HostileArchives, FailWithAReason) {
        [&] {
          THostileArchive a;
          a.Stored = text;
-         a.Size = 1 << 30;
+         a.Size = 1 << 25;
          a.Flags |= TMpqArchive::FileSingleUnit;
          return a;
        },
        "past the end"},
-      {"a 4 GB claim: its sector table would lie past the end",
-       [&] { return OneSector("\x02" + Deflate(text), 0xFFFFFFF0u); }, "sector table lies past the end"},
+      {"a 60 MiB claim: its sector table would lie past the end",
+       [&] { return OneSector("\x02" + Deflate(text), 60u << 20); }, "sector table lies past the end"},
       {"decompression bomb: a sector inflating past its size",
        [&] { return Bomb(1 << 22); }, "more than its size"},
+      {"bzip2 bomb: 255 sectors of 16 MiB each, a few bytes stored",
+       [&] {
+         THostileArchive a = OneSector("\x10" + std::string(40, 'B'), 255u << 24);
+         a.SectorShift = 15;
+         return a;
+       },
+       "more than the 64 MiB"},
+      {"a sector claiming more than 1032 times its stored size",
+       [&] {
+         THostileArchive a = OneSector("\x10" + std::string(40, 'B'), 1u << 24);
+         a.SectorShift = 15;
+         return a;
+       },
+       "more than 1032 times its size"},
       {"a sector giving fewer bytes than its size",
        [&] { return OneSector("\x02" + Deflate(text), static_cast<std::uint32_t>(text.size()) + 10); }, "fewer bytes"},
       {"sectors out of order",
@@ -302,6 +319,37 @@ TEST(HostileArchives, FailWithAReason) {
   }
 }
 
+#if VORLANE_TEST_BZIP2
+// The bomb of real bzip2 streams: sectors of 16 MiB, each stream of 16 MiB
+// of blanks a few dozen bytes long. Four of them (64 MiB, the most a script
+// may claim) are refused at the first sector, before it is unpacked; 255 of
+// them (4 GB) on the claim alone.
+TEST(HostileArchives, Bzip2BombIsRefusedBeforeItIsUnpacked) {
+  const std::string blanks(std::size_t{1} << 24, ' ');
+  std::string stream(1 << 16, '\0');
+  unsigned int length = static_cast<unsigned int>(stream.size());
+  ASSERT_EQ(BZ2_bzBuffToBuffCompress(stream.data(), &length, const_cast<char*>(blanks.data()),
+                                     static_cast<unsigned int>(blanks.size()), 9, 0, 0),
+            BZ_OK);
+  stream = "\x10" + stream.substr(0, length);
+  for (std::uint32_t sectors : {4u, 255u}) {
+    SCOPED_TRACE(sectors);
+    THostileArchive a;
+    std::string table, data;
+    std::uint32_t at = (sectors + 1) * 4;
+    for (std::uint32_t i = 0; i <= sectors; ++i) table += Words({at + i * static_cast<std::uint32_t>(stream.size())});
+    for (std::uint32_t i = 0; i < sectors; ++i) data += stream;
+    a.Stored = table + data;
+    a.Size = static_cast<std::uint32_t>((std::uint64_t{sectors} << 24) - 1);
+    a.Flags |= TMpqArchive::FileCompress;
+    a.SectorShift = 15;
+    const std::string error = ReadError(a.Build(), "war3map.j");
+    EXPECT_NE(error.find(sectors == 4 ? "more than 1032 times its size" : "more than the 64 MiB"), std::string::npos)
+        << error;
+  }
+}
+#endif
+
 TEST(HostileArchives, HeaderOnlyAtMultiplesOf512) {
   THostileArchive a;
   a.Stored = "x";
@@ -311,6 +359,9 @@ TEST(HostileArchives, HeaderOnlyAtMultiplesOf512) {
   EXPECT_EQ(ReadError(std::string(1536, 'u') + archive, "war3map.j"), "");
   EXPECT_EQ(ReadError(std::string(100, '\0') + archive, "war3map.j"), "no header");
   EXPECT_EQ(ReadError(archive.substr(0, 31), "war3map.j"), "no header");
+  // The search stops at 16 MiB: a header after that is not looked for.
+  EXPECT_EQ(ReadError(std::string((16 << 20) - 512, 'u') + archive, "war3map.j"), "");
+  EXPECT_EQ(ReadError(std::string(16 << 20, 'u') + archive, "war3map.j"), "no header");
 }
 
 // --- implode ---------------------------------------------------------------

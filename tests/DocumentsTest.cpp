@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "documents/DiagnosticCodes.h"
 #include "documents/Output.h"
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
@@ -262,6 +264,24 @@ class ErrorMessageTest : public TCheckerTest {
   TVariableSymbol X, Arr, Long, P1, P2;
   TFunction Foo, Bar, LongFunction;
 };
+
+// Every slot a rule's messages name is one of the rule's slots, and every
+// slot of a rule is named by one of its messages.
+TEST(RuleMessages, SlotsAndMessagesAgree) {
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    SCOPED_TRACE(std::string(info.Code));
+    EXPECT_FALSE(info.Message.empty());
+    std::set<std::string_view> named;
+    for (std::string_view message : {info.Message, info.Others[0], info.Others[1]})
+      for (std::string_view name : MessageSlotNames(message)) named.insert(name);
+    std::set<std::string_view> slots;
+    for (const TMessageSlot& slot : info.Slots)
+      if (!slot.Name.empty()) slots.insert(slot.Name);
+    EXPECT_EQ(named, slots);
+    EXPECT_EQ(info.Choice == mcOne, info.Others[0].empty());
+  }
+}
 
 TEST_F(ErrorMessageTest, EveryKind) {
   struct TRow {

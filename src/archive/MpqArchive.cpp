@@ -16,8 +16,6 @@ constexpr std::uint32_t DeletedBlock = 0xFFFFFFFE;  // a slot freed: a probe goe
 // The largest sector: the format allows a shift up to 15 in practice
 // (16 MiB); larger ones only make a sector's claim expensive.
 constexpr unsigned MaxSectorShift = 15;
-// The largest file this reader unpacks: a text the checker takes.
-constexpr std::uint64_t MaxFileSize = UINT32_MAX - 1;
 
 std::uint32_t Word(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -48,7 +46,7 @@ std::string ReadTable(TArchiveBytes& bytes, std::uint64_t position, std::uint64_
 std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes) {
   const std::uint64_t size = bytes.Size();
   char signature[4];
-  for (std::uint64_t offset = 0; offset + HeaderBytes <= size; offset += HeaderStep)
+  for (std::uint64_t offset = 0; offset + HeaderBytes <= size && offset < MaxHeaderOffset; offset += HeaderStep)
     if (bytes.ReadAt(offset, signature, 4) == 4 && Word(signature) == HeaderSignature) return offset;
   return std::nullopt;
 }
@@ -109,7 +107,9 @@ std::string TMpqArchive::Read(std::string_view name) {
   const TBlockEntry* block = FindBlock(name);
   if (!block) Bad("it holds no file " + std::string(name));
   if (block->Flags & FilePatch) Bad(std::string(name) + " is a patch file");
-  if (block->Size > MaxFileSize) Bad(std::string(name) + " is too large");
+  if (block->Size > MaxArchiveFileSize)
+    Bad(std::string(name) + " claims " + std::to_string(block->Size) +
+        " bytes, more than the 64 MiB any map's script may have");
   const std::uint32_t key = block->Flags & FileEncrypted
                                 ? MpqFileKey(name, block->Position, block->Size, (block->Flags & FileFixKey) != 0)
                                 : 0;
@@ -129,6 +129,9 @@ void TMpqArchive::UnpackPiece(const TBlockEntry& block, std::string& piece, std:
     out += piece;
     return;
   }
+  if (size > UnpackAllowance + MaxUnpackRatio * piece.size())
+    Bad("a sector of " + std::to_string(piece.size()) + " bytes claims to unpack to " + std::to_string(size) +
+        ", more than 1032 times its size (a decompression bomb)");
   const char* error = nullptr;
   if (block.Flags & FileCompress) {
     if (piece.empty()) Bad("a compressed sector is empty");

@@ -20,7 +20,27 @@
 
 #include "archive/ArchiveBytes.h"
 
-// The offset of the first MPQ header at a multiple of 512 bytes, if any.
+// The largest file this reader unpacks from an archive: 64 MiB. The scripts
+// of the largest real maps are a few megabytes, and the game loads a map's
+// script whole; a larger claim is a decompression bomb (a few kilobytes of
+// bzip2 streams can claim gigabytes), refused before anything is unpacked.
+inline constexpr std::uint64_t MaxArchiveFileSize = std::uint64_t{64} << 20;
+
+// A compressed sector may unpack to at most this many bytes plus
+// MaxUnpackRatio times its stored bytes: zlib's own limit is 1032 to 1, no
+// real map's sector comes near it, and a bzip2 stream that claims more is
+// refused before it is unpacked.
+inline constexpr std::uint64_t MaxUnpackRatio = 1032;
+inline constexpr std::uint64_t UnpackAllowance = std::uint64_t{64} << 10;
+
+// Where the search for the header stops: 16 MiB. A map saved by the game's
+// editor has its archive header at 512, after the map's own 512-byte header;
+// what protectors put before it is far smaller than this. So any file costs
+// at most 32,768 reads of 4 bytes to be found no map, whatever its size.
+inline constexpr std::uint64_t MaxHeaderOffset = std::uint64_t{16} << 20;
+
+// The offset of the first MPQ header at a multiple of 512 bytes below
+// MaxHeaderOffset, if any.
 std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes);
 
 class TMpqArchive {

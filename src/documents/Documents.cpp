@@ -198,9 +198,6 @@ std::string_view NameOf(const TSymbol* symbol) {
   return symbol && symbol->Name ? std::string_view(symbol->Name) : std::string_view();
 }
 
-// Kinds 5, 25 and 26 quote the name cut to its first 255 characters.
-std::string_view CutName(const TSymbol* symbol) { return NameOf(symbol).substr(0, 255); }
-
 std::string_view Str(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
 template <typename... Parts>
@@ -211,166 +208,103 @@ std::string Concat(const Parts&... parts) {
   return result;
 }
 
-}  // namespace
+const TFunction* SubjectFunction(const TParseError& e) { return static_cast<const TFunction*>(e.Subject); }
 
-std::string ErrorMessage(const TParseError& e) {
-  switch (e.Kind) {
-    case ekInvalidCharacter:
-      return Concat(e.TextLength <= 1 ? "Invalid character '" : "Invalid characters '", Str(e.Text), "'");
-    case ekNumeralIdentifier:
-      return "Identifiers can't begin with numerals";
-    case ekExpected:
-      if (e.Text)
-        return Concat("Expected '", TokenKindName(e.Param1), "', but found '", e.Text, "' (",
-                      TokenKindName(e.Param2), ")");
-      return Concat("Expected '", TokenKindName(e.Param1), "', but found '", TokenKindName(e.Param2), "'");
-    case ekUnexpected:
-      if (e.Text) return Concat("Unexpected '", e.Text, "' (", TokenKindName(e.Param1), ")");
-      return Concat("Unexpected '", TokenKindName(e.Param1), "'");
-    case ekDocumentHasErrors:
-      return Concat(NameOf(e.Subject), " has errors");
-    case ekAlreadyDeclared:
-      return Concat("'", CutName(e.Subject), "' has already been declared as a ", Str(e.Detail));
-    case ekWrongIdentifierKind:
-      return Concat("Expected '", IdentifierKindName(e.Param1), "', but found '", Str(e.Detail), "' (",
-                    IdentifierKindName(e.Param2), ")");
-    case ekUndeclaredIdentifier:
-      return Concat("Undeclared identifier '", Str(e.Text), "'");
-    case ekConstantNeedsInit:
-      return Concat("Constant variable '", Str(e.Text), "' needs initialization");
-    case ekUnexpectedIdentifier:
-      return Concat("Unexpected identifier '", NameOf(e.Subject), "' (",
-                    IdentifierKindName(e.Subject ? e.Subject->Kind : ikUnknown), ")");
-    case ekParameterCount: {
-      auto* function = static_cast<const TFunction*>(e.Subject);
-      return Concat("Function '", NameOf(function), "' needs ",
-                    std::to_string(function ? function->Header.Params.Count : 0), " parameters, but found ",
-                    std::to_string(static_cast<std::int32_t>(e.ExtraCount)));
+// The message a diagnostic takes of its rule's (TMessageChoice).
+std::string_view ChosenMessage(const TDiagnosticKindInfo& info, const TParseError& e) {
+  switch (info.Choice) {
+    case mcOne: break;
+    case mcPlural:
+      if (e.TextLength > 1) return info.Others[0];
+      break;
+    case mcWithText:
+      if (!e.Text) return info.Others[0];
+      break;
+    case mcReturnsNothing: {
+      // ekReturnMismatch names the function, ekFilterReturn too: whether
+      // the function returns nothing picks the message.
+      const TFunction* function = SubjectFunction(e);
+      const TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
+      const bool nothing = e.Kind == ekReturnMismatch ? function && IsNothing(type) : !type || IsNothing(type);
+      if (!nothing) return info.Others[0];
+      break;
     }
-    case ekReturnMismatch: {
-      auto* function = static_cast<const TFunction*>(e.Subject);
-      if (function && IsNothing(function->Header.ReturnType))
-        return Concat("Cannot return a value from function '", NameOf(function), "'");
-      return Concat("Cannot return without a value from function '", NameOf(function), "'");
+    case mcParameter:
+      if (e.Param1) return info.Others[0];
+      break;
+    case mcSuppression:
+      if (!e.Text) return e.Param1 ? info.Others[0] : info.Others[1];
+      break;
+  }
+  return info.Message;
+}
+
+// Appends the text of a slot.
+void AppendSlot(std::string& out, TSlotSource source, const TParseError& e) {
+  switch (source) {
+    case ssText: out += Str(e.Text); return;
+    case ssVisibleText: out += VisibleText(Str(e.Text)); return;
+    case ssSubject: out += NameOf(e.Subject); return;
+    // Kinds 5, 25 and 26 (and the warnings about names) quote the name cut
+    // to its first 255 characters.
+    case ssSubjectCut: out += NameOf(e.Subject).substr(0, 255); return;
+    case ssExtra: out += NameOf(e.Extra); return;
+    case ssDetail: out += Str(e.Detail); return;
+    case ssToken1: out += TokenKindName(e.Param1); return;
+    case ssToken2: out += TokenKindName(e.Param2); return;
+    case ssNameKind1: out += IdentifierKindName(e.Param1); return;
+    case ssNameKind2: out += IdentifierKindName(e.Param2); return;
+    case ssSubjectKind: out += IdentifierKindName(e.Subject ? e.Subject->Kind : ikUnknown); return;
+    case ssParameterCount: {
+      const TFunction* function = SubjectFunction(e);
+      out += std::to_string(function ? function->Header.Params.Count : 0);
+      return;
     }
-    case ekSingleEquals:
-      return "You need two equal signs to do a equality test";
-    case ekExitwhenOutsideLoop:
-      return "'exitwhen' without a loop";
-    case ekInvalidFloat:
-      return "Invalid floating point number";
-    case ekInvalidHex:
-      return "Invalid hex number";
-    case ekInvalidOctal:
-      return "Invalid octal number";
-    case ekRawIdNotTerminated:
-      return "The raw id was not terminated";
-    case ekRawIdSize:
-      return Concat("Raw id with size ", std::to_string(e.SubjectCount), " found, but the length must be 4 or 1");
-    case ekStringNotTerminated:
-      return "The string was not terminated";
-    case ekInvalidEscape: {
+    case ssArgumentCount: out += std::to_string(static_cast<std::int32_t>(e.ExtraCount)); return;
+    case ssCount: out += std::to_string(e.SubjectCount); return;
+    case ssIndex: out += std::to_string(e.ExtraCount); return;
+    case ssLastIndex: out += std::to_string(static_cast<std::intptr_t>(e.SubjectCount) - 1); return;
+    case ssEscape: {
       // A line break or another control byte after the backslash is shown
       // by its name, so the report line stays one line.
-      char c = static_cast<char>(e.Param1);
-      std::string_view shown = IsHiddenByte(e.Param1) ? HiddenByteName(e.Param1) : std::string_view(&c, 1);
-      return Concat("'", shown, "' is not a valid string escape character");
+      const char c = static_cast<char>(e.Param1);
+      out += IsHiddenByte(e.Param1) ? HiddenByteName(e.Param1) : std::string_view(&c, 1);
+      return;
     }
-    case ekLateLocal:
-      return "Local variable declarations must be at the start of a function";
-    case ekArithmeticType:
-      return Concat("Cannot perform arithmetic operations on type '", NameOf(e.Subject), "'");
-    case ekTypeMismatch:
-      return Concat("Unable to convert type '", NameOf(e.Subject), "' to type '", NameOf(e.Extra), "'");
-    case ekLogicType:
-      return Concat("Cannot perform logic operations on type '", NameOf(e.Subject), "'");
-    case ekUsedInOwnDeclaration:
-      return Concat("'", CutName(e.Subject), "' is used in it's own declaration");
-    case ekUsedBeforeInit:
-      return Concat("'", CutName(e.Subject), "' is used before it's initialized");
-    case ekVariableNotConstant:
-      return Concat("Variable '", NameOf(e.Subject), "' is not constant");
-    case ekUserFunctionInGlobals:
-      return Concat("User function '", NameOf(e.Subject), "' can't be used in globals");
-    case ekArrayInitialized:
-      return Concat("Array variable '", NameOf(e.Subject), "' can't be initialized");
-    case ekFunctionNotConstant:
-      return Concat("Function '", NameOf(e.Subject), "' is not constant");
-    case ekUnknown:
-      break;
-    case ekAssignInConstantFunction:
-      return Concat("Can't assign to variable '", NameOf(e.Subject), "' in a constant function");
-    case ekNotAnArray:
-      return Concat("Variable '", NameOf(e.Subject), "' is not an array");
-    case ekIsAnArray:
-      return Concat("Variable '", NameOf(e.Subject), "' is an array");
-    case ekCodeArray:
-      return "Type 'code' can't be used to create an array";
-    case ekConstantLocal:
-      return "Local variables can not be constant";
-    case ekCodeWithParameters:
-      return Concat("Function '", NameOf(e.Subject), "' passed as code can't have parameters");
-    case ekRecursiveInLocals:
-      return "Recursive function calls are not permitted in local declarations";
-    case ekCallWithoutParens:
-      return "Function calls must have a parameter list";
-    case ekLateDeclaration:
-      return Concat("'", TokenKindName(e.Param1), "' declarations must come before the first function");
-    case ekShadowGlobal:
-      return Concat("'", CutName(e.Subject), "' has the name of a global variable, which it hides");
-    case ekShadowParam:
-      return Concat("'", CutName(e.Subject), "' repeats the name of a parameter, which it hides");
-    case ekCodeTakesParams:
-      return Concat("Function '", NameOf(e.Subject), "' passed as code takes parameters, which will have no value");
-    case ekUninitLocal:
-      return Concat("'", CutName(e.Subject), "' is used before it's initialized");
-    case ekReturnInLoop:
-      return Concat("Unable to convert type '", NameOf(e.Subject), "' to type '", NameOf(e.Extra),
-                    "' (a return inside a loop)");
-    case ekUninitGlobal:
-      return Concat("Global variable '", CutName(e.Subject), "' is read, but never given a value");
-    case ekSleepInCallback:
-      return Concat("Function '", NameOf(e.Subject),
-                    "' waits (it calls TriggerSleepAction or PolledWait), which does not work in a callback");
-    case ekFilterReturn: {
-      auto* function = static_cast<const TFunction*>(e.Subject);
-      const TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
-      if (!type || IsNothing(type))
-        return Concat("Function '", NameOf(function), "' used as a filter returns nothing, which counts as false");
-      return Concat("Function '", NameOf(function), "' used as a filter returns '", NameOf(type), "', not a boolean");
+    case ssReturnType: {
+      const TFunction* function = SubjectFunction(e);
+      out += NameOf(function ? function->Header.ReturnType : nullptr);
+      return;
     }
-    case ekInitUnsafeNative:
-      return Concat("Native '", NameOf(e.Subject), "' misbehaves when called in a global initializer");
-    case ekExecuteFuncUnknown:
-      // The name comes from a string literal, which may hold any byte.
-      return e.Param1 ? Concat("ExecuteFunc runs '", VisibleText(Str(e.Text)), "', which takes parameters")
-                      : Concat("ExecuteFunc names no function '", VisibleText(Str(e.Text)), "'");
-    case ekAndOrMix:
-      return "'and' and 'or' mixed without parentheses";
-    case ekLongString:
-      return Concat("String literal of ", std::to_string(e.SubjectCount),
-                    " bytes is longer than the game's limit of 1023");
-    case ekArrayIndexRange:
-      return Concat("Array index ", std::to_string(e.ExtraCount), " is outside 0 to ",
-                    std::to_string(static_cast<std::intptr_t>(e.SubjectCount) - 1));
-    case ekIntRange:
-      return "Integer literal outside 32 bits";
-    case ekDivZero:
-      return "Integer division by zero";
-    case ekUnusedLocal:
-      return Concat("Local variable '", CutName(e.Subject), "' is never read");
-    case ekUnusedParameter:
-      return Concat("Parameter '", CutName(e.Subject), "' is never read");
-    case ekUnreachableCode:
-      return "Unreachable code after 'return'";
-    case ekEmptyBlock:
-      return Concat("Empty '", TokenKindName(e.Param1), "' block");
-    case ekUnusedSuppression:
-      return e.Text ? Concat("Unknown rule '", VisibleText(e.Text), "' in a suppression comment")
-                    : e.Param1 ? std::string("Malformed suppression comment")
-                               : std::string("Suppression comment suppressed nothing");
   }
-  return "Unknown Error";
+}
+
+}  // namespace
+
+std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error) {
+  std::string out;
+  out.reserve(message.size() + 32);
+  for (;;) {
+    const std::size_t open = message.find('{');
+    if (open == std::string_view::npos) break;
+    const std::size_t close = message.find('}', open);
+    if (close == std::string_view::npos) break;
+    out += message.substr(0, open);
+    const std::string_view name = message.substr(open + 1, close - open - 1);
+    for (const TMessageSlot& slot : info.Slots)
+      if (slot.Name == name) {
+        AppendSlot(out, slot.Source, error);
+        break;
+      }
+    message.remove_prefix(close + 1);
+  }
+  out += message;
+  return out;
+}
+
+std::string ErrorMessage(const TParseError& error) {
+  const TDiagnosticKindInfo& info = DiagnosticKindInfo(error.Kind);
+  return FillMessage(info, ChosenMessage(info, error), error);
 }
 
 void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out) {

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scanner/Scanner.h"
@@ -125,8 +126,14 @@ struct TReportState {
 
 TDocumentInfo* NewDocument(const char* text);
 
-// The one-line message of a diagnostic.
+// The one-line message of a diagnostic: its rule's message (the one the
+// diagnostic takes, see TMessageChoice) with the slots filled in.
 std::string ErrorMessage(const TParseError& error);
+
+struct TDiagnosticKindInfo;
+// A message of a rule with its slots filled from the diagnostic (for
+// messages in other words than the rule table's, with the same slots).
+std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error);
 
 class TOutput;
 

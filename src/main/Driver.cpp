@@ -16,6 +16,7 @@
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
+#include "main/ErrorLines.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -45,7 +46,7 @@ int PrintAndExit(TOutput& out, const std::string& text) {
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    std::fprintf(stderr, "vorlane: %s\n", failure.Message.c_str());
+    WriteErrorLine(failure.Message);
     return -1;
   }
   return 0;
@@ -106,7 +107,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project) {
   }
   std::string error;
   if (ReadProjectFile(*path, project, error)) return true;
-  std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+  WriteErrorLine(error);
   return false;
 }
 
@@ -132,7 +133,7 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status) {
   TProjectRunSettings settings;
   std::string error;
   if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
-    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    WriteErrorLine(error);
     return false;
   }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
@@ -172,8 +173,9 @@ int RunChecker(int argc, const char* const* argv) {
     out = std::make_unique<TOutput>(stdout);
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
+    SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
-      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      WriteErrorLine(options.Error);
       return -1;
     }
     if (options.Help) return PrintAndExit(*out, HelpText());
@@ -182,7 +184,7 @@ int RunChecker(int argc, const char* const* argv) {
     if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");
+        WriteErrorLine("--lsp takes no files; the editor opens them");
         return -1;
       }
       return RunLanguageServer();
@@ -195,7 +197,7 @@ int RunChecker(int argc, const char* const* argv) {
   } catch (const TFailure& failure) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
   } catch (const std::bad_alloc&) {
     status = -1;
     TryFlush(out.get());

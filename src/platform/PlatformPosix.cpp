@@ -62,6 +62,36 @@ bool IsRegularFile(const char* name) {
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
+  namespace fs = std::filesystem;
+  entries.clear();
+  std::error_code failure;
+  fs::directory_iterator it(folder, failure), end;
+  if (failure) {
+    error = failure.value();
+    return TListResult::CannotOpen;
+  }
+  for (; !failure && it != end; it.increment(failure)) {
+    // The kind the folder's listing gave, where it gave one: no system call.
+    std::error_code kindError;
+    const fs::file_status status = it->symlink_status(kindError);
+    TEntryKind kind = TEntryKind::Other;
+    switch (kindError ? fs::file_type::none : status.type()) {
+      case fs::file_type::regular: kind = TEntryKind::Regular; break;
+      case fs::file_type::directory: kind = TEntryKind::Folder; break;
+      case fs::file_type::symlink: kind = TEntryKind::Link; break;
+      case fs::file_type::not_found:
+      case fs::file_type::none:
+      case fs::file_type::unknown: kind = TEntryKind::Unknown; break;
+      default: break;
+    }
+    entries.push_back({it->path(), kind, kindError ? kindError.value() : 0});
+  }
+  if (!failure) return TListResult::Listed;
+  error = failure.value();
+  return TListResult::CannotRead;
+}
+
 void ClearSystemError() { errno = 0; }
 
 int LastReadError() { return errno ? errno : EIO; }
