@@ -4,7 +4,11 @@
 #include <climits>
 #include <new>
 
+#if VORLANE_HAVE_ZLIB
 #include <zlib.h>
+#else
+#include "archive/Inflate.h"
+#endif
 #if VORLANE_HAVE_BZIP2
 #include <bzlib.h>
 #endif
@@ -19,10 +23,11 @@ namespace {
 // go on past `size`.
 constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
 
-std::size_t NextRoom(std::size_t have, std::size_t size) {
+[[maybe_unused]] std::size_t NextRoom(std::size_t have, std::size_t size) {
   return std::min(std::max(have * 2, RoomAtOnce), size + 1);
 }
 
+#if VORLANE_HAVE_ZLIB
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
@@ -58,6 +63,19 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   if (result != Z_STREAM_END) return "the zlib data is damaged or ends early";
   return nullptr;
 }
+#else
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+  switch (InflateZlibStream(in, out, size)) {
+    case TInflateResult::Done:
+      return nullptr;
+    case TInflateResult::TooLong:
+      return "the zlib data decompresses to more than its size";
+    case TInflateResult::Damaged:
+      break;
+  }
+  return "the zlib data is damaged or ends early";
+}
+#endif
 
 #if VORLANE_HAVE_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
@@ -110,7 +128,7 @@ const char* DecompressOne(unsigned method, std::string_view in, std::string& out
 #if VORLANE_HAVE_BZIP2
       return Bunzip(in, out, size);
 #else
-      return "bzip2 compression, which this Windows build cannot read";
+      return "bzip2 compression, which this " VORLANE_BUILD_NAME " build cannot read";
 #endif
   }
   return "unknown compression";
