@@ -4,8 +4,8 @@
 
 # C++ exceptions as WebAssembly's own (no JavaScript between a throw and
 # its catch): Node.js 17 and later, and the browsers of the same years.
-add_compile_options(-fwasm-exceptions)
-add_link_options(-fwasm-exceptions)
+add_compile_options(-fwasm-exceptions -flto)
+add_link_options(-fwasm-exceptions -flto)
 
 # The link runs emscripten's JavaScript optimiser, which needs acorn
 # (Debian's node-acorn) from where Debian keeps Node.js modules.

@@ -174,7 +174,11 @@ int vorlane_session_natives(TSession* session, int argc, char** argv, int count,
                             std::size_t* lengths) {
   try {
     TOptions options;
-    if (!SessionOptions(argc, argv, options, session->Output)) return UnusableOptions;
+    std::string error;
+    if (!SessionOptions(argc, argv, options, error)) {
+      session->Output = error;
+      return UnusableOptions;
+    }
     std::vector<std::string> nameList;
     std::vector<std::string> textList;
     for (int i = 0; i < count; ++i) {
@@ -194,7 +198,11 @@ int vorlane_session_check(TSession* session, int argc, char** argv, const char* 
                           std::size_t length) {
   try {
     TOptions options;
-    if (!SessionOptions(argc, argv, options, session->Output)) return UnusableOptions;
+    std::string error;
+    if (!SessionOptions(argc, argv, options, error)) {
+      session->Output = error;
+      return UnusableOptions;
+    }
     return session->Check(options, name, std::string(text, length));
   } catch (const std::bad_alloc&) {
   } catch (const TFailure&) {
