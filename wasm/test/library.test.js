@@ -173,3 +173,11 @@ test('a host stack too shallow for a check stops that checker only, with an Erro
   assert.match(answer.thrown, /the checker stopped: Maximum call stack size exceeded/);
   assert.deepStrictEqual([answer.broken, answer.after, answer.other], [true, 'refused', 0]);
 });
+
+test('the package holds at most 1 MB of .wasm, compressed', () => {
+  const zlib = require('node:zlib');
+  const wasm = fs.readFileSync(path.join(npm, 'vorlane-module.wasm'));
+  const compressed = zlib.gzipSync(wasm, { level: 9 }).length;
+  console.log(`# vorlane-module.wasm: ${wasm.length} bytes, ${compressed} gzipped`);
+  assert.ok(compressed <= 1 << 20, `${compressed} bytes`);
+});
