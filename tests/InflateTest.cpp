@@ -42,11 +42,11 @@ std::string ZlibVerdict(const std::string& in, std::size_t size, std::string& ou
 
 std::string OwnVerdict(const std::string& in, std::size_t size, std::string& out) {
   switch (InflateZlibStream(in, out, size)) {
-    case TInflateResult::Done:
+    case TUnpacked::Done:
       return out.size() == size ? "done" : "short";
-    case TInflateResult::TooLong:
+    case TUnpacked::TooLong:
       return "too long";
-    case TInflateResult::Damaged:
+    case TUnpacked::Damaged:
       break;
   }
   return "damaged";
@@ -86,12 +86,12 @@ TEST(InflateTest, ReadsWhatZlibWritesAtEveryLevelAndStrategy) {
         const std::string what = std::to_string(data.size()) + " bytes, level " + std::to_string(level) +
                                  ", strategy " + std::to_string(strategy);
         std::string out = "kept:";
-        ASSERT_EQ(InflateZlibStream(stream, out, data.size()), TInflateResult::Done) << what;
+        ASSERT_EQ(InflateZlibStream(stream, out, data.size()), TUnpacked::Done) << what;
         EXPECT_EQ(out, "kept:" + data) << what;
         // One byte less allowed: the output stops one past it.
         if (!data.empty()) {
           std::string cut;
-          EXPECT_EQ(InflateZlibStream(stream, cut, data.size() - 1), TInflateResult::TooLong) << what;
+          EXPECT_EQ(InflateZlibStream(stream, cut, data.size() - 1), TUnpacked::TooLong) << what;
           EXPECT_EQ(cut, data) << what;
         }
       }
@@ -102,12 +102,16 @@ TEST(InflateTest, GivesZlibsVerdictOnEveryTruncationAndOnDamage) {
   for (const std::string& data : Samples()) {
     const std::string stream = Compress(data, 6, Z_DEFAULT_STRATEGY);
     for (std::size_t length = 0; length < stream.size(); length += 1 + length / 64)
+    {
       ExpectSameVerdict(stream.substr(0, length), data.size(), "cut to " + std::to_string(length));
+      ExpectSameVerdict(stream.substr(0, length), data.size() / 2, "cut to " + std::to_string(length) + ", half the size");
+    }
     for (int i = 0; i < 300; ++i) {
       std::string damaged = stream;
       const std::size_t at = random() % damaged.size();
       damaged[at] = static_cast<char>(damaged[at] ^ (1 << (random() % 8)));
       ExpectSameVerdict(damaged, data.size(), "bit flipped at " + std::to_string(at));
+      ExpectSameVerdict(damaged, data.size() / 2, "bit flipped at " + std::to_string(at) + ", half the size claimed");
       damaged[random() % damaged.size()] = static_cast<char>(random());
       ExpectSameVerdict(damaged, data.size() + 100, "bytes changed, a larger size claimed");
     }

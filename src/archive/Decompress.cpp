@@ -9,8 +9,10 @@
 #else
 #include "archive/Inflate.h"
 #endif
-#if VORLANE_HAVE_BZIP2
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 #include <bzlib.h>
+#elif VORLANE_HAVE_BZIP2
+#include "archive/Bunzip.h"
 #endif
 
 #include "archive/Explode.h"
@@ -66,18 +68,18 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
 #else
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   switch (InflateZlibStream(in, out, size)) {
-    case TInflateResult::Done:
+    case TUnpacked::Done:
       return nullptr;
-    case TInflateResult::TooLong:
+    case TUnpacked::TooLong:
       return "the zlib data decompresses to more than its size";
-    case TInflateResult::Damaged:
+    case TUnpacked::Damaged:
       break;
   }
   return "the zlib data is damaged or ends early";
 }
 #endif
 
-#if VORLANE_HAVE_BZIP2
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   bz_stream stream{};
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) throw std::bad_alloc();
@@ -114,6 +116,18 @@ const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   if (produced > size) return "the bzip2 data decompresses to more than its size";
   if (result != BZ_STREAM_END) return "the bzip2 data is damaged or ends early";
   return nullptr;
+}
+#elif VORLANE_HAVE_BZIP2
+const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
+  switch (BunzipStream(in, out, size)) {
+    case TUnpacked::Done:
+      return nullptr;
+    case TUnpacked::TooLong:
+      return "the bzip2 data decompresses to more than its size";
+    case TUnpacked::Damaged:
+      break;
+  }
+  return "the bzip2 data is damaged or ends early";
 }
 #endif
 

@@ -253,14 +253,14 @@ class TInflater {
 
 }  // namespace
 
-TInflateResult InflateZlibStream(std::string_view in, std::string& out, std::size_t size) {
+TUnpacked InflateZlibStream(std::string_view in, std::string& out, std::size_t size) {
   TInflater inflater(in, out, size);
   try {
     inflater.Run();
   } catch (const TDamaged&) {
-    return TInflateResult::Damaged;
+    return TUnpacked::Damaged;
   } catch (const TTooLong&) {
-    return TInflateResult::TooLong;
+    return TUnpacked::TooLong;
   }
-  return TInflateResult::Done;
+  return TUnpacked::Done;
 }

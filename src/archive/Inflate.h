@@ -11,12 +11,10 @@
 #include <string>
 #include <string_view>
 
-// What a stream came to: its whole output, more output than allowed, or a
-// stream that is damaged or ends early.
-enum class TInflateResult { Done, TooLong, Damaged };
+#include "archive/Unpacked.h"
 
 // Appends the stream's output to `out`, at most `size` + 1 bytes: one more
 // than `size` says the stream goes on past it (TooLong). The room taken
 // grows with the output, so a size the stream only claims costs nothing.
 // Running out of memory is std::bad_alloc.
-TInflateResult InflateZlibStream(std::string_view in, std::string& out, std::size_t size);
+TUnpacked InflateZlibStream(std::string_view in, std::string& out, std::size_t size);

@@ -123,3 +123,27 @@ test('real maps, scripts and projects', { skip: skip || (!fs.existsSync(maps) &&
   for (const [cwd, args] of cases)
     await t.test(`${path.relative(repo, cwd) || '.'}: ${args.join(' ')}`, () => compare(args, cwd));
 });
+
+// The archives of the reader's tests, every compression among them (zlib,
+// bzip2, implode, stored, encrypted), whole and cut short.
+test('map archives of every compression, whole and damaged', { skip }, async (t) => {
+  const data = path.join(repo, 'tests/archive/data');
+  const archives = fs.readdirSync(data).filter((name) => name.endsWith('.w3x')).sort();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-wasm-'));
+  try {
+    for (const name of archives) {
+      const bytes = fs.readFileSync(path.join(data, name));
+      fs.writeFileSync(path.join(dir, name), bytes);
+      // Cut inside the sectors, and a byte of every 64 changed.
+      fs.writeFileSync(path.join(dir, `cut-${name}`), bytes.subarray(0, Math.floor(bytes.length * 0.6)));
+      const damaged = Buffer.from(bytes);
+      for (let at = 32; at < damaged.length; at += 64) damaged[at] ^= 0x5a;
+      fs.writeFileSync(path.join(dir, `damaged-${name}`), damaged);
+    }
+    for (const name of archives)
+      for (const file of [name, `cut-${name}`, `damaged-${name}`])
+        await t.test(file, () => compare(['--format=json', file], dir));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
