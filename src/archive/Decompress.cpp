@@ -16,6 +16,7 @@
 #endif
 
 #include "archive/Explode.h"
+#include "archive/Unpacked.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
 
 [[maybe_unused]] std::size_t NextRoom(std::size_t have, std::size_t size) {
   return std::min(std::max(have * 2, RoomAtOnce), size + 1);
+}
+
+// The error of a stream undone by the readers of the builds without the
+// libraries, in the libraries' words.
+[[maybe_unused]] const char* UnpackedError(TUnpacked result, const char* tooLong, const char* damaged) {
+  if (result == TUnpacked::Done) return nullptr;
+  return result == TUnpacked::TooLong ? tooLong : damaged;
 }
 
 #if VORLANE_HAVE_ZLIB
@@ -67,15 +75,8 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
 }
 #else
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
-  switch (InflateZlibStream(in, out, size)) {
-    case TUnpacked::Done:
-      return nullptr;
-    case TUnpacked::TooLong:
-      return "the zlib data decompresses to more than its size";
-    case TUnpacked::Damaged:
-      break;
-  }
-  return "the zlib data is damaged or ends early";
+  return UnpackedError(InflateZlibStream(in, out, size), "the zlib data decompresses to more than its size",
+                       "the zlib data is damaged or ends early");
 }
 #endif
 
@@ -119,15 +120,8 @@ const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
 }
 #elif VORLANE_HAVE_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
-  switch (BunzipStream(in, out, size)) {
-    case TUnpacked::Done:
-      return nullptr;
-    case TUnpacked::TooLong:
-      return "the bzip2 data decompresses to more than its size";
-    case TUnpacked::Damaged:
-      break;
-  }
-  return "the bzip2 data is damaged or ends early";
+  return UnpackedError(BunzipStream(in, out, size), "the bzip2 data decompresses to more than its size",
+                       "the bzip2 data is damaged or ends early");
 }
 #endif
 

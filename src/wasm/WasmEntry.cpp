@@ -146,6 +146,27 @@ std::string RulesJson() {
   return JsonText(rules);
 }
 
+// Runs a session's entry with its options; running out of memory outside
+// the checker's own handling forgets the natives (the next check begins
+// again).
+template <typename TBody>
+int Guarded(TSession* session, int argc, char** argv, TBody&& body) {
+  try {
+    TOptions options;
+    std::string error;
+    if (!SessionOptions(argc, argv, options, error)) {
+      session->Output = error;
+      return UnusableOptions;
+    }
+    return body(options);
+  } catch (const std::bad_alloc&) {
+  } catch (const TFailure&) {
+  }
+  session->Release();
+  session->Output.clear();
+  return OutOfMemory;
+}
+
 // The text the last entry answered with, for vorlane_text.
 std::string LastText;
 
@@ -172,13 +193,7 @@ void vorlane_session_free(TSession* session) { delete session; }
 // the options (argv as the command line's after the program's name).
 int vorlane_session_natives(TSession* session, int argc, char** argv, int count, char** names, char** texts,
                             std::size_t* lengths) {
-  try {
-    TOptions options;
-    std::string error;
-    if (!SessionOptions(argc, argv, options, error)) {
-      session->Output = error;
-      return UnusableOptions;
-    }
+  return Guarded(session, argc, argv, [&](const TOptions& options) {
     std::vector<std::string> nameList;
     std::vector<std::string> textList;
     for (int i = 0; i < count; ++i) {
@@ -186,30 +201,13 @@ int vorlane_session_natives(TSession* session, int argc, char** argv, int count,
       textList.emplace_back(texts[i], lengths[i]);
     }
     return session->SetNatives(options, std::move(nameList), std::move(textList));
-  } catch (const std::bad_alloc&) {
-  } catch (const TFailure&) {
-  }
-  session->Release();
-  session->Output.clear();
-  return OutOfMemory;
+  });
 }
 
 int vorlane_session_check(TSession* session, int argc, char** argv, const char* name, const char* text,
                           std::size_t length) {
-  try {
-    TOptions options;
-    std::string error;
-    if (!SessionOptions(argc, argv, options, error)) {
-      session->Output = error;
-      return UnusableOptions;
-    }
-    return session->Check(options, name, std::string(text, length));
-  } catch (const std::bad_alloc&) {
-  } catch (const TFailure&) {
-  }
-  session->Release();
-  session->Output.clear();
-  return OutOfMemory;
+  return Guarded(session, argc, argv,
+                 [&](const TOptions& options) { return session->Check(options, name, std::string(text, length)); });
 }
 
 // Whether options (argv as the command line's after the program's name,
