@@ -566,6 +566,68 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Example = "if x > 0 then\nendif",
      .Fix = "Remove the block, or write its statements.",
     },
+    {.Code = "local-desync",
+     .Description = "A call that changes the shared game in code that runs for some players only",
+     .Message = "'{function}' changes the shared game in code that runs for some players only (a desync)",
+     .Others = {"'{function}' changes the shared game (through what it calls) in code that runs for some players only "
+                "(a desync)"},
+     .Slots = {{"function", ssSubject}},
+     .Choice = mcParameter,
+     .Natural = Warning,
+     .OptIn = true,
+     .Why = "Every player's computer runs the whole game in step, and only the players' input travels. Code in a "
+             "branch of 'if GetLocalPlayer() == p then' (or of a condition on a variable that holds GetLocalPlayer() "
+             "or a value made from it, or after a return that the other players take) runs on some computers only. "
+             "Creating or destroying objects, orders, unit, item and player state, random numbers, waits and timers "
+             "there make the games differ, and the players are disconnected. A function of the script that does "
+             "such a thing counts too. Text, sounds, camera, fog, frames, selection and the game cache's sync are "
+             "safe.",
+     .Example = "function Bonus takes player p returns nothing\n    if GetLocalPlayer() == p then\n        call "
+                 "AddSpecialEffect(\"war3mapImported\\\\Glow.mdx\", 0, 0)\n    endif\nendfunction",
+     .Fix = "Make the change for every player and choose locally only what is seen: set a string in the local "
+             "branch (local string path = \"\", then set path = \"war3mapImported\\\\Glow.mdx\" for that player) and "
+             "create the effect after the branch for everyone.",
+    },
+    {.Code = "handle-leak",
+     .Description = "A new location, group, force, rect or effect that is never destroyed",
+     .Message = "The {type} that '{maker}' makes is kept in '{name}' and never destroyed",
+     .Others = {"The {type} that '{maker}' makes is passed to '{name}', which neither keeps nor destroys it",
+                "'{name}' is given a new {type} from '{maker}' before the one it holds is destroyed",
+                "The {type} that '{maker}' makes is never destroyed"},
+     .Slots = {{"type", ssReturnType}, {"maker", ssSubject}, {"name", ssExtra}},
+     .Choice = mcVariant,
+     .Natural = Warning,
+     .OptIn = true,
+     .Why = "Locations, groups, forces, rects and special effects stay in memory until they are destroyed, and "
+             "functions such as Location, GetUnitLoc, GetUnitsInRectAll, GetForceOfPlayer or PolarProjectionBJ make "
+             "a new one at every call. Each one that is never destroyed is lost, and a long game slows down until "
+             "it cannot be played. Reported: a local given a new object that the function neither destroys, nor "
+             "stores (in a global, an array or a hashtable), nor returns, nor passes to a function of the script; "
+             "a new object passed straight to a function that neither keeps nor destroys it; a global given a new "
+             "object while the one it holds was not destroyed since. Shared objects (GetPlayersAll(), "
+             "GetPlayableMapRect(), Condition and Filter) are not new, and the group functions of the Blizzard "
+             "library destroy their group after set bj_wantDestroyGroup = true.",
+     .Example = "function Blink takes unit u, unit target returns nothing\n    call SetUnitPositionLoc(u, "
+                 "GetUnitLoc(target))\nendfunction",
+     .Fix = "Keep the object in a local, use it, then destroy it (local location l = GetUnitLoc(target), call "
+             "SetUnitPositionLoc(u, l), call RemoveLocation(l), set l = null), or use coordinates instead: call "
+             "SetUnitPosition(u, GetUnitX(target), GetUnitY(target)).",
+    },
+    {.Code = "local-not-nulled",
+     .Description = "A local agent variable not set to null before its function returns",
+     .Message = "Local variable '{name}' of type '{type}' is not set to null before the function returns",
+     .Slots = {{"name", ssSubjectCut}, {"type", ssExtra}},
+     .Natural = Warning,
+     .OptIn = true,
+     .Why = "The game counts the references to every agent (units, groups, timers, effects, ...). A local that "
+             "still refers to one when its function returns keeps that count above zero, so once the object is "
+             "destroyed its handle id is never used again and the game's table of handles only grows. Players "
+             "need no null (they are never destroyed), nor do parameters, handles that are not agents (texttag, "
+             "lightning, image, ubersplat) or the local that a return hands back.",
+     .Example = "function Hit takes nothing returns nothing\n    local unit u = GetTriggerUnit()\n    call "
+                 "KillUnit(u)\nendfunction",
+     .Fix = "Set the local to null before every return and before endfunction: set u = null",
+    },
 };
 
 // The codes in sorted order, for lookups by halving: suppression comments

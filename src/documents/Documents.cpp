@@ -235,6 +235,9 @@ std::string_view ChosenMessage(const TDiagnosticKindInfo& info, const TParseErro
     case mcSuppression:
       if (!e.Text) return e.Param1 ? info.Others[0] : info.Others[1];
       break;
+    case mcVariant:
+      if (e.Param1 >= 1 && e.Param1 <= 3) return info.Others[e.Param1 - 1];
+      break;
   }
   return info.Message;
 }

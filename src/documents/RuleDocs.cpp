@@ -8,7 +8,7 @@
 namespace {
 
 std::string_view SeverityName(const TDiagnosticKindInfo& info) {
-  if (info.OptIn) return "warning, opt-in";
+  if (info.OptIn) return info.Recommended ? "warning, recommended" : "warning, opt-in";
   return info.Natural == TSeverity::Warning ? "warning" : "error";
 }
 
@@ -83,13 +83,14 @@ std::string Indented(std::string_view text) {
 }  // namespace
 
 std::string RulesText() {
-  std::string text = Padded("rule", 28) + Padded("severity", 17) + Padded("profile", 8) + "summary\n";
+  std::string text = Padded("rule", 28) + Padded("severity", 22) + Padded("profile", 8) + "summary\n";
   ForEachRule([&](const TDiagnosticKindInfo& info) {
-    text += Padded(info.Code, 28) + Padded(SeverityName(info), 17) + Padded(ProfilesName(info), 8);
+    text += Padded(info.Code, 28) + Padded(SeverityName(info), 22) + Padded(ProfilesName(info), 8);
     text += info.Description;
     text += '\n';
   });
-  text += "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"all\" every rule.\n";
+  text += "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"warnings\" every "
+          "opt-in warning, \"all\" every rule.\n";
   return text;
 }
 
@@ -121,6 +122,8 @@ std::string ExplainText(std::string_view rule) {
   text += "\n" + Wrapped("Why: " + std::string(info.Why)) + "\n";
   text += "\nExample:\n" + Indented(info.Example) + "\n";
   text += "\n" + Wrapped("Fix: " + std::string(info.Fix)) + "\n";
-  if (info.OptIn) text += "\nOff unless selected: --select " + std::string(info.Code) + " (or --select warnings).\n";
+  if (info.OptIn)
+    text += "\nOff unless selected: --select " + std::string(info.Code) +
+            (info.Recommended ? " (or --select recommended, or --select warnings).\n" : " (or --select warnings).\n");
   return text;
 }

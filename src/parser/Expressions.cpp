@@ -365,6 +365,7 @@ TTypeSymbol* TChecker::ParseVariableReference(TSourceSpan& span, TVariableSymbol
   } else if (variable->Has(vfArray)) {
     ReportAt(ekIsAnArray, name, variable);
   }
+  if (Warn.Flow) Warn.VariableUsed(*variable, name, span);
   return variable->VarType;
 }
 
@@ -394,6 +395,7 @@ std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function)
         bool literal = firstKind == ttString && firstEnd == argument.End;
         Warn.ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
       }
+      if (Warn.Flow) Warn.ArgumentPassed(function, static_cast<std::uint32_t>(count), argument);
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
         TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];
@@ -437,5 +439,6 @@ TTypeSymbol* TChecker::ParseFunctionCall(TSourceSpan& span, TFunction* function)
     error->ExtraCount = count;
     AddError(error);
   }
+  if (function && Warn.Flow) Warn.CallFinished(*function, name, span.End);
   return type;
 }

@@ -173,6 +173,7 @@ void TChecker::ParseGlobalVariable() {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
     InGlobalInitializer = true;
+    if (Warn.Flow) Warn.BeginValue();
     TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
@@ -234,6 +235,7 @@ void TChecker::ParseFunctionDeclaration() {
     ParseStatements(BodyEndTokens);
     TTypeSymbol* returnType = function->Header.ReturnType;
     if (ReturnMissing && returnType && returnType != TypeNothing) ReportExpected(ttReturn, false);
+    if (Warn.Flow) Warn.BodyEnded(CurrentToken);
     Expect(ttEndFunction);
   }
 
@@ -306,7 +308,9 @@ void TChecker::ParseLocalDeclaration(TTypeSymbol* given) {
     variable->Initialized = true;
     InLocalDeclaration = true;
     DeclaredVariable = variable;
-    ParseExpressionOfType(type);
+    if (Warn.Flow) Warn.BeginValue();
+    TSourceSpan value = ParseExpressionOfType(type);
+    if (Warn.Flow) Warn.Assigned(variable, isArray, value);
     DeclaredVariable = nullptr;
     InLocalDeclaration = false;
   }
@@ -401,6 +405,7 @@ void TChecker::ParseSetStatement(TVariableSymbol* given) {
     variable = FindVariable(*CurrentScope, true);
   if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
     ReportAt(ekAssignInConstantFunction, name, variable);
+  const bool indexed = Is(ttOpenBracket);
   if (Accept(ttOpenBracket)) {
     // The target's index is a bracket pair like any other: one level.
     TNestingGuard guard(*this);
@@ -413,7 +418,9 @@ void TChecker::ParseSetStatement(TVariableSymbol* given) {
   }
   Expect(ttAssign);
   if (variable) {
-    ParseExpressionOfType(variable->VarType);
+    if (Warn.Flow) Warn.BeginValue();
+    TSourceSpan value = ParseExpressionOfType(variable->VarType);
+    if (Warn.Flow) Warn.Assigned(variable, indexed, value);
     // Assigned only once the value has been read.
     variable->Initialized = true;
   } else {
@@ -429,6 +436,7 @@ void TChecker::ParseCallStatement(TFunction* given) {
   TFunction* function = given ? given : FindFunction(*CurrentScope, false);
   TSourceSpan span = CurrentSpan();
   ParseFunctionCall(span, function);
+  if (Warn.Flow) Warn.CallStatement(span);
   ExpectEndOfStatement();
 }
 
@@ -445,8 +453,11 @@ void TChecker::ParseReturnStatement() {
   WatchWithdrawable(nullptr);
   ReturnMissing = false;
   ExpectToken(ttReturn, true, true);
+  if (Warn.Flow) Warn.BeginValue();
   TTypeSymbol* returnType = CurrentFunction ? CurrentFunction->Header.ReturnType : nullptr;
-  if (Is(ttNewLine) || Is(ttEnd)) {
+  TSourceSpan span = CurrentSpan();
+  const bool valued = !Is(ttNewLine) && !Is(ttEnd);
+  if (!valued) {
     // No value. The end of the text stands for the line break that would end
     // the statement: what is reported here belongs to that break, so the
     // latch does not hold the end of the text against what follows.
@@ -454,16 +465,13 @@ void TChecker::ParseReturnStatement() {
     if (Is(ttEnd)) CurrentToken.ErrorLatch = false;
   } else if (returnType == TypeNothing) {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
-    TSourceSpan span = CurrentSpan();
     ParseExpressionAt(span);
   } else if (GameProfile) {
     // Every value must convert, except inside a loop, where patches 1.24 to
     // 1.28 let any value through (maps relied on it to convert types).
-    TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);
     if (!CanConvert(type, returnType)) ReportAtSpan(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
   } else {
-    TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);
     // Returned values are accepted more leniently: any type of the same root.
     if (!CanConvert(type, returnType) && RootType(type) != RootType(returnType)) {
@@ -476,6 +484,7 @@ void TChecker::ParseReturnStatement() {
       }
     }
   }
+  if (Warn.Flow) Warn.Returned(keyword, valued ? &span : nullptr);
   ExpectEndOfStatement();
 }
 
@@ -485,7 +494,9 @@ void TChecker::ParseIfStatement() {
   TNestingGuard guard(*this);
   TToken keyword = CurrentToken;
   Expect(ttIf);
+  if (Warn.Flow) Warn.BeginValue();
   ParseExpressionOfType(TypeBoolean);
+  if (Warn.Flow) Warn.IfBranch(true);
   Expect(ttThen);
   ExpectEndOfStatement();
   if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
@@ -495,15 +506,19 @@ void TChecker::ParseIfStatement() {
     keyword = CurrentToken;
     if (Is(ttElseIf)) {
       NextToken();
+      if (Warn.Flow) Warn.BeginValue();
       ParseExpressionOfType(TypeBoolean);
+      if (Warn.Flow) Warn.IfBranch(false);
       Expect(ttThen);
     } else {
       elseSeen = true;
       NextToken();
+      if (Warn.Flow) Warn.ElseBranch();
     }
     ExpectEndOfStatement();
     if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
   }
+  if (Warn.Flow) Warn.IfEnd();
   Expect(ttEndIf);
   ExpectEndOfStatement();
 }
@@ -515,7 +530,9 @@ void TChecker::ParseLoopStatement() {
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
+  if (Warn.Flow) Warn.LoopBegin();
   if (!ParseStatements(LoopBodyEndTokens)) Warn.EmptyBlock(keyword);
+  if (Warn.Flow) Warn.LoopEnd();
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();
@@ -525,6 +542,8 @@ void TChecker::ParseLoopStatement() {
 void TChecker::ParseExitwhenStatement() {
   if (LoopDepth <= 0) AddError(NewError(ekExitwhenOutsideLoop));
   Expect(ttExitWhen);
-  ParseExpressionOfType(TypeBoolean);
+  if (Warn.Flow) Warn.BeginValue();
+  TSourceSpan condition = ParseExpressionOfType(TypeBoolean);
+  if (Warn.Flow) Warn.Exitwhen(condition);
   ExpectEndOfStatement();
 }

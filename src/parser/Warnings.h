@@ -4,9 +4,21 @@
 // never read, globals never set, ExecuteFunc names). With every such warning
 // off, the parse records nothing: the switches below are read once per
 // document, and each hook is a test of one of them.
+//
+// The multiplayer and leak warnings (local-desync, handle-leak,
+// local-not-nulled, and array-index-range's named constants) follow values
+// and paths (WarningsFlow.cpp): which values differ from player to player
+// (GetLocalPlayer, the variables and results made from it), which code runs
+// for some players only (the branches of a condition on such a value, and
+// what follows a return taken in one), what each local holds on the path
+// being read (a new object, null), and what each function does (WarningsNatives.h
+// by name; the bodies of the functions of the run, summed up when they end).
+// A global that holds a local value may be set after the code that reads
+// it: what depends on globals is recorded and decided when the document ends.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +43,7 @@ class TWarnings {
   bool Literals = false;         // long-string, int-range, array-index-range, div-zero
   bool Blocks = false;           // unreachable-code, empty-block
   bool AndOrMix = false;
+  bool Flow = false;             // local-desync, handle-leak, local-not-nulled, array-index-range
 
   // Reads the switches from the rules in force and forgets what the last
   // document recorded.
@@ -41,6 +54,7 @@ class TWarnings {
   // keeps it, since an input checked after the mark may change it.
   struct TRunState {
     std::int64_t MaxArraySize = 0;
+    std::size_t FactCount = 0;
   };
   TRunState RunState() const;
   void RestoreRunState(const TRunState& state);
@@ -85,6 +99,35 @@ class TWarnings {
   void Unreachable(const TToken& statement);
   void EmptyBlock(const TToken& keyword);
 
+  // --- values and paths (WarningsFlow.cpp), called while Flow is on ------------
+
+  // A variable reference (name, and index if any) ends at the span's end.
+  void VariableUsed(TVariableSymbol& variable, const TToken& name, const TSourceSpan& reference);
+  // A call at the token `name` ends at `end` (its arguments read).
+  void CallFinished(TFunction& function, const TToken& name, const char* end);
+  // An argument of a call of `callee` (none when undeclared) was read.
+  void ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument);
+  // A value begins: after '=' of a set, a local or a global, after 'return',
+  // 'if', 'elseif' or 'exitwhen'.
+  void BeginValue() { ValueTaint_ = 0; }
+  // A variable (an element of it when `element`) was given the value read
+  // on the span (none for a faulty statement).
+  void Assigned(TVariableSymbol* variable, bool element, const TSourceSpan& value);
+  // A call statement ended: the call's value, if any, is dropped.
+  void CallStatement(const TSourceSpan& call);
+  // A return statement ended; `value` is its value's span, if any.
+  void Returned(const TToken& keyword, const TSourceSpan* value);
+  // A branch of an if begins after its condition (`first` for 'if', else
+  // 'elseif'), or an 'else' branch begins; the if ends at 'endif'.
+  void IfBranch(bool first);
+  void ElseBranch();
+  void IfEnd();
+  void LoopBegin();
+  void Exitwhen(const TSourceSpan& condition);
+  void LoopEnd();
+  // The token that ends a function's body (endfunction, or what stands in its place).
+  void BodyEnded(const TToken& end);
+
  private:
   struct TDeclared {
     TVariableSymbol* Variable;
@@ -102,6 +145,158 @@ class TWarnings {
   bool On(TErrorKind kind) const;
   void Report(TErrorKind kind, const TToken& token, const TSymbol* subject);
   void ReportAt(TErrorKind kind, const TSourceSpan& span, const TSymbol* subject = nullptr);
+
+  // --- values and paths (WarningsFlow.cpp) ---
+  static constexpr std::uint32_t None = 0xFFFFFFFFu;
+  // A value that may differ from player to player: node 0 is none, node 1
+  // is certainly such a value; any other is the union of two nodes and of a
+  // global's value (Global: its record's index + 1).
+  struct TNode {
+    std::uint32_t A, B, Global;
+  };
+  struct TGlobal {  // a global the document reads or sets
+    TVariableSymbol* Variable;
+    std::uint32_t LeakFunction;  // the function whose creation LeakCreation is
+    std::uint32_t LeakCreation;
+  };
+  struct TEdge {  // a global given a value that depends on others
+    std::uint32_t Global, Node;
+  };
+  struct TTracked {  // a local or parameter of the function being read
+    TVariableSymbol* Variable;
+    std::uint32_t Taint = 0;
+    std::uint32_t LastCreation = None;  // its latest new object not released (Creations_)
+    std::uint32_t LoggedSerial = 0;     // the branch whose log holds its state before the branch
+    std::uint32_t HoldingAt = None;     // its place in Holding_
+    std::uint32_t JoinSerial = 0;       // the join being made of its states, and what it found
+    std::uint32_t JoinCount = 0;
+    std::uint32_t Parameter = None;     // its index among the parameters
+    bool JoinHolds = false;
+    bool Nulls = false;                 // local-not-nulled follows it
+    bool Holds = false;                 // holds an agent on the path being read
+    bool Reported = false;
+  };
+  struct TCreation {  // a new object given to a variable
+    TSourceSpan Span;
+    const TFunction* Maker;
+    std::uint32_t Owner;   // the tracked local's index, or the global's
+    std::uint32_t Depth, Block;
+    std::uint32_t Previous;
+    bool Global, Released, Lost;
+  };
+  struct TSite {  // a call that changes the shared game, or may
+    TSourceSpan Span;
+    const TFunction* Callee;
+    std::uint32_t Region;
+    std::uint32_t Owner;   // the function (index in Functions_)
+    bool Pending;          // the callee is a function of the document, decided at its end
+    bool Exempt;
+  };
+  struct TFrame {  // an if being read
+    std::uint32_t Serial;  // of the branch being read
+    std::uint32_t Start, Chain, Branch, After;
+    bool ExitAtStart, HasElse, StartReachable;
+    std::uint32_t ReachableBranches;
+    std::uint32_t LogStart, ResultStart;
+    std::uint32_t BranchStarts;  // in BranchSites_
+  };
+  struct TLoop {
+    std::uint32_t ExitNullStart;  // in ExitNulls_
+    bool ExitReached;
+  };
+  struct TLogged {
+    std::uint32_t Slot;
+    bool Holds;
+  };
+  // What a function does, for the calls after it.
+  struct TFacts {
+    const TFunction* Function = nullptr;
+    std::uint32_t Released = 0;  // parameters it destroys, keeps or hands on (bit i: parameter i; from 32 on: all)
+    std::uint32_t Result = 0;    // the node of its value (functions of the document being read)
+    std::uint16_t Effects = 0;   // TFunctionEffect
+    std::uint8_t Desync = 0;     // 0 no, 1 yes, 2 decided at the document's end
+    bool Analyzed = false;       // Released is known
+  };
+
+  const TFacts* FactsOf(const TFunction* function) const;
+  std::uint16_t EffectsOf(const TFunction* function) const;
+  bool Releases(const TFunction& callee, std::uint32_t index) const;
+  std::uint32_t Union(std::uint32_t a, std::uint32_t b);
+  std::uint32_t GlobalIndex(TVariableSymbol& variable);
+  TTracked* TrackedOf(const TVariableSymbol& variable);
+  bool IsAgentType(TTypeSymbol* type);
+  bool ExactCall(const TSourceSpan& span) const;
+  bool ExactVariable(const TSourceSpan& span) const;
+  void Release(TVariableSymbol& variable);
+  void Create(TVariableSymbol& variable, const TSourceSpan& span);
+  bool Dominates(const TCreation& creation) const;
+  void PutHolds(std::uint32_t slot, bool holds);
+  void SetHolds(std::uint32_t slot, bool holds);
+  void ReportHolding(const TToken& exit, std::uint32_t except);
+  void EndNullBranch(TFrame& frame);
+  void JoinNullBranches(TFrame& frame);
+  void EndDesyncBranch(TFrame& frame);
+  void ExitAt(std::uint32_t region);
+  void BeginBranch(TFrame& frame);
+  void EndBranch(TFrame& frame);
+  void TrackVariable(TVariableSymbol& variable);
+  void BeginFunctionFlow(TFunction& function);
+  void FinishFunctionFlow(TFunction& function);
+  void FinishDocumentFlow();
+  void ResetDocumentFlow();
+  void ExemptAlikeBranches(const TFrame& frame);
+  std::optional<std::int64_t> IndexValue(const TSourceSpan& index) const;
+
+  // Variable flags of the warnings (TVariableFlag uses bits 0 to 4, unread
+  // globals bit 5): the global holds a value that differs from player to
+  // player; the constant's value is in WarnSlot.
+  static constexpr std::uint8_t LocalValue = 1u << 6;
+  static constexpr std::uint8_t KnownValue = 1u << 7;
+
+  bool Desync_ = false, Leaks_ = false, Nulling_ = false, Indexes_ = false;
+  TTypeSymbol* AgentType_ = nullptr;
+  TTypeSymbol* PlayerType_ = nullptr;
+  TVariableSymbol* WantDestroyGroup_ = nullptr;
+  // The run's: what each function does (index 0: none).
+  std::vector<TFacts> Facts_;
+  // The document's.
+  std::vector<TNode> Nodes_;
+  std::vector<TGlobal> Globals_;
+  std::vector<TEdge> Edges_;
+  std::vector<TSite> Sites_;
+  std::vector<const TFunction*> Functions_;  // its functions in order, each with its own facts
+  // The function's.
+  TFunction* Function_ = nullptr;
+  std::uint32_t FunctionIndex_ = 0;
+  std::vector<TTracked> Tracked_;
+  std::vector<TCreation> Creations_;
+  std::vector<TFrame> Frames_;
+  std::vector<TLoop> Loops_;
+  std::vector<std::uint32_t> Blocks_;      // the blocks open, for which creation comes before which
+  std::vector<TLogged> NullLog_, Results_;
+  std::vector<std::uint32_t> Holding_;     // tracked locals that hold an agent and were not reported
+  std::vector<std::uint32_t> ExitNulls_;   // locals that are null when their loop ends
+  std::vector<std::uint32_t> BranchSites_; // where each branch's sites start
+  std::uint32_t Serial_ = 0;               // branches and blocks
+  std::uint32_t Region_ = 0;               // the node of the code being read: 0 for every player
+  std::uint32_t ValueTaint_ = 0;           // the node of the value being read
+  std::uint32_t Result_ = 0;
+  std::uint32_t Released_ = 0;
+  std::uint32_t ParameterCount_ = 0;
+  std::uint32_t FunctionSites_ = 0;        // where the function's sites start
+  bool DirectDesync_ = false;
+  bool Reachable_ = true;
+  bool GroupFlag_ = false;                 // bj_wantDestroyGroup was set since its last consumer
+  // The function given as code to the call being read that runs it.
+  const TFunction* CallbackOf_ = nullptr;
+  const TFunction* Callback_ = nullptr;
+  // The last variable reference and the last call read, and where.
+  TVariableSymbol* LastVariable_ = nullptr;
+  const char* LastVariableStart_ = nullptr;
+  const char* LastVariableEnd_ = nullptr;
+  TFunction* LastCall_ = nullptr;
+  const char* LastCallStart_ = nullptr;
+  const char* LastCallEnd_ = nullptr;
 
   TChecker& C;
   // What the document being parsed has recorded.
