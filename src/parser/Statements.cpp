@@ -40,11 +40,15 @@ constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 // statement after a return in the same block is reported when unreachable
 // code is.
 bool TChecker::ParseStatements(std::uint64_t endTokens) {
-  if (!Warn.Blocks) {
-    // Only the warnings about blocks need to know what the block held.
+  if (!Warn.Statements) {
+    // Only the warnings about blocks and paths need to know what the block held.
     while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
     return true;
   }
+  const TWarnings::TBlock block = endTokens == IfBranchEndTokens     ? TWarnings::TBlock::Branch
+                                  : endTokens == LoopBodyEndTokens ? TWarnings::TBlock::Loop
+                                                                   : TWarnings::TBlock::Body;
+  if (Warn.Flow) Warn.BlockBegins(block);
   bool any = false, returned = false, reported = false;
   while (!InSet(endTokens, CurrentToken.Kind)) {
     if (!Is(ttNewLine)) {
@@ -55,8 +59,18 @@ bool TChecker::ParseStatements(std::uint64_t endTokens) {
       returned = returned || Is(ttReturn);
       any = true;
     }
-    ParseStatement();
+    if (Warn.Flow) {
+      // Each statement's values are followed from its start; a call
+      // statement drops its call's value.
+      Warn.BeginValue();
+      const char* call = Is(ttCall) ? CurrentToken.End : nullptr;
+      ParseStatement();
+      if (call) Warn.CallStatement(call);
+    } else {
+      ParseStatement();
+    }
   }
+  if (Warn.Flow) Warn.BlockEnds(block, CurrentToken);
   return any;
 }
 
@@ -173,7 +187,7 @@ void TChecker::ParseGlobalVariable() {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
     InGlobalInitializer = true;
-    if (Warn.Flow) Warn.BeginValue();
+    if (Warn.Flow) [[unlikely]] Warn.GlobalValueBegins();
     TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
@@ -235,7 +249,6 @@ void TChecker::ParseFunctionDeclaration() {
     ParseStatements(BodyEndTokens);
     TTypeSymbol* returnType = function->Header.ReturnType;
     if (ReturnMissing && returnType && returnType != TypeNothing) ReportExpected(ttReturn, false);
-    if (Warn.Flow) Warn.BodyEnded(CurrentToken);
     Expect(ttEndFunction);
   }
 
@@ -308,9 +321,8 @@ void TChecker::ParseLocalDeclaration(TTypeSymbol* given) {
     variable->Initialized = true;
     InLocalDeclaration = true;
     DeclaredVariable = variable;
-    if (Warn.Flow) Warn.BeginValue();
     TSourceSpan value = ParseExpressionOfType(type);
-    if (Warn.Flow) Warn.Assigned(variable, isArray, value);
+    if (Warn.Flow) [[unlikely]] Warn.Assigned(variable, isArray, value);
     DeclaredVariable = nullptr;
     InLocalDeclaration = false;
   }
@@ -418,9 +430,8 @@ void TChecker::ParseSetStatement(TVariableSymbol* given) {
   }
   Expect(ttAssign);
   if (variable) {
-    if (Warn.Flow) Warn.BeginValue();
     TSourceSpan value = ParseExpressionOfType(variable->VarType);
-    if (Warn.Flow) Warn.Assigned(variable, indexed, value);
+    if (Warn.Flow) [[unlikely]] Warn.Assigned(variable, indexed, value);
     // Assigned only once the value has been read.
     variable->Initialized = true;
   } else {
@@ -436,7 +447,6 @@ void TChecker::ParseCallStatement(TFunction* given) {
   TFunction* function = given ? given : FindFunction(*CurrentScope, false);
   TSourceSpan span = CurrentSpan();
   ParseFunctionCall(span, function);
-  if (Warn.Flow) Warn.CallStatement(span);
   ExpectEndOfStatement();
 }
 
@@ -453,7 +463,6 @@ void TChecker::ParseReturnStatement() {
   WatchWithdrawable(nullptr);
   ReturnMissing = false;
   ExpectToken(ttReturn, true, true);
-  if (Warn.Flow) Warn.BeginValue();
   TTypeSymbol* returnType = CurrentFunction ? CurrentFunction->Header.ReturnType : nullptr;
   TSourceSpan span = CurrentSpan();
   const bool valued = !Is(ttNewLine) && !Is(ttEnd);
@@ -484,7 +493,7 @@ void TChecker::ParseReturnStatement() {
       }
     }
   }
-  if (Warn.Flow) Warn.Returned(keyword, valued ? &span : nullptr);
+  if (Warn.Flow) [[unlikely]] Warn.Returned(keyword, valued ? &span : nullptr);
   ExpectEndOfStatement();
 }
 
@@ -494,9 +503,7 @@ void TChecker::ParseIfStatement() {
   TNestingGuard guard(*this);
   TToken keyword = CurrentToken;
   Expect(ttIf);
-  if (Warn.Flow) Warn.BeginValue();
   ParseExpressionOfType(TypeBoolean);
-  if (Warn.Flow) Warn.IfBranch(true);
   Expect(ttThen);
   ExpectEndOfStatement();
   if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
@@ -506,19 +513,15 @@ void TChecker::ParseIfStatement() {
     keyword = CurrentToken;
     if (Is(ttElseIf)) {
       NextToken();
-      if (Warn.Flow) Warn.BeginValue();
       ParseExpressionOfType(TypeBoolean);
-      if (Warn.Flow) Warn.IfBranch(false);
-      Expect(ttThen);
+        Expect(ttThen);
     } else {
       elseSeen = true;
       NextToken();
-      if (Warn.Flow) Warn.ElseBranch();
-    }
+      }
     ExpectEndOfStatement();
     if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
   }
-  if (Warn.Flow) Warn.IfEnd();
   Expect(ttEndIf);
   ExpectEndOfStatement();
 }
@@ -530,9 +533,7 @@ void TChecker::ParseLoopStatement() {
   Expect(ttLoop);
   ExpectEndOfStatement();
   ++LoopDepth;
-  if (Warn.Flow) Warn.LoopBegin();
   if (!ParseStatements(LoopBodyEndTokens)) Warn.EmptyBlock(keyword);
-  if (Warn.Flow) Warn.LoopEnd();
   --LoopDepth;
   Expect(ttEndLoop);
   ExpectEndOfStatement();
@@ -542,8 +543,7 @@ void TChecker::ParseLoopStatement() {
 void TChecker::ParseExitwhenStatement() {
   if (LoopDepth <= 0) AddError(NewError(ekExitwhenOutsideLoop));
   Expect(ttExitWhen);
-  if (Warn.Flow) Warn.BeginValue();
   TSourceSpan condition = ParseExpressionOfType(TypeBoolean);
-  if (Warn.Flow) Warn.Exitwhen(condition);
+  if (Warn.Flow) [[unlikely]] Warn.Exitwhen(condition);
   ExpectEndOfStatement();
 }

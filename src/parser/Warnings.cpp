@@ -144,6 +144,8 @@ void TWarnings::BeginDocument() {
   Nulling_ = On(ekLocalNotNulled);
   Indexes_ = On(ekArrayIndexRange);
   Flow = Desync_ || Leaks_ || Nulling_ || Indexes_;
+  Reads = TrackReads || Flow;
+  Statements = Blocks || Flow;
   if (Flow) {
     ResetDocumentFlow();
     if (Facts_.empty()) Facts_.assign(1, TFacts{});
@@ -236,6 +238,7 @@ void TWarnings::FunctionFinished(TFunction& function) {
 }
 
 void TWarnings::VariableRead(TVariableSymbol& variable, const TToken& name) {
+  if (Flow) VariableUsed(variable, name);
   if (!TrackReads) return;
   variable.Add(vfRead);
   if (variable.Initialized || variable.Flags & (PendingRead | (1u << vfArray) | (1u << vfLocal) | (1u << vfParameter)))

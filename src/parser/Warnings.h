@@ -44,6 +44,8 @@ class TWarnings {
   bool Blocks = false;           // unreachable-code, empty-block
   bool AndOrMix = false;
   bool Flow = false;             // local-desync, handle-leak, local-not-nulled, array-index-range
+  bool Reads = false;            // TrackReads or Flow: reads of variables are followed
+  bool Statements = false;       // Blocks or Flow: the statements of each block are followed
 
   // Reads the switches from the rules in force and forgets what the last
   // document recorded.
@@ -101,32 +103,32 @@ class TWarnings {
 
   // --- values and paths (WarningsFlow.cpp), called while Flow is on ------------
 
-  // A variable reference (name, and index if any) ends at the span's end.
-  void VariableUsed(TVariableSymbol& variable, const TToken& name, const TSourceSpan& reference);
-  // A call at the token `name` ends at `end` (its arguments read).
-  void CallFinished(TFunction& function, const TToken& name, const char* end);
+  // A variable is read at the token `name` (while Flow; its index, if any, follows).
+  void VariableUsed(TVariableSymbol& variable, const TToken& name);
+  // A call's arguments were read: the span runs from its name (or an
+  // operator before it) to its end.
+  void CallFinished(TFunction& function, const TSourceSpan& call);
   // An argument of a call of `callee` (none when undeclared) was read.
   void ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument);
-  // A value begins: after '=' of a set, a local or a global, after 'return',
-  // 'if', 'elseif' or 'exitwhen'.
+  // A statement begins (its values are read from here on), or a global's
+  // initial value.
   void BeginValue() { ValueTaint_ = 0; }
+  void GlobalValueBegins() { ValueTaint_ = 0; }
   // A variable (an element of it when `element`) was given the value read
   // on the span (none for a faulty statement).
   void Assigned(TVariableSymbol* variable, bool element, const TSourceSpan& value);
-  // A call statement ended: the call's value, if any, is dropped.
-  void CallStatement(const TSourceSpan& call);
+  // A call statement whose keyword ended there has ended: the call's value,
+  // if any, is dropped.
+  void CallStatement(const char* keywordEnd);
   // A return statement ended; `value` is its value's span, if any.
   void Returned(const TToken& keyword, const TSourceSpan* value);
-  // A branch of an if begins after its condition (`first` for 'if', else
-  // 'elseif'), or an 'else' branch begins; the if ends at 'endif'.
-  void IfBranch(bool first);
-  void ElseBranch();
-  void IfEnd();
-  void LoopBegin();
+  // The statements of a block begin, or end before the token `next`: a
+  // function's body, a branch of an if (after its condition; the branches
+  // that follow come after 'elseif' and 'else'), a loop's body.
+  enum class TBlock : std::uint8_t { Body, Branch, Loop };
+  void BlockBegins(TBlock block);
+  void BlockEnds(TBlock block, const TToken& next);
   void Exitwhen(const TSourceSpan& condition);
-  void LoopEnd();
-  // The token that ends a function's body (endfunction, or what stands in its place).
-  void BodyEnded(const TToken& end);
 
  private:
   struct TDeclared {
@@ -196,6 +198,7 @@ class TWarnings {
     std::uint32_t Serial;  // of the branch being read
     std::uint32_t Start, Chain, Branch, After;
     bool ExitAtStart, HasElse, StartReachable;
+    std::uint8_t Next;  // the branch the token after the last one began: 1 elseif, 2 else
     std::uint32_t ReachableBranches;
     std::uint32_t LogStart, ResultStart;
     std::uint32_t BranchStarts;  // in BranchSites_
@@ -237,6 +240,11 @@ class TWarnings {
   void JoinNullBranches(TFrame& frame);
   void EndDesyncBranch(TFrame& frame);
   void ExitAt(std::uint32_t region);
+  void IfBranch(bool first);
+  void ElseBranch();
+  void IfEnd();
+  void LoopBegin();
+  void LoopEnd();
   void BeginBranch(TFrame& frame);
   void EndBranch(TFrame& frame);
   void TrackVariable(TVariableSymbol& variable);
@@ -295,8 +303,7 @@ class TWarnings {
   const char* LastVariableStart_ = nullptr;
   const char* LastVariableEnd_ = nullptr;
   TFunction* LastCall_ = nullptr;
-  const char* LastCallStart_ = nullptr;
-  const char* LastCallEnd_ = nullptr;
+  TSourceSpan LastCallSpan_{};
 
   TChecker& C;
   // What the document being parsed has recorded.

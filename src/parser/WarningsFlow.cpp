@@ -92,10 +92,10 @@ TWarnings::TTracked* TWarnings::TrackedOf(const TVariableSymbol& variable) {
   return slot < Tracked_.size() && Tracked_[slot].Variable == &variable ? &Tracked_[slot] : nullptr;
 }
 
-void TWarnings::VariableUsed(TVariableSymbol& variable, const TToken& name, const TSourceSpan& reference) {
+void TWarnings::VariableUsed(TVariableSymbol& variable, const TToken& name) {
   LastVariable_ = &variable;
   LastVariableStart_ = name.Start;
-  LastVariableEnd_ = reference.End;
+  LastVariableEnd_ = name.End;
   if (!Desync_) return;
   if (TTracked* tracked = TrackedOf(variable)) {
     ValueTaint_ = Union(ValueTaint_, tracked->Taint);
@@ -109,10 +109,9 @@ void TWarnings::VariableUsed(TVariableSymbol& variable, const TToken& name, cons
   }
 }
 
-void TWarnings::CallFinished(TFunction& function, const TToken& name, const char* end) {
+void TWarnings::CallFinished(TFunction& function, const TSourceSpan& call) {
   LastCall_ = &function;
-  LastCallStart_ = name.Start;
-  LastCallEnd_ = end;
+  LastCallSpan_ = call;
   const TFacts* facts = FactsOf(&function);
   if (!facts) return;
   if (facts->Effects & feGroupConsumer) GroupFlag_ = false;  // each consumer resets the flag
@@ -134,12 +133,11 @@ void TWarnings::CallFinished(TFunction& function, const TToken& name, const char
     DirectDesync_ = true;
     return;
   }
-  const TSourceSpan span{end, name.Start, name.Document, name.Line, name.LineStart};
-  Sites_.push_back({span, callee, Region_, FunctionIndex_, pending, false});
+  Sites_.push_back({call, callee, Region_, FunctionIndex_, pending, false});
 }
 
 bool TWarnings::ExactCall(const TSourceSpan& span) const {
-  return LastCall_ && span.Start == LastCallStart_ && span.End == LastCallEnd_;
+  return LastCall_ && span.Start == LastCallSpan_.Start && span.End == LastCallSpan_.End;
 }
 
 bool TWarnings::ExactVariable(const TSourceSpan& span) const {
@@ -224,9 +222,12 @@ void TWarnings::ArgumentPassed(const TFunction* callee, std::uint32_t index, con
   C.AddError(error);
 }
 
-void TWarnings::CallStatement(const TSourceSpan& call) {
-  if (!Leaks_ || !Function_ || !ExactCall(call) || !(EffectsOf(LastCall_) & feNewObject)) return;
-  TParseError* error = C.NewErrorAtPosition(ekHandleLeak, call);
+void TWarnings::CallStatement(const char* keywordEnd) {
+  if (!Leaks_ || !Function_ || !LastCall_ || !(EffectsOf(LastCall_) & feNewObject)) return;
+  // The statement's own call is the last one read that starts after the keyword.
+  while (IsWhitespace(*keywordEnd)) ++keywordEnd;
+  if (LastCallSpan_.Start != keywordEnd) return;
+  TParseError* error = C.NewErrorAtPosition(ekHandleLeak, LastCallSpan_);
   error->Subject = LastCall_;
   error->Param1 = 3;
   C.AddError(error);
@@ -492,7 +493,31 @@ void TWarnings::Returned(const TToken& keyword, const TSourceSpan* value) {
   Reachable_ = false;
 }
 
-void TWarnings::BodyEnded(const TToken& end) { ReportHolding(end, None); }
+void TWarnings::BlockBegins(TBlock block) {
+  if (block == TBlock::Loop) return LoopBegin();
+  if (block != TBlock::Branch) return;
+  if (!Frames_.empty() && Frames_.back().Next) {
+    const std::uint8_t next = Frames_.back().Next;
+    Frames_.back().Next = 0;
+    return next == 1 ? IfBranch(false) : ElseBranch();
+  }
+  IfBranch(true);
+}
+
+void TWarnings::BlockEnds(TBlock block, const TToken& next) {
+  if (block == TBlock::Loop) return LoopEnd();
+  // The end of a function's body (endfunction, or what stands in its place).
+  if (block == TBlock::Body) return ReportHolding(next, None);
+  if (Frames_.empty()) return;
+  if (next.Kind == ttElseIf) {
+    Frames_.back().Next = 1;
+    BeginValue();  // its condition
+  } else if (next.Kind == ttElse) {
+    Frames_.back().Next = 2;
+  } else {
+    IfEnd();
+  }
+}
 
 // --- functions and documents --------------------------------------------------------
 
@@ -684,6 +709,6 @@ void TWarnings::ResetDocumentFlow() {
   LastVariable_ = nullptr;
   LastVariableStart_ = LastVariableEnd_ = nullptr;
   LastCall_ = nullptr;
-  LastCallStart_ = LastCallEnd_ = nullptr;
+  LastCallSpan_ = TSourceSpan{};
   Region_ = ValueTaint_ = 0;
 }
