@@ -375,6 +375,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"name", ssSubjectCut}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Profiles = Game,
      .Why = "The game loads the script, but reading a local that has no value ends the running function.",
      .Example = "local integer i\ncall BJDebugMsg(I2S(i))",
@@ -412,6 +413,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"name", ssSubjectCut}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Reading a variable that has no value ends the running function in the game. A global without an initial "
              "value that no statement of the run ever sets has no value. (Judged at the end of the file that reads "
              "it.)",
@@ -424,6 +426,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"function", ssSubject}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "TriggerSleepAction (and PolledWait, which calls it) works only in trigger actions and ExecuteFunc "
              "threads: in conditions, filters, ForGroup/ForForce/enumeration callbacks and timer callbacks it does "
              "nothing or stops the callback. A function that calls such a function (declared before it) waits too.",
@@ -439,6 +442,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Choice = mcReturnsNothing,
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "The game takes a filter's or condition's result as a boolean: 0, 0.0, null and no value at all count "
              "as false. Filter(function f) with f returning nothing is always false. (Condition with a function "
              "that returns nothing is a common way to run code through TriggerEvaluate, and is not reported.)",
@@ -452,6 +456,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"native", ssSubject}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "GetObjectName crashes the game when a global's initial value calls it; OrderId answers 0 there, and "
              "OrderId2String and UnitId2String answer null.",
      .Example = "globals\n    string name = GetObjectName('hfoo')\nendglobals",
@@ -465,6 +470,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Choice = mcParameter,
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "ExecuteFunc runs the function of that name in a new thread; a name that no function of the run has "
              "(judged at the end of the file), or a function that takes parameters, runs nothing.",
      .Example = "call ExecuteFunc(\"InitTrig_Spawn\")  // the function is InitTrig_Spawns",
@@ -486,6 +492,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"length", ssCount}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "The game keeps at most 1023 bytes of one string literal (1024 with its end); longer literals are cut "
              "or break the map on some patches.",
      .Example = "call BJDebugMsg(\"... 1100 characters ...\")",
@@ -497,6 +504,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"index", ssIndex}, {"last", ssLastIndex}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Arrays have JASS_MAX_ARRAY_SIZE elements (8192 up to patch 1.28, 32768 after), as the natives files "
              "of the run declare it; an index outside them reads or writes nothing.",
      .Example = "set slots[8192] = 1  // with JASS_MAX_ARRAY_SIZE = 8192",
@@ -507,6 +515,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Message = "Integer literal outside 32 bits",
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Integers are 32 bits: a decimal literal above 2147483647 (or a hexadecimal or octal one above 0xFFFFFFFF) "
              "does not keep its value in the game.",
      .Example = "set x = 9999999999",
@@ -575,6 +584,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Choice = mcParameter,
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Every player's computer runs the whole game in step, and only the players' input travels. Code in a "
              "branch of 'if GetLocalPlayer() == p then' (or of a condition on a variable that holds GetLocalPlayer() "
              "or a value made from it, or after a return that the other players take) runs on some computers only. "

@@ -11,6 +11,7 @@
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "parser/Statements.h"
+#include "parser/WarningsNatives.h"
 #include "types/TypesUtils.h"
 
 bool TWarnings::On(TErrorKind kind) const { return C.RuleIsOn(kind); }
@@ -149,12 +150,8 @@ void TWarnings::BeginDocument() {
   if (Flow) {
     ResetDocumentFlow();
     if (Facts_.empty()) Facts_.assign(1, TFacts{});
-    auto typeNamed = [&](std::string_view name) {
-      TSymbol* symbol = C.FindGlobalByText(name);
-      return symbol && symbol->Kind == ikType ? static_cast<TTypeSymbol*>(symbol) : nullptr;
-    };
-    AgentType_ = typeNamed("agent");
-    PlayerType_ = typeNamed("player");
+    AgentType_ = TypeNamed("agent");
+    PlayerType_ = TypeNamed("player");
     TSymbol* flag = C.FindGlobalByText("bj_wantDestroyGroup");
     WantDestroyGroup_ = flag && flag->Kind == ikVariable ? static_cast<TVariableSymbol*>(flag) : nullptr;
   }
@@ -225,11 +222,13 @@ void TWarnings::FunctionFinished(TFunction& function) {
   if (Flow) FinishFunctionFlow(function);
   if (!TrackReads) return;
   TParameters parameters{&function, {}};
+  // The editor's own functions declare locals they may not use.
+  const bool editor = function.Name && IsEditorFunction(function.Name);
   for (const TDeclared& declared : Locals_) {
     if (declared.Variable->Has(vfRead)) continue;
     if (declared.Variable->Has(vfParameter)) {
       if (On(ekUnusedParameter) && !function.IsNative) parameters.Unread.push_back(declared);
-    } else {
+    } else if (!editor) {
       Report(ekUnusedLocal, declared.Name, declared.Variable);
     }
   }

@@ -227,6 +227,7 @@ class TWarnings {
   std::uint32_t Union(std::uint32_t a, std::uint32_t b);
   std::uint32_t GlobalIndex(TVariableSymbol& variable);
   TTracked* TrackedOf(const TVariableSymbol& variable);
+  TTypeSymbol* TypeNamed(std::string_view name);
   bool IsAgentType(TTypeSymbol* type);
   bool ExactCall(const TSourceSpan& span) const;
   bool ExactVariable(const TSourceSpan& span) const;
@@ -293,6 +294,7 @@ class TWarnings {
   std::uint32_t ParameterCount_ = 0;
   std::uint32_t FunctionSites_ = 0;        // where the function's sites start
   bool DirectDesync_ = false;
+  bool EditorFunction_ = false;            // written by the game's editor (IsEditorFunction)
   bool Reachable_ = true;
   bool GroupFlag_ = false;                 // bj_wantDestroyGroup was set since its last consumer
   // The function given as code to the call being read that runs it.

@@ -60,8 +60,16 @@ bool TWarnings::Releases(const TFunction& callee, std::uint32_t index) const {
   return index >= 32 || (facts->Released >> index) & 1u;
 }
 
+TTypeSymbol* TWarnings::TypeNamed(std::string_view name) {
+  TSymbol* symbol = C.FindGlobalByText(name);
+  return symbol && symbol->Kind == ikType ? static_cast<TTypeSymbol*>(symbol) : nullptr;
+}
+
 bool TWarnings::IsAgentType(TTypeSymbol* type) {
   if (!type) return false;
+  // The natives declare agent before the types that extend it.
+  if (!AgentType_) AgentType_ = TypeNamed("agent");
+  if (!PlayerType_) PlayerType_ = TypeNamed("player");
   if (AgentType_) return C.IsSameOrAncestorType(AgentType_, type);
   // Natives older than the agent type: every handle type.
   return C.RootType(type) == C.TypeHandle && type != C.TypeHandle;
@@ -290,7 +298,7 @@ void TWarnings::SetHolds(std::uint32_t slot, bool holds) {
 // The function returns here: every local that still holds an agent (but
 // the one returned) is reported, once.
 void TWarnings::ReportHolding(const TToken& exit, std::uint32_t except) {
-  if (!Nulling_ || !Reachable_ || Holding_.empty()) return;
+  if (!Nulling_ || !Reachable_ || Holding_.empty() || EditorFunction_) return;
   std::vector<std::uint32_t> slots;
   for (std::uint32_t slot : Holding_)
     if (slot != except) slots.push_back(slot);
@@ -523,6 +531,7 @@ void TWarnings::BlockEnds(TBlock block, const TToken& next) {
 
 void TWarnings::BeginFunctionFlow(TFunction& function) {
   Function_ = function.IsNative ? nullptr : &function;
+  EditorFunction_ = Function_ && Nulling_ && function.Name && IsEditorFunction(function.Name);
   FunctionIndex_ = static_cast<std::uint32_t>(Functions_.size());
   if (Function_) Functions_.push_back(&function);
   Tracked_.clear();

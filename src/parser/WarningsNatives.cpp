@@ -144,3 +144,21 @@ std::uint16_t KnownEffects(std::string_view name, bool native) {
     if (StartsWith(name, family.Name)) return family.Effects;
   return 0;
 }
+
+bool IsEditorFunction(std::string_view name) {
+  static constexpr std::string_view Prefixes[] = {
+      "CreateBuildingsForPlayer", "CreateUnitsForPlayer", "CreateNeutralHostile", "CreateNeutralPassive",
+      "CreateNeutralUnits",
+  };
+  static constexpr std::string_view Names[] = {
+      "CreateAllDestructables", "CreateAllItems", "CreateAllUnits", "CreateCameras", "CreatePlayerBuildings",
+      "CreatePlayerUnits", "CreateRegions", "InitAllyPriorities", "InitCustomPlayerSlots", "InitCustomTeams",
+      "InitCustomTriggers", "InitGlobals", "InitSounds", "InitTechTree", "InitUpgrades", "RunInitializationTriggers",
+      "config", "main",
+  };
+  for (std::string_view prefix : Prefixes)
+    if (StartsWith(name, prefix)) return true;
+  for (std::string_view known : Names)
+    if (name == known) return true;
+  return EndsWith(name, "_DropItems");
+}
