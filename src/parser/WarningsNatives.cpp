@@ -151,10 +151,8 @@ bool IsEditorFunction(std::string_view name) {
       "CreateNeutralUnits",
   };
   static constexpr std::string_view Names[] = {
-      "CreateAllDestructables", "CreateAllItems", "CreateAllUnits", "CreateCameras", "CreatePlayerBuildings",
-      "CreatePlayerUnits", "CreateRegions", "InitAllyPriorities", "InitCustomPlayerSlots", "InitCustomTeams",
-      "InitCustomTriggers", "InitGlobals", "InitSounds", "InitTechTree", "InitUpgrades", "RunInitializationTriggers",
-      "config", "main",
+      "CreateAllDestructables", "CreateAllItems", "CreateAllUnits", "CreateCameras",
+      "CreatePlayerBuildings",  "CreatePlayerUnits", "CreateRegions", "InitSounds",
   };
   for (std::string_view prefix : Prefixes)
     if (StartsWith(name, prefix)) return true;

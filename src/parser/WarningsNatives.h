@@ -30,8 +30,9 @@ enum TFunctionEffect : std::uint16_t {
 // tables do not know.
 std::uint16_t KnownEffects(std::string_view name, bool native);
 
-// Whether the game's editor writes a function of that name for every map
-// (CreateUnitsForPlayer0, InitCustomTriggers, main, config, an item table's
-// ..._DropItems, ...): its code is regenerated on every save, with locals it
-// may not use and never nulls, and the map maker cannot mend it.
+// Whether the game's editor writes a function of that name for the units,
+// items, regions, cameras and sounds a map places (CreateUnitsForPlayer0,
+// CreateAllItems, an item table's ..._DropItems, ...): its code is written
+// again on every save, with locals it may not use and never nulls, and the
+// map maker cannot mend it.
 bool IsEditorFunction(std::string_view name);
