@@ -392,12 +392,12 @@ std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function)
       const char* const firstEnd = CurrentToken.End;
       TTypeSymbol* type = ParseExpressionAt(argument);
       if (hooks) {
+        TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
         if (function->Traits) {
-          TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
           bool literal = firstKind == ttString && firstEnd == argument.End;
           Warn.ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
         }
-        if (Warn.Flow) [[unlikely]] Warn.ArgumentPassed(function, static_cast<std::uint32_t>(count), argument);
+        if (Warn.Flow) [[unlikely]] Warn.ArgumentPassed(function, static_cast<std::uint32_t>(count), argument, code);
       }
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {

@@ -62,10 +62,11 @@ bool TChecker::ParseStatements(std::uint64_t endTokens) {
     if (Warn.Flow) {
       // Each statement's values are followed from its start; a call
       // statement drops its call's value.
-      Warn.BeginValue();
-      const char* call = Is(ttCall) ? CurrentToken.End : nullptr;
+      const bool call = Is(ttCall);
+      const char* keywordEnd = CurrentToken.End;
+      Warn.BeginStatement(call);
       ParseStatement();
-      if (call) Warn.CallStatement(call);
+      if (call) Warn.CallStatement(keywordEnd);
     } else {
       ParseStatement();
     }

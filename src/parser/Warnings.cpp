@@ -36,7 +36,7 @@ constexpr std::int64_t Huge = std::int64_t{1} << 40;
 constexpr std::uint8_t PendingRead = 1u << 5;  // a variable flag: its first read is recorded
 
 struct TTrait {
-  const char* Name;
+  std::string_view Name;
   std::uint8_t Traits;
 };
 
@@ -144,9 +144,10 @@ void TWarnings::BeginDocument() {
   Leaks_ = On(ekHandleLeak);
   Nulling_ = On(ekLocalNotNulled);
   Indexes_ = On(ekArrayIndexRange);
-  Flow = Desync_ || Leaks_ || Nulling_ || Indexes_;
+  Paths_ = Desync_ || Leaks_ || Nulling_;
+  Flow = Paths_ || Indexes_;
   Reads = TrackReads || Flow;
-  Statements = Blocks || Flow;
+  Statements = Blocks || Paths_;
   if (Flow) {
     ResetDocumentFlow();
     if (Facts_.empty()) Facts_.assign(1, TFacts{});
@@ -183,19 +184,21 @@ void TWarnings::FinishDocument() {
     C.AddError(error);
   }
   ExecuteFuncNames_.clear();
-  if (Flow) FinishDocumentFlow();
+  if (Paths_) FinishDocumentFlow();
 }
 
 void TWarnings::FunctionDeclared(TFunction& function) {
-  if (Flow) BeginFunctionFlow(function);
+  if (Paths_) BeginFunctionFlow(function);
   if (!FunctionTraits || !function.Name) return;
+  const std::string_view name(function.Name, function.NameLength);
   for (const TTrait& known : KnownFunctions)
-    if (std::strcmp(function.Name, known.Name) == 0) function.Traits |= known.Traits;
+    if (name.size() == known.Name.size() && name[0] == known.Name[0] && name == known.Name)
+      function.Traits |= known.Traits;
 }
 
 void TWarnings::VariableDeclared(TVariableSymbol& variable, const TToken& name) {
   if (TrackReads && name.Kind == ttIdentifier) Locals_.push_back({&variable, name});
-  if (Flow) TrackVariable(variable);
+  if (Paths_) TrackVariable(variable);
 }
 
 void TWarnings::GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* value) {
@@ -208,8 +211,8 @@ void TWarnings::GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* val
         variable.Flags |= KnownValue;
         variable.WarnSlot = static_cast<std::uint32_t>(static_cast<std::int32_t>(*known));
       }
-      if (ValueTaint_ == 1) variable.Flags |= LocalValue;
-    } else {
+      if (TakeValue() == 1) variable.Flags |= LocalValue;
+    } else if (Paths_) {
       Assigned(&variable, false, *value);
     }
   }
@@ -219,18 +222,19 @@ void TWarnings::GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* val
 }
 
 void TWarnings::FunctionFinished(TFunction& function) {
-  if (Flow) FinishFunctionFlow(function);
+  if (Paths_) FinishFunctionFlow(function);
   if (!TrackReads) return;
   TParameters parameters{&function, {}};
   // The editor's own functions declare locals they may not use.
-  const bool editor = function.Name && IsEditorFunction(function.Name);
+  int editor = -1;  // not known yet
   for (const TDeclared& declared : Locals_) {
     if (declared.Variable->Has(vfRead)) continue;
     if (declared.Variable->Has(vfParameter)) {
       if (On(ekUnusedParameter) && !function.IsNative) parameters.Unread.push_back(declared);
-    } else if (!editor) {
-      Report(ekUnusedLocal, declared.Name, declared.Variable);
+      continue;
     }
+    if (editor < 0) editor = function.Name && IsEditorFunction(function.Name);
+    if (!editor) Report(ekUnusedLocal, declared.Name, declared.Variable);
   }
   if (!parameters.Unread.empty()) UnreadParameters_.push_back(std::move(parameters));
   Locals_.clear();
@@ -294,6 +298,8 @@ void TWarnings::StringLiteral(const TToken& token) {
 void TWarnings::IntegerLiteral(const TToken& token) {
   if (!Literals || !On(ekIntRange)) return;
   std::string_view text(token.Start, static_cast<std::size_t>(token.End - token.Start));
+  // Nine characters always fit: 999999999, 077777777, 0xFFFFFFF, $FFFFFFFF.
+  if (text.size() <= 9) return;
   std::optional<std::int64_t> value = LiteralValue(text);
   if (!value) return;
   bool decimal = token.Kind == ttNumber;

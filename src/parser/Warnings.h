@@ -108,12 +108,25 @@ class TWarnings {
   // A call's arguments were read: the span runs from its name (or an
   // operator before it) to its end.
   void CallFinished(TFunction& function, const TSourceSpan& call);
-  // An argument of a call of `callee` (none when undeclared) was read.
-  void ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument);
-  // A statement begins (its values are read from here on), or a global's
-  // initial value.
-  void BeginValue() { ValueTaint_ = 0; }
-  void GlobalValueBegins() { ValueTaint_ = 0; }
+  // An argument of a call of `callee` (none when undeclared) was read; `code`
+  // is the function it named when it was "function NAME".
+  void ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument, const TFunction* code);
+  // A statement begins (its values are read from here on; a call
+  // statement's are dropped), or a global's initial value.
+  void BeginStatement(bool call) {
+    ValueTaint_ = 0;
+    PendingCount_ = 0;
+    Collect_ = !call;
+  }
+  void GlobalValueBegins() {
+    ValueTaint_ = 0;
+    PendingCount_ = 0;
+    Collect_ = true;
+  }
+  void BeginValue() {
+    ValueTaint_ = 0;
+    PendingCount_ = 0;
+  }
   // A variable (an element of it when `element`) was given the value read
   // on the span (none for a faulty statement).
   void Assigned(TVariableSymbol* variable, bool element, const TSourceSpan& value);
@@ -160,7 +173,12 @@ class TWarnings {
     TVariableSymbol* Variable;
     std::uint32_t LeakFunction;  // the function whose creation LeakCreation is
     std::uint32_t LeakCreation;
+    std::uint32_t Leaf;          // the node of its value, once read
   };
+  struct TUnionMemo {
+    std::uint32_t A = 0, B = 0, Node = 0;
+  };
+  static constexpr std::size_t UnionMemoSize = 1024;
   struct TEdge {  // a global given a value that depends on others
     std::uint32_t Global, Node;
   };
@@ -221,11 +239,34 @@ class TWarnings {
     bool Analyzed = false;       // Released is known
   };
 
-  const TFacts* FactsOf(const TFunction* function) const;
+  const TFacts* FactsOf(const TFunction* function) const {
+    if (!function || function->WarnSlot == 0 || function->WarnSlot >= Facts_.size()) return nullptr;
+    const TFacts& facts = Facts_[function->WarnSlot];
+    return facts.Function == function ? &facts : nullptr;
+  }
   std::uint16_t EffectsOf(const TFunction* function) const;
   bool Releases(const TFunction& callee, std::uint32_t index) const;
-  std::uint32_t Union(std::uint32_t a, std::uint32_t b);
-  std::uint32_t GlobalIndex(TVariableSymbol& variable);
+  // The node of either value: the common cases here, the others in JoinNodes.
+  [[gnu::always_inline]] std::uint32_t Union(std::uint32_t a, std::uint32_t b) {
+    if (a == b || b == 0) return a;
+    if (a == 0) return b;
+    if (a == 1 || b == 1) return 1;
+    return JoinNodes(a, b);
+  }
+  std::uint32_t JoinNodes(std::uint32_t a, std::uint32_t b);
+  // The document's record of a global (not a constant), made at its first use.
+  [[gnu::always_inline]] std::uint32_t GlobalIndex(TVariableSymbol& variable) {
+    const std::uint32_t slot = variable.WarnSlot;
+    if (slot < Globals_.size() && Globals_[slot].Variable == &variable) return slot;
+    return NewGlobal(variable);
+  }
+  std::uint32_t NewGlobal(TVariableSymbol& variable);
+  void FlushPending();
+  // The node of the value read (its noted globals joined).
+  std::uint32_t TakeValue() {
+    if (PendingCount_) FlushPending();
+    return ValueTaint_;
+  }
   TTracked* TrackedOf(const TVariableSymbol& variable);
   TTypeSymbol* TypeNamed(std::string_view name);
   bool IsAgentType(TTypeSymbol* type);
@@ -263,6 +304,7 @@ class TWarnings {
   static constexpr std::uint8_t KnownValue = 1u << 7;
 
   bool Desync_ = false, Leaks_ = false, Nulling_ = false, Indexes_ = false;
+  bool Paths_ = false;  // one of the first three: the paths of each function are followed
   TTypeSymbol* AgentType_ = nullptr;
   TTypeSymbol* PlayerType_ = nullptr;
   TVariableSymbol* WantDestroyGroup_ = nullptr;
@@ -270,6 +312,7 @@ class TWarnings {
   std::vector<TFacts> Facts_;
   // The document's.
   std::vector<TNode> Nodes_;
+  TUnionMemo Unions_[UnionMemoSize];
   std::vector<TGlobal> Globals_;
   std::vector<TEdge> Edges_;
   std::vector<TSite> Sites_;
@@ -289,6 +332,11 @@ class TWarnings {
   std::uint32_t Serial_ = 0;               // branches and blocks
   std::uint32_t Region_ = 0;               // the node of the code being read: 0 for every player
   std::uint32_t ValueTaint_ = 0;           // the node of the value being read
+  // Globals read in the value since its node was last brought up to date.
+  static constexpr std::uint32_t PendingSize = 4;
+  TVariableSymbol* Pending_[PendingSize] = {};
+  std::uint32_t PendingCount_ = 0;
+  bool Collect_ = true;                    // the value being read is kept (not a call statement's)
   std::uint32_t Result_ = 0;
   std::uint32_t Released_ = 0;
   std::uint32_t ParameterCount_ = 0;

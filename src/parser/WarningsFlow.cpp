@@ -36,12 +36,6 @@ std::string_view TrimmedText(std::string_view text) {
 
 // --- what functions do ----------------------------------------------------------
 
-const TWarnings::TFacts* TWarnings::FactsOf(const TFunction* function) const {
-  if (!function || function->WarnSlot == 0 || function->WarnSlot >= Facts_.size()) return nullptr;
-  const TFacts& facts = Facts_[function->WarnSlot];
-  return facts.Function == function ? &facts : nullptr;
-}
-
 std::uint16_t TWarnings::EffectsOf(const TFunction* function) const {
   const TFacts* facts = FactsOf(function);
   return facts ? facts->Effects : 0;
@@ -77,20 +71,33 @@ bool TWarnings::IsAgentType(TTypeSymbol* type) {
 
 // --- values that differ between players -------------------------------------------
 
-std::uint32_t TWarnings::Union(std::uint32_t a, std::uint32_t b) {
-  if (a == b || b == 0) return a;
-  if (a == 0) return b;
-  if (a == Certain || b == Certain) return Certain;
+std::uint32_t TWarnings::JoinNodes(std::uint32_t a, std::uint32_t b) {
+  // The same two values are often joined again (a global read in a loop's
+  // every statement): the last union of each pair's slot is kept.
+  TUnionMemo& memo = Unions_[(a * 31u + b) & (UnionMemoSize - 1)];
+  if (memo.A == a && memo.B == b) return memo.Node;
   Nodes_.push_back({a, b, 0});
-  return static_cast<std::uint32_t>(Nodes_.size() - 1);
+  memo = {a, b, static_cast<std::uint32_t>(Nodes_.size() - 1)};
+  return memo.Node;
 }
 
-// The document's record of a global (not a constant), made at its first use.
-std::uint32_t TWarnings::GlobalIndex(TVariableSymbol& variable) {
-  const std::uint32_t slot = variable.WarnSlot;
-  if (slot < Globals_.size() && Globals_[slot].Variable == &variable) return slot;
+// The globals noted in the value being read join its node; each global's
+// own node stands for it (one per global).
+void TWarnings::FlushPending() {
+  for (std::uint32_t i = 0; i < PendingCount_; ++i) {
+    TGlobal& global = Globals_[GlobalIndex(*Pending_[i])];
+    if (!global.Leaf) {
+      Nodes_.push_back({0, 0, Pending_[i]->WarnSlot + 1});
+      global.Leaf = static_cast<std::uint32_t>(Nodes_.size() - 1);
+    }
+    ValueTaint_ = Union(ValueTaint_, global.Leaf);
+  }
+  PendingCount_ = 0;
+}
+
+std::uint32_t TWarnings::NewGlobal(TVariableSymbol& variable) {
   variable.WarnSlot = static_cast<std::uint32_t>(Globals_.size());
-  Globals_.push_back({&variable, None, None});
+  Globals_.push_back({&variable, None, None, 0});
   return variable.WarnSlot;
 }
 
@@ -104,24 +111,30 @@ void TWarnings::VariableUsed(TVariableSymbol& variable, const TToken& name) {
   LastVariable_ = &variable;
   LastVariableStart_ = name.Start;
   LastVariableEnd_ = name.End;
-  if (!Desync_) return;
+  if (!Desync_ || !Collect_) return;
   if (TTracked* tracked = TrackedOf(variable)) {
     ValueTaint_ = Union(ValueTaint_, tracked->Taint);
   } else if (variable.Flags & LocalValue) {
     ValueTaint_ = Certain;
   } else if (!variable.Has(vfConstant) && !variable.Has(vfLocal) && !variable.Has(vfParameter) &&
              ValueTaint_ != Certain) {
-    // A global may be given a local value later in the document.
-    Nodes_.push_back({ValueTaint_, 0, GlobalIndex(variable) + 1});
-    ValueTaint_ = static_cast<std::uint32_t>(Nodes_.size() - 1);
+    // A global may be given a local value later in the document: it is
+    // noted, and joins the value when the value is taken.
+    if (PendingCount_ && Pending_[PendingCount_ - 1] == &variable) return;
+    if (PendingCount_ == PendingSize) FlushPending();
+    Pending_[PendingCount_++] = &variable;
   }
 }
 
 void TWarnings::CallFinished(TFunction& function, const TSourceSpan& call) {
+  if (!Paths_) return;
   LastCall_ = &function;
-  LastCallSpan_ = call;
+  if (Leaks_) LastCallSpan_ = call;
   const TFacts* facts = FactsOf(&function);
-  if (!facts) return;
+  if (!facts) {
+    CallbackOf_ = nullptr;
+    return;
+  }
   if (facts->Effects & feGroupConsumer) GroupFlag_ = false;  // each consumer resets the flag
   if (!Desync_) return;
   if (facts->Effects & feLocalResult) ValueTaint_ = Certain;
@@ -210,18 +223,19 @@ void TWarnings::Create(TVariableSymbol& variable, const TSourceSpan& span) {
   Creations_.push_back(creation);
 }
 
-void TWarnings::ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument) {
+void TWarnings::ArgumentPassed(const TFunction* callee, std::uint32_t index, const TSourceSpan& argument,
+                               const TFunction* code) {
   if (!callee || !Function_) return;
-  if (C.CodeReference && C.CodeReferenceEnd == argument.End && SpanText(argument).substr(0, 8) == "function" &&
-      (EffectsOf(callee) & feRunsCode)) {
+  if (code && (EffectsOf(callee) & feRunsCode)) {
     CallbackOf_ = callee;
-    Callback_ = C.CodeReference;
+    Callback_ = code;
   }
+  if (!Leaks_) return;
   if (ExactVariable(argument)) {
     if (Releases(*callee, index)) Release(*LastVariable_);
     return;
   }
-  if (!Leaks_ || !ExactCall(argument) || !(EffectsOf(LastCall_) & feNewObject)) return;
+  if (!ExactCall(argument) || !(EffectsOf(LastCall_) & feNewObject)) return;
   if (Releases(*callee, index)) return;
   TParseError* error = C.NewErrorAtPosition(ekHandleLeak, argument);
   error->Subject = LastCall_;
@@ -244,26 +258,31 @@ void TWarnings::CallStatement(const char* keywordEnd) {
 // --- assignments ----------------------------------------------------------------
 
 void TWarnings::Assigned(TVariableSymbol* variable, bool element, const TSourceSpan& value) {
-  const std::uint32_t taint = Union(ValueTaint_, Region_);
-  if (!variable) return;
+  if (!variable || !Paths_) return;
   TTracked* tracked = TrackedOf(*variable);
-  if (Desync_ && taint) {
-    if (tracked) {
+  if (Desync_) {
+    const std::uint32_t taint = Union(TakeValue(), Region_);
+    if (!taint) {
+    } else if (tracked) {
       tracked->Taint = Union(tracked->Taint, taint);
     } else if (!variable->Has(vfLocal) && !variable->Has(vfParameter)) {
-      if (taint == Certain)
+      if (taint == Certain) {
         variable->Flags |= LocalValue;
-      else if (!(variable->Flags & LocalValue))
-        Edges_.push_back({GlobalIndex(*variable), taint});
+      } else if (!(variable->Flags & LocalValue)) {
+        const std::uint32_t global = GlobalIndex(*variable);
+        if (Edges_.empty() || Edges_.back().Global != global || Edges_.back().Node != taint)
+          Edges_.push_back({global, taint});
+      }
     }
   }
-  if (variable == WantDestroyGroup_) GroupFlag_ = TrimmedText(SpanText(value)) == "true";
   if (!Function_) return;
-  const bool exactCall = ExactCall(value);
-  if (ExactVariable(value) && LastVariable_ != variable) Release(*LastVariable_);
-  if (!element && exactCall && (EffectsOf(LastCall_) & feNewObject)) Create(*variable, value);
-  if (tracked && tracked->Nulls && !element) SetHolds(static_cast<std::uint32_t>(tracked - Tracked_.data()),
-                                                      TrimmedText(SpanText(value)) != "null");
+  if (Leaks_) {
+    if (variable == WantDestroyGroup_) GroupFlag_ = TrimmedText(SpanText(value)) == "true";
+    if (ExactVariable(value) && LastVariable_ != variable) Release(*LastVariable_);
+    if (!element && ExactCall(value) && (EffectsOf(LastCall_) & feNewObject)) Create(*variable, value);
+  }
+  if (tracked && tracked->Nulls && !element)
+    SetHolds(static_cast<std::uint32_t>(tracked - Tracked_.data()), TrimmedText(SpanText(value)) != "null");
 }
 
 // --- paths: what locals hold ------------------------------------------------------
@@ -317,6 +336,7 @@ void TWarnings::ReportHolding(const TToken& exit, std::uint32_t except) {
 // A branch of the frame ends: what it changed is set aside for the join
 // (when its end is reached), and the states the frame started with come back.
 void TWarnings::EndNullBranch(TFrame& frame) {
+  if (!Nulling_) return;
   const bool reachable = Reachable_;
   if (reachable) ++frame.ReachableBranches;
   for (std::size_t i = NullLog_.size(); i-- > frame.LogStart;) {
@@ -332,6 +352,7 @@ void TWarnings::EndNullBranch(TFrame& frame) {
 // end of a branch whose end is reached (a branch that did not set it ends
 // as the if began).
 void TWarnings::JoinNullBranches(TFrame& frame) {
+  if (!Nulling_) return;
   if (!frame.HasElse && frame.StartReachable) ++frame.ReachableBranches;
   const std::uint32_t join = ++Serial_;
   std::vector<std::uint32_t> slots;
@@ -379,14 +400,14 @@ void TWarnings::BeginBranch(TFrame& frame) {
   frame.Serial = ++Serial_;
   Region_ = frame.Chain;
   Reachable_ = frame.StartReachable;
-  Blocks_.push_back(frame.Serial);
-  BranchSites_.push_back(static_cast<std::uint32_t>(Sites_.size()));
+  if (Leaks_) Blocks_.push_back(frame.Serial);
+  if (Desync_) BranchSites_.push_back(static_cast<std::uint32_t>(Sites_.size()));
 }
 
 void TWarnings::EndBranch(TFrame& frame) {
   EndDesyncBranch(frame);
   EndNullBranch(frame);
-  Blocks_.pop_back();
+  if (Leaks_) Blocks_.pop_back();
 }
 
 void TWarnings::IfBranch(bool first) {
@@ -404,7 +425,7 @@ void TWarnings::IfBranch(bool first) {
   if (Frames_.empty()) return;
   TFrame& frame = Frames_.back();
   // The players for whom this condition was tested depend on the ones before.
-  frame.Chain = Union(frame.Chain, ValueTaint_);
+  frame.Chain = Union(frame.Chain, TakeValue());
   BeginBranch(frame);
 }
 
@@ -420,8 +441,10 @@ void TWarnings::IfEnd() {
   if (Frames_.empty()) return;
   EndBranch(Frames_.back());
   TFrame frame = Frames_.back();
-  if (Desync_) ExemptAlikeBranches(frame);
-  BranchSites_.resize(frame.BranchStarts);
+  if (Desync_) {
+    ExemptAlikeBranches(frame);
+    BranchSites_.resize(frame.BranchStarts);
+  }
   Frames_.pop_back();
   Region_ = Union(frame.Start, frame.After);
   if (frame.ExitAtStart) ExitAt(frame.Start);
@@ -450,7 +473,7 @@ void TWarnings::ExemptAlikeBranches(const TFrame& frame) {
 }
 
 void TWarnings::LoopBegin() {
-  Blocks_.push_back(++Serial_);
+  if (Leaks_) Blocks_.push_back(++Serial_);
   Loops_.push_back({static_cast<std::uint32_t>(ExitNulls_.size()), false});
 }
 
@@ -478,7 +501,7 @@ void TWarnings::LoopEnd() {
   if (Loops_.empty()) return;
   const TLoop loop = Loops_.back();
   Loops_.pop_back();
-  Blocks_.pop_back();
+  if (Leaks_) Blocks_.pop_back();
   for (std::size_t i = loop.ExitNullStart; i < ExitNulls_.size(); ++i) SetHolds(ExitNulls_[i], false);
   ExitNulls_.resize(loop.ExitNullStart);
   // The code after a loop is reached through its exitwhen.
@@ -486,9 +509,10 @@ void TWarnings::LoopEnd() {
 }
 
 void TWarnings::Returned(const TToken& keyword, const TSourceSpan* value) {
+  if (!Paths_) return;
   std::uint32_t except = None;
   if (value) {
-    if (Desync_) Result_ = Union(Result_, Union(ValueTaint_, Region_));
+    if (Desync_) Result_ = Union(Result_, Union(TakeValue(), Region_));
     if (ExactVariable(*value)) {
       if (const TTracked* tracked = TrackedOf(*LastVariable_)) except = static_cast<std::uint32_t>(tracked - Tracked_.data());
       Release(*LastVariable_);
@@ -595,6 +619,9 @@ void TWarnings::FinishFunctionFlow(TFunction& function) {
       facts.Result = Result_;
     facts.Released = Released_;
     facts.Analyzed = Leaks_;
+    // Kept only when a later call needs it: what the function does, or
+    // (while leaks are followed) what it does with its parameters.
+    const bool needed = facts.Effects || facts.Desync || facts.Result || (Leaks_ && function.Header.Params.Count > 0);
     if (Leaks_) {
       for (const TCreation& creation : Creations_) {
         if (creation.Global || (creation.Released && !creation.Lost)) continue;
@@ -605,6 +632,7 @@ void TWarnings::FinishFunctionFlow(TFunction& function) {
       }
     }
     Function_ = nullptr;
+    if (!needed) return;
   }
   function.WarnSlot = static_cast<std::uint32_t>(Facts_.size());
   Facts_.push_back(facts);
@@ -641,7 +669,7 @@ void TWarnings::FinishDocumentFlow() {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> children, leaves, edges;
   for (std::uint32_t n = 2; n < nodes; ++n) {
     const TNode& node = Nodes_[n];
-    children.emplace_back(node.A, n);
+    if (node.A) children.emplace_back(node.A, n);
     if (node.B) children.emplace_back(node.B, n);
     if (node.Global) leaves.emplace_back(node.Global - 1, n);
   }
@@ -710,6 +738,7 @@ void TWarnings::FinishDocumentFlow() {
 
 void TWarnings::ResetDocumentFlow() {
   Nodes_.assign(2, TNode{0, 0, 0});
+  for (TUnionMemo& memo : Unions_) memo = {};
   Globals_.clear();
   Edges_.clear();
   Sites_.clear();
@@ -720,4 +749,5 @@ void TWarnings::ResetDocumentFlow() {
   LastCall_ = nullptr;
   LastCallSpan_ = TSourceSpan{};
   Region_ = ValueTaint_ = 0;
+  PendingCount_ = 0;
 }

@@ -122,6 +122,28 @@ constexpr TNamed Families[] = {
     {"UnitSetConstruction", Desyncs}, {"UnitSetUpgrade", Desyncs},
 };
 
+// A filter of the names in Known by a hash of each: most names of a script
+// are in none of the tables, and the filter tells so without a search.
+constexpr std::uint32_t NameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+constexpr std::size_t FilterBits = 4096;
+constexpr std::array<std::uint64_t, FilterBits / 64> KnownFilter = [] {
+  std::array<std::uint64_t, FilterBits / 64> filter{};
+  for (const TNamed& entry : Known) {
+    const std::uint32_t bit = NameHash(entry.Name) % FilterBits;
+    filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  return filter;
+}();
+
+bool MayBeKnown(std::string_view name) {
+  const std::uint32_t bit = NameHash(name) % FilterBits;
+  return (KnownFilter[bit / 64] >> (bit % 64)) & 1u;
+}
+
 bool StartsWith(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
 
 bool EndsWith(std::string_view name, std::string_view suffix) {
@@ -131,13 +153,16 @@ bool EndsWith(std::string_view name, std::string_view suffix) {
 }  // namespace
 
 std::uint16_t KnownEffects(std::string_view name, bool native) {
-  auto found = std::lower_bound(SortedKnown.begin(), SortedKnown.end(), name,
-                                [](const TNamed& entry, std::string_view key) { return entry.Name < key; });
-  if (found != SortedKnown.end() && found->Name == name) return found->Effects;
+  if (MayBeKnown(name)) {
+    auto found = std::lower_bound(SortedKnown.begin(), SortedKnown.end(), name,
+                                  [](const TNamed& entry, std::string_view key) { return entry.Name < key; });
+    if (found != SortedKnown.end() && found->Name == name) return found->Effects;
+  }
+  if (!native) return 0;
   // The hashtable's Save...Handle natives keep the object (and the
   // hashtable is synced state: saving in local code is not reported).
   if (StartsWith(name, "Save") && EndsWith(name, "Handle")) return feKeeps;
-  if (!native || StartsWith(name, "RemoveSaved")) return 0;
+  if (StartsWith(name, "RemoveSaved")) return 0;
   // Orders of a whole group: GroupImmediateOrder, GroupPointOrderLoc, ...
   if (StartsWith(name, "Group") && name.find("Order") != std::string_view::npos) return feDesyncs;
   for (const TNamed& family : Families)
