@@ -323,8 +323,8 @@ void TWarnings::ArrayIndex(const TSourceSpan& index) {
 // minus sign before it or not.
 std::optional<std::int64_t> TWarnings::IndexValue(const TSourceSpan& index) const {
   if (std::optional<std::int64_t> value = ConstantValue(index)) return value;
-  if (!LastVariable_ || !(LastVariable_->Flags & KnownValue) || LastVariableEnd_ != index.End ||
-      LastVariableStart_ < index.Start)
+  if (!LastVariable_ || !(LastVariable_->Flags & KnownValue) || LastVariable_->Has(vfLocal) ||
+      LastVariable_->Has(vfParameter) || LastVariableEnd_ != index.End || LastVariableStart_ < index.Start)
     return std::nullopt;
   std::string_view before(index.Start, static_cast<std::size_t>(LastVariableStart_ - index.Start));
   while (!before.empty() && IsWhitespace(before.back())) before.remove_suffix(1);

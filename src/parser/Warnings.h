@@ -299,9 +299,12 @@ class TWarnings {
 
   // Variable flags of the warnings (TVariableFlag uses bits 0 to 4, unread
   // globals bit 5): the global holds a value that differs from player to
-  // player; the constant's value is in WarnSlot.
+  // player; the constant's value is in WarnSlot (globals only).
   static constexpr std::uint8_t LocalValue = 1u << 6;
   static constexpr std::uint8_t KnownValue = 1u << 7;
+  // A local or parameter whose value may differ between players (its node
+  // is in its tracked record).
+  static constexpr std::uint8_t TaintedLocal = 1u << 7;
 
   bool Desync_ = false, Leaks_ = false, Nulling_ = false, Indexes_ = false;
   bool Paths_ = false;  // one of the first three: the paths of each function are followed

@@ -112,8 +112,10 @@ void TWarnings::VariableUsed(TVariableSymbol& variable, const TToken& name) {
   LastVariableStart_ = name.Start;
   LastVariableEnd_ = name.End;
   if (!Desync_ || !Collect_) return;
-  if (TTracked* tracked = TrackedOf(variable)) {
-    ValueTaint_ = Union(ValueTaint_, tracked->Taint);
+  if (variable.Has(vfLocal) || variable.Has(vfParameter)) {
+    // Most locals never hold a value that differs between players.
+    if (!(variable.Flags & TaintedLocal)) return;
+    if (TTracked* tracked = TrackedOf(variable)) ValueTaint_ = Union(ValueTaint_, tracked->Taint);
   } else if (variable.Flags & LocalValue) {
     ValueTaint_ = Certain;
   } else if (!variable.Has(vfConstant) && !variable.Has(vfLocal) && !variable.Has(vfParameter) &&
@@ -265,6 +267,7 @@ void TWarnings::Assigned(TVariableSymbol* variable, bool element, const TSourceS
     if (!taint) {
     } else if (tracked) {
       tracked->Taint = Union(tracked->Taint, taint);
+      variable->Flags |= TaintedLocal;
     } else if (!variable->Has(vfLocal) && !variable->Has(vfParameter)) {
       if (taint == Certain) {
         variable->Flags |= LocalValue;
