@@ -565,13 +565,14 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Fix = "Remove the statements, or move them before the return.",
     },
     {.Code = "empty-block",
-     .Description = "An if, elseif, else or loop block without statements",
+     .Description = "An if, elseif or loop block without statements",
      .Message = "Empty '{keyword}' block",
      .Slots = {{"keyword", ssToken1}},
      .Natural = Warning,
      .OptIn = true,
-     .Why = "An empty block is often a leftover or a body that was meant to be written. (Empty functions, and blocks "
-             "that hold a comment saying why they are empty, are not reported.)",
+     .Why = "An empty block is often a leftover or a body that was meant to be written. (Empty functions, blocks "
+             "that hold a comment saying why they are empty, and an empty else, which the game's editor writes for "
+             "every if/then/else action, are not reported.)",
      .Example = "if x > 0 then\nendif",
      .Fix = "Remove the block, or write its statements.",
     },

@@ -205,7 +205,7 @@ void TWarnings::Create(TVariableSymbol& variable, const TSourceSpan& span) {
     Creations_.push_back(creation);
     return;
   }
-  if (variable.Has(vfLocal) || variable.Has(vfParameter)) return;
+  if (variable.Has(vfLocal) || variable.Has(vfParameter) || variable.Has(vfConstant)) return;
   const std::uint32_t slot = GlobalIndex(variable);
   creation.Owner = slot;
   creation.Global = true;
@@ -268,7 +268,7 @@ void TWarnings::Assigned(TVariableSymbol* variable, bool element, const TSourceS
     } else if (tracked) {
       tracked->Taint = Union(tracked->Taint, taint);
       variable->Flags |= TaintedLocal;
-    } else if (!variable->Has(vfLocal) && !variable->Has(vfParameter)) {
+    } else if (!variable->Has(vfLocal) && !variable->Has(vfParameter) && !variable->Has(vfConstant)) {
       if (taint == Certain) {
         variable->Flags |= LocalValue;
       } else if (!(variable->Flags & LocalValue)) {
