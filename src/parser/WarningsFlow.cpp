@@ -529,6 +529,7 @@ void TWarnings::Returned(const TToken& keyword, const TSourceSpan* value) {
 }
 
 void TWarnings::BlockBegins(TBlock block) {
+  if (!Paths_) return;
   if (block == TBlock::Loop) return LoopBegin();
   if (block != TBlock::Branch) return;
   if (!Frames_.empty() && Frames_.back().Next) {
@@ -540,6 +541,7 @@ void TWarnings::BlockBegins(TBlock block) {
 }
 
 void TWarnings::BlockEnds(TBlock block, const TToken& next) {
+  if (!Paths_) return;
   if (block == TBlock::Loop) return LoopEnd();
   // The end of a function's body (endfunction, or what stands in its place).
   if (block == TBlock::Body) return ReportHolding(next, None);
