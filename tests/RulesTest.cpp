@@ -326,6 +326,8 @@ TEST(Warnings, LocalDesyncInCodeThatRunsForSomePlayers) {
        "endfunction\n", {"4 warning local-desync", "6 warning local-desync"}},
       {r, Fn + "if true then\ncall KillUnit(u)\nelseif GetLocalPlayer() == p then\ncall GetRandomInt(0, 1)\nendif\n"
        "endfunction\n", {"5 warning local-desync"}},
+      {r, Fn + "local player lp = GetLocalPlayer()\nif true then\ncall KillUnit(u)\nelseif lp == p then\n"
+       "call KillUnit(u)\nendif\nendfunction\n", {"6 warning local-desync"}},
       // Through locals that hold the local player or a comparison with it, and values made from it.
       {r, Fn + "local player lp = GetLocalPlayer()\nlocal boolean mine = lp == p\nif mine then\ncall KillUnit(u)\n"
        "endif\nif GetPlayerId(lp) == 0 then\ncall KillUnit(u)\nendif\nendfunction\n",

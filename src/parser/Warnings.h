@@ -126,6 +126,7 @@ class TWarnings {
   void BeginValue() {
     ValueTaint_ = 0;
     PendingCount_ = 0;
+    Collect_ = true;
   }
   // A variable (an element of it when `element`) was given the value read
   // on the span (none for a faulty statement).
