@@ -20,15 +20,6 @@
 
 namespace {
 
-// Message types of window/showMessage and window/logMessage.
-constexpr int MessageError = 1;
-constexpr int MessageWarning = 2;
-
-// Changes arrive as ranges of the text.
-constexpr int SyncIncremental = 2;
-// A request the server understood but cannot carry out (a refused rename).
-constexpr int RequestFailed = -32803;
-
 // A message whose params do not have the shape its method needs.
 struct TInvalidParams : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -202,7 +193,7 @@ void TServer::Dispatch(TJson& message) {
     if (hasId)
       ReplyError(*id, ecInvalidParams, problem.what());
     else
-      LogMessage(MessageError, name + ": " + problem.what());
+      LogMessage(mtError, name + ": " + problem.what());
   } catch (const std::bad_alloc&) {
     if (hasId) ReplyError(*id, ecInternalError, "Out of memory");
   } catch (const TJson::exception& problem) {
@@ -359,7 +350,7 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     const std::string& newName = StringMember(params, "newName");
     answer = Rename(Workspace_.Documents, *view, offset, newName, IsNatives(document), Encoding_);
   }
-  if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, RequestFailed, refusal->Message);
+  if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, ecRequestFailed, refusal->Message);
   Reply(id, std::move(std::get<TJson>(answer)));
 }
 
@@ -411,7 +402,7 @@ TJson TServer::Initialize(const TJson& params) {
   TJson result = {
       {"capabilities",
        {{"positionEncoding", encoding},
-        {"textDocumentSync", {{"openClose", true}, {"change", SyncIncremental}, {"save", {{"includeText", false}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", syncIncremental}, {"save", {{"includeText", false}}}}},
         {"definitionProvider", true},
         {"hoverProvider", true},
         {"documentSymbolProvider", true},
@@ -443,7 +434,7 @@ TRuleOptions TServer::RuleOptions(const TJson& settings) {
     if (profile->is_string() && ProfileByName(profile->get<std::string>()))
       options.emplace_back("profile", profile->get<std::string>());
     else
-      ShowMessage(MessageWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
+      ShowMessage(mtWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
   }
   const std::pair<const char*, TRuleAction> lists[] = {{"select", TRuleAction::Select},
                                                         {"ignore", TRuleAction::Ignore},
@@ -462,7 +453,7 @@ TRuleOptions TServer::RuleOptions(const TJson& settings) {
       if (ApplyRuleList(scratch, action, name, error))
         options.emplace_back(key, name);
       else
-        ShowMessage(MessageWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
+        ShowMessage(mtWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
     }
   }
   auto asErrors = settings.find("warningsAsErrors");
@@ -524,7 +515,7 @@ bool TServer::WithinOpenLimit(const std::string& uri) {
   Workspace_.Close(uri);
   Changed_.erase(uri);
   Publish(uri, TJson::array());
-  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
+  ShowMessage(mtError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
   return false;
 }
 
@@ -626,14 +617,14 @@ void TServer::Check(TOpenDocument& document) {
   std::string projectProblem;
   Workspace_.Project(projectProblem);
   if (!projectProblem.empty())
-    ShowMessage(MessageWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
+    ShowMessage(mtWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
   std::vector<TNativesProblem> problems;
   document.RunFiles = Workspace_.NativesFor(document, problems);
   for (const TNativesProblem& problem : problems)
-    ShowMessage(MessageWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
+    ShowMessage(mtWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
                                     "; scripts are checked without it.");
   if (Workspace_.NativesList(document.Kind).empty())
-    ShowMessage(MessageWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
+    ShowMessage(mtWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
                                     " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
                                     " in the workspace, and none set): the names they declare are reported as "
                                     "undeclared.");
@@ -663,7 +654,7 @@ void TServer::CheckChanged() {
     try {
       Check(found->second);
     } catch (const std::bad_alloc&) {
-      LogMessage(MessageError, "Out of memory while checking " + uri.value());
+      LogMessage(mtError, "Out of memory while checking " + uri.value());
     }
   }
 }

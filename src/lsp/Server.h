@@ -13,18 +13,9 @@
 #include "lsp/Features.h"
 #include "lsp/LanguageServer.h"
 #include "lsp/NativesRun.h"
+#include "lsp/Protocol.h"
 #include "lsp/Transport.h"
 #include "lsp/Workspace.h"
-
-// JSON-RPC and protocol error codes.
-enum TErrorCode {
-  ecParseError = -32700,
-  ecInvalidRequest = -32600,
-  ecMethodNotFound = -32601,
-  ecInvalidParams = -32602,
-  ecInternalError = -32603,
-  ecServerNotInitialized = -32002,
-};
 
 class TServer {
  public:
