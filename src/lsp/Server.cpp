@@ -1,6 +1,8 @@
 #include "lsp/Server.h"
 
+#include <algorithm>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "documents/Failure.h"
@@ -12,6 +14,7 @@
 #include "lsp/Structure.h"
 #include "lsp/Uri.h"
 #include "check/Check.h"
+#include "parser/Statements.h"
 #include "platform/Platform.h"
 
 #ifndef VORLANE_VERSION
@@ -88,9 +91,113 @@ bool ListHas(const TJson& object, const char* name, const char* value) {
 
 const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
 
+// Thrown by a request's handling when it must wait for a check.
+struct TMustWait {};
+
 }  // namespace
 
+// What a check of one document is given (made under the server's lock) and
+// what it gives back (taken in under it).
+struct TCheckJob {
+  std::string Uri;
+  std::uint64_t Generation = 0;
+  TScriptKind Kind = TScriptKind::Other;  // the natives set whose checker checks it
+  std::vector<TRunFile> RunFiles;         // the natives, then the document
+  TRuleSettings NativesRules, OwnRules;
+  bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
+  TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  TSymbolIndex Symbols;                   // given: storage to reuse; then what the check recorded
+  TJson Diagnostics;
+  std::vector<TStoredDiagnostic> Stored;
+  std::uint64_t Inputs = 0, Runs = 0;     // inputs checked, runs begun
+  bool OutOfMemory = false;
+};
+
 TServer::TServer(std::function<void(std::string_view)> send) : Send_(std::move(send)) {}
+
+TServer::~TServer() { StopWorker(); }
+
+bool TServer::StartWorker() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  if (HasWorker_) return true;
+  Worker_ = std::make_unique<TThreadGroup>();
+  // A check nests as deep as the parser allows, on the worker's stack too.
+  HasWorker_ = Worker_->Start(1, ParserStackSize, [this](unsigned) { WorkerLoop(); }) == 1;
+  if (!HasWorker_) Worker_.reset();
+  return HasWorker_;
+}
+
+void TServer::StopWorker() {
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    if (!HasWorker_) return;
+    Stop_ = true;
+  }
+  Wake_.notify_all();
+  Worker_->Join();
+  std::lock_guard<std::mutex> lock(Lock_);
+  Worker_.reset();
+  HasWorker_ = false;
+  Queue_.clear();
+}
+
+void TServer::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  for (;;) {
+    Wake_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
+    if (Stop_) break;
+    std::unique_ptr<TCheckJob> job = std::move(Queue_.front());
+    Queue_.pop_front();
+    Checking_ = true;
+    lock.unlock();
+    RunCheck(*job);
+    if (CheckDone) CheckDone(job->Uri);
+    lock.lock();
+    Checking_ = false;
+    if (!Stop_) {
+      Held_ = &lock;
+      try {
+        TakeInCheck(*job);
+        ResumeDeferred();
+      } catch (const TFailure&) {
+        // The client cannot be written to any more.
+        OutputFailed_ = true;
+        Stop_ = true;
+      } catch (const std::bad_alloc&) {
+        // The result is given up; the document is checked again when it
+        // changes.
+      }
+      Held_ = nullptr;
+    }
+    job.reset();
+    Idle_.notify_all();
+  }
+}
+
+bool TServer::OutputFailed() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return OutputFailed_;
+}
+
+bool TServer::HasChanged() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return !Changed_.empty();
+}
+
+std::chrono::steady_clock::time_point TServer::ChangedSince() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return ChangedSince_;
+}
+
+std::uint64_t TServer::CheckedInputCount() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return CheckedInputs_;
+}
+
+std::uint64_t TServer::CheckRunCount() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return CheckRuns_;
+}
 
 void TServer::Send(const TJson& message) {
   // Text from the scripts may hold bytes that are not UTF-8: replaced, so
@@ -124,6 +231,7 @@ void TServer::LogMessage(int type, const std::string& text) {
 }
 
 void TServer::HandleBadHeader(const std::string& problem) {
+  std::lock_guard<std::mutex> lock(Lock_);
   ReplyError(nullptr, ecParseError, problem);
 }
 
@@ -140,6 +248,12 @@ void TServer::HandleReady(TMessageReader& reader) {
 }
 
 void TServer::Handle(const std::string& body) {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Held_ = &lock;
+  struct TRelease {
+    std::unique_lock<std::mutex>*& Held;
+    ~TRelease() { Held = nullptr; }
+  } release{Held_};
   // The library parses without limits: the depth and the number of values
   // are checked first, so that no message can exhaust memory or the stack.
   std::string_view problem = JsonLimitProblem(body);
@@ -189,6 +303,9 @@ void TServer::Dispatch(TJson& message) {
       Request(*id, name, given);
     else
       Notification(name, given);
+  } catch (const TMustWait&) {
+    // Taken up again once its check is done (ResumeDeferred).
+    Deferred_.push_back({*id, name, std::move(given)});
   } catch (const TInvalidParams& problem) {
     if (hasId)
       ReplyError(*id, ecInvalidParams, problem.what());
@@ -201,6 +318,26 @@ void TServer::Dispatch(TJson& message) {
   }
 }
 
+void TServer::Resume(TDeferred& request) {
+  try {
+    Request(request.Id, request.Method, request.Params);
+  } catch (const TMustWait&) {
+    Deferred_.push_back(std::move(request));
+  } catch (const TInvalidParams& problem) {
+    ReplyError(request.Id, ecInvalidParams, problem.what());
+  } catch (const std::bad_alloc&) {
+    ReplyError(request.Id, ecInternalError, "Out of memory");
+  } catch (const TJson::exception& problem) {
+    ReplyError(request.Id, ecInvalidParams, problem.what());
+  }
+}
+
+void TServer::ResumeDeferred() {
+  std::vector<TDeferred> waiting;
+  waiting.swap(Deferred_);
+  for (TDeferred& request : waiting) Resume(request);
+}
+
 void TServer::Request(const TJson& id, const std::string& method, const TJson& params) {
   if (method == "initialize") {
     if (Initialized_) return ReplyError(id, ecInvalidRequest, "Already initialized");
@@ -211,6 +348,8 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   if (!Initialized_) return ReplyError(id, ecServerNotInitialized, "The server is not initialized");
   if (ShutDown_) return ReplyError(id, ecInvalidRequest, "The server is shut down");
   if (method == "shutdown") {
+    // The requests before it are answered first, their checks done.
+    WaitForChecks();
     ShutDown_ = true;
     return Reply(id, nullptr);
   }
@@ -227,7 +366,7 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   if (method == "workspace/symbol") {
     const TJson& query = Member(params, "query");
     if (!query.is_string()) throw TInvalidParams("\"query\" must be a string");
-    CheckChanged();
+    AllDocumentsChecked();
     return Reply(id, WorkspaceSymbolsJson(Workspace_.Documents, query.get<std::string>(), Encoding_));
   }
   if (method == "completionItem/resolve") return Reply(id, ResolveItem(params));
@@ -277,7 +416,17 @@ void TServer::Notification(const std::string& method, TJson& params) {
                {"registerOptions", {{"watchers", std::move(watchers)}}}}}}}}});
     return;
   }
-  // $/cancelRequest, $/setTrace and unknown notifications.
+  if (method == "$/cancelRequest" && params.is_object() && params.contains("id")) {
+    // A request still waiting for its check is answered as cancelled.
+    const TJson& cancelled = params["id"];
+    auto found = std::find_if(Deferred_.begin(), Deferred_.end(),
+                              [&](const TDeferred& request) { return request.Id == cancelled; });
+    if (found == Deferred_.end()) return;
+    TJson id = found->Id;
+    Deferred_.erase(found);
+    return ReplyError(id, ecRequestCancelled, "Cancelled");
+  }
+  // $/setTrace and unknown notifications.
 }
 
 const TOpenDocument& TServer::OpenDocument(const TJson& params) {
@@ -313,7 +462,7 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
       "textDocument/semanticTokens/full", "textDocument/semanticTokens/range", "textDocument/codeAction"};
   if (!Known.count(method)) return ReplyError(id, ecMethodNotFound, "Unknown method " + method);
   bool acrossDocuments = method == "textDocument/references" || method == "textDocument/rename";
-  if (acrossDocuments) CheckChanged();
+  if (acrossDocuments) AllDocumentsChecked();
   TOpenDocument& document = CheckedDocument(params);
   std::optional<TTargetView> view = ViewOf(document);
   bool ranged = method == "textDocument/semanticTokens/range" || method == "textDocument/codeAction";
@@ -478,6 +627,8 @@ void TServer::ReadSettings(const TJson& settings) {
 void TServer::MarkChanged(const std::string& uri) {
   if (Changed_.empty()) ChangedSince_ = std::chrono::steady_clock::now();
   Changed_.insert(uri);
+  auto found = Workspace_.Documents.find(uri);
+  if (found != Workspace_.Documents.end()) found->second.Generation = ++Generation_;
 }
 
 void TServer::MarkAllChanged() {
@@ -513,7 +664,7 @@ void TServer::DidOpen(const TJson& params) {
 bool TServer::WithinOpenLimit(const std::string& uri) {
   if (Workspace_.OpenCost() <= Workspace_.MaxOpenCost) return true;
   Workspace_.Close(uri);
-  Changed_.erase(uri);
+  ForgetChecks(uri);
   Publish(uri, TJson::array());
   ShowMessage(mtError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
   return false;
@@ -566,7 +717,7 @@ void TServer::DidClose(const TJson& params) {
   for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
     for (const std::string& path : Workspace_.NativesList(kind)) wasNatives |= path == found->second.Path;
   Workspace_.Close(uri);
-  Changed_.erase(uri);
+  ForgetChecks(uri);
   Publish(uri, TJson::array());
   if (wasNatives) MarkAllChanged();
 }
@@ -596,55 +747,159 @@ TOpenDocument& TServer::CheckedDocument(const TJson& params) {
   const std::string& uri = DocumentUri(params);
   auto found = Workspace_.Documents.find(uri);
   if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
-  if (found->second.Dirty) {
-    Changed_.erase(uri);
-    Check(found->second);
+  TOpenDocument& document = found->second;
+  if (!document.Dirty) return document;
+  if (!HasWorker_) {
+    CheckHere(document);
+    return document;
   }
-  return found->second;
+  // Its check is handed over now, without waiting for the input to go
+  // quiet, and the request waits for it.
+  Schedule(document);
+  if (!document.Dirty) return document;  // not a script: nothing to wait for
+  throw TMustWait{};
+}
+
+void TServer::AllDocumentsChecked() {
+  if (!HasWorker_) return CheckOrScheduleChanged();
+  bool waits = false;
+  for (auto& [uri, document] : Workspace_.Documents) {
+    if (!document.Dirty) continue;
+    Schedule(document);
+    waits |= document.Dirty;
+  }
+  if (waits) throw TMustWait{};
+}
+
+void TServer::ForgetChecks(const std::string& uri) {
+  Changed_.erase(uri);
+  std::erase_if(Queue_, [&](const std::unique_ptr<TCheckJob>& job) { return job->Uri == uri; });
+  // Its requests are answered now: the document is not open any more.
+  if (std::any_of(Deferred_.begin(), Deferred_.end(), [&](const TDeferred& request) {
+        return request.Params.contains("textDocument") && request.Params["textDocument"].is_object() &&
+               request.Params["textDocument"].value("uri", "") == uri;
+      }))
+    ResumeDeferred();
 }
 
 void TServer::Publish(const std::string& uri, TJson diagnostics) {
   Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
 }
 
-void TServer::Check(TOpenDocument& document) {
-  document.Dirty = false;
-  document.RunFiles.clear();
-  TSymbolIndex last = std::move(document.Symbols);
-  document.Symbols = TSymbolIndex();
-  document.Diagnostics.clear();
-  if (document.Kind == TScriptKind::Other) return;
+std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
+  Changed_.erase(document.Uri);
+  document.Scheduled = document.Generation;
+  if (document.Kind == TScriptKind::Other) {
+    // Nothing to check: the document has nothing to show.
+    document.Dirty = false;
+    document.RunFiles.clear();
+    document.Symbols = TSymbolIndex();
+    document.Diagnostics.clear();
+    return nullptr;
+  }
   std::string projectProblem;
   Workspace_.Project(projectProblem);
   if (!projectProblem.empty())
     ShowMessage(mtWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
+  auto job = std::make_unique<TCheckJob>();
   std::vector<TNativesProblem> problems;
-  document.RunFiles = Workspace_.NativesFor(document, problems);
+  job->RunFiles = Workspace_.NativesFor(document, problems);
   for (const TNativesProblem& problem : problems)
     ShowMessage(mtWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
-                                    "; scripts are checked without it.");
+                               "; scripts are checked without it.");
   if (Workspace_.NativesList(document.Kind).empty())
     ShowMessage(mtWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
-                                    " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
-                                    " in the workspace, and none set): the names they declare are reported as "
-                                    "undeclared.");
-  const std::size_t natives = document.RunFiles.size();
-  document.RunFiles.push_back(document.Source);
-  TJson diagnostics = TJson::array();
-  auto report = [&](const TFileReport& file) {
-    diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
-  };
-  TRuleSettings nativesRules, ownRules;
-  Workspace_.RulesFor(document, nativesRules, ownRules);
+                               " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
+                               " in the workspace, and none set): the names they declare are reported as "
+                               "undeclared.");
+  job->RunFiles.push_back(document.Source);
+  job->Uri = document.Uri;
+  job->Generation = document.Generation;
+  job->Kind = document.Kind;
+  job->Encoding = Encoding_;
+  Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
   // A natives file open in the editor stays checked for the scripts after
   // it, under the rules they share.
-  const bool keep = IsNatives(document);
-  document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
-                                    nativesRules, keep ? nativesRules : ownRules, keep, std::move(last), report);
-  Publish(document.Uri, std::move(diagnostics));
+  job->Keep = IsNatives(document);
+  if (job->Keep) job->OwnRules = job->NativesRules;
+  job->Symbols = std::move(document.Spare);
+  document.Spare = TSymbolIndex();
+  return job;
 }
 
-void TServer::CheckChanged() {
+void TServer::RunCheck(TCheckJob& job) {
+  TNativesRun& checker = Checkers_[job.Kind];
+  const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
+  const TRunFile& target = job.RunFiles.back();
+  auto report = [&](const TFileReport& file) {
+    job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored);
+  };
+  try {
+    job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,
+                                job.NativesRules, job.OwnRules, job.Keep, std::move(job.Symbols), report);
+  } catch (const std::bad_alloc&) {
+    job.OutOfMemory = true;
+    job.Symbols = TSymbolIndex();
+  }
+  job.Inputs = checker.CheckedInputCount() - inputs;
+  job.Runs = checker.RunCount() - runs;
+}
+
+void TServer::TakeInCheck(TCheckJob& job) {
+  CheckedInputs_ += job.Inputs;
+  CheckRuns_ += job.Runs;
+  auto found = Workspace_.Documents.find(job.Uri);
+  if (found == Workspace_.Documents.end()) return;
+  TOpenDocument& document = found->second;
+  // Changed since the job was made: the result is stale and never shown
+  // (its index's storage serves the next check).
+  if (document.Generation != job.Generation) {
+    if (document.Spare.Declarations.capacity() < job.Symbols.Declarations.capacity())
+      document.Spare = std::move(job.Symbols);
+    return;
+  }
+  document.Dirty = false;
+  if (job.OutOfMemory) {
+    document.RunFiles.clear();
+    document.Symbols = TSymbolIndex();
+    document.Diagnostics.clear();
+    LogMessage(mtError, "Out of memory while checking " + job.Uri);
+    return;
+  }
+  document.RunFiles = std::move(job.RunFiles);
+  document.Spare = std::move(document.Symbols);
+  document.Symbols = std::move(job.Symbols);
+  document.Diagnostics = std::move(job.Stored);
+  Publish(document.Uri, std::move(job.Diagnostics));
+}
+
+void TServer::CheckHere(TOpenDocument& document) {
+  std::unique_ptr<TCheckJob> job = PrepareCheck(document);
+  if (!job) return;
+  RunCheck(*job);
+  if (CheckDone) CheckDone(job->Uri);
+  TakeInCheck(*job);
+}
+
+void TServer::Schedule(TOpenDocument& document) {
+  if (!HasWorker_) return CheckHere(document);
+  // Handed over already, as it is now.
+  if (document.Scheduled == document.Generation) return;
+  std::unique_ptr<TCheckJob> job = PrepareCheck(document);
+  if (!job) return;
+  // A job of the same document still waiting is replaced, its storage taken over.
+  for (std::unique_ptr<TCheckJob>& waiting : Queue_) {
+    if (waiting->Uri != job->Uri) continue;
+    if (job->Symbols.Declarations.capacity() < waiting->Symbols.Declarations.capacity())
+      job->Symbols = std::move(waiting->Symbols);
+    waiting = std::move(job);
+    return;
+  }
+  Queue_.push_back(std::move(job));
+  Wake_.notify_one();
+}
+
+void TServer::CheckOrScheduleChanged() {
   while (!Changed_.empty()) {
     // Taken out without a copy, so that nothing here can fail outside the
     // handling of a check that runs out of memory.
@@ -652,11 +907,38 @@ void TServer::CheckChanged() {
     auto found = Workspace_.Documents.find(uri.value());
     if (found == Workspace_.Documents.end() || !found->second.Dirty) continue;
     try {
-      Check(found->second);
+      Schedule(found->second);
     } catch (const std::bad_alloc&) {
       LogMessage(mtError, "Out of memory while checking " + uri.value());
     }
   }
+}
+
+void TServer::WaitForChecks() {
+  if (!HasWorker_ || !Held_) return;
+  Idle_.wait(*Held_, [this] { return Stop_ || (Queue_.empty() && !Checking_ && Deferred_.empty()); });
+}
+
+void TServer::ScheduleChanged() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Held_ = &lock;
+  CheckOrScheduleChanged();
+  Held_ = nullptr;
+}
+
+void TServer::WaitIdle() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Held_ = &lock;
+  WaitForChecks();
+  Held_ = nullptr;
+}
+
+void TServer::CheckChanged() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Held_ = &lock;
+  CheckOrScheduleChanged();
+  WaitForChecks();
+  Held_ = nullptr;
 }
 
 int RunLanguageServer() {
@@ -666,6 +948,9 @@ int RunLanguageServer() {
     out.Write(bytes);
     out.Flush();
   });
+  // Checks run on a thread of their own (or here, when the system starts
+  // none); the server stops it when it goes.
+  server.StartWorker();
   TMessageReader reader;
   static char buffer[1 << 16];
   // A change waits for the input to go quiet, but never longer than this.
@@ -674,9 +959,10 @@ int RunLanguageServer() {
     for (;;) {
       server.HandleReady(reader);
       if (server.Exited()) return server.ExitStatus();
+      if (server.OutputFailed()) return 1;
       if (server.HasChanged() &&
           (!StandardInputPending() || std::chrono::steady_clock::now() - server.ChangedSince() > MaxDelay))
-        server.CheckChanged();
+        server.ScheduleChanged();
       long got = ReadStandardInput(buffer, sizeof buffer);
       // The client went away (within a message or not): nothing more to do.
       if (got <= 0) return server.ExitStatus();

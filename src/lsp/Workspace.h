@@ -43,11 +43,18 @@ struct TOpenDocument {
   TScriptKind Kind = TScriptKind::Other;
   TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
-  // From the last check: the files of the run (the natives, then the
-  // document itself) and what the checker resolved.
+  // From the last check published: the files of the run (the natives, then
+  // the document itself) and what the checker resolved.
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
   std::vector<TStoredDiagnostic> Diagnostics;
+  // The server's count of changes when the document (or what it is checked
+  // after) last changed, and when it was last handed to a check: a check of
+  // an older count is stale.
+  std::uint64_t Generation = 0;
+  std::uint64_t Scheduled = 0;
+  // The storage of an earlier index, for the next check to fill again.
+  TSymbolIndex Spare;
 };
 
 // The settings: natives files per script kind (a list that is not set is
