@@ -135,7 +135,7 @@ TEST(LspProcess, ExitDuringALongCheckEndsTheServer) {
     TServed served = Serve(Init + open + hover + end);
     EXPECT_EQ(served.Status, 1);
     EXPECT_TRUE(served.Rest.empty());
-    for (const std::string& body : served.Bodies) EXPECT_NO_THROW(TJson::parse(body));
+    for (const std::string& body : served.Bodies) EXPECT_TRUE(TJson::accept(body)) << body;
     EXPECT_EQ(served.Stderr, "");
   }
 }
