@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -78,6 +79,36 @@ TEST(TokenStream, StartsAndGoesOnAnywhereBetweenTokens) {
   stream.Seek(text.size() + 5);  // past the end: the end
   EXPECT_EQ(stream.Next().Kind, ttEnd);
   EXPECT_EQ(stream.Next().Kind, ttEnd);
+}
+
+// On any bytes, the tokens come in order, never overlap, leave only blanks
+// between them, and end at the first zero byte: a tool can put the text
+// back together from them.
+TEST(TokenStream, TokensAndBlanksMakeUpAnyText) {
+  const char* const pieces[] = {"function", " ", "\t", "\n", "\r\n", "\r", "//", "\"", "'", "\\", "$", "0x", "1.",
+                                ".5",       "!=", "!", "#", "\xC3\xA9", "\x01", "\x7F", "x_1", "endif", "(", ")"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i)
+      text += random() % 4 ? std::string(pieces[random() % std::size(pieces)]) : std::string(1, static_cast<char>(random() % 256));
+    const std::size_t end = std::min(text.find('\0'), text.size());
+    TTokenStream stream(text);
+    std::size_t at = 0;
+    for (;;) {
+      const TStreamToken& token = stream.Next();
+      ASSERT_GE(token.Start, at) << round;
+      for (std::size_t i = at; i < token.Start; ++i) ASSERT_TRUE(IsWhitespace(text[i])) << round << " at " << i;
+      if (token.Kind == ttEnd) {
+        ASSERT_EQ(token.Start, end) << round;
+        break;
+      }
+      ASSERT_GT(token.Length, 0u) << round;
+      at = token.Start + token.Length;
+      ASSERT_LE(at, end) << round;
+    }
+  }
 }
 
 // The same faulty text with a suppression comment, scanned by a checker
