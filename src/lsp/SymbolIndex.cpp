@@ -42,25 +42,30 @@ bool TSymbolIndex::ReturnsNothing(const TDeclaration& function) const {
 std::string DescribeDeclaration(const TSymbolIndex& index, const TDeclaration& d,
                                 std::vector<std::pair<std::size_t, std::size_t>>* parameters) {
   std::string text;
+  auto word = [&](TTokenKind keyword) { text.append(KeywordText(keyword)).append(" "); };
   const std::string_view name = d.Name.empty() ? std::string_view("?") : d.Name;
   switch (d.Role) {
     case TDeclarationRole::Type: {
-      text = "type ";
+      word(ttType);
       text += name;
-      // Parents are declared before their types, so the chain ends; its
-      // length is bounded all the same.
+      // Parents are declared before their types (or built in), so the
+      // chain ends; its length is bounded all the same.
       int steps = 0;
       for (const TDeclaration* parent = index.At(d.Extends); parent && steps < 64;
-           parent = index.At(parent->Extends), ++steps)
-        text.append(" extends ").append(parent->Name.empty() ? std::string_view("?") : parent->Name);
+           parent = index.At(parent->Extends), ++steps) {
+        text += " ";
+        word(ttExtends);
+        text += parent->Name.empty() ? std::string_view("?") : parent->Name;
+      }
       return text;
     }
     case TDeclarationRole::Function:
     case TDeclarationRole::Native: {
-      if (d.Constant) text = "constant ";
-      text += d.Role == TDeclarationRole::Native ? "native " : "function ";
-      text.append(name).append(" takes ");
-      if (d.ParameterCount == 0) text += "nothing";
+      if (d.Constant) word(ttConstant);
+      word(d.Role == TDeclarationRole::Native ? ttNative : ttFunction);
+      text.append(name).append(" ");
+      word(ttTakes);
+      if (d.ParameterCount == 0) text += KeywordText(ttNothing);
       for (std::uint32_t i = 0; i < d.ParameterCount; ++i) {
         if (i) text += ", ";
         const std::size_t start = text.size();
@@ -73,14 +78,15 @@ std::string DescribeDeclaration(const TSymbolIndex& index, const TDeclaration& d
           text += "?";
         if (parameters) parameters->emplace_back(start, text.size());
       }
-      text.append(" returns ").append(NameOf(index, d.Returns));
-      return text;
+      text += " ";
+      word(ttReturns);
+      return text.append(NameOf(index, d.Returns));
     }
     default:
-      if (d.Role == TDeclarationRole::Local) text = "local ";
-      if (d.Constant) text += "constant ";
+      if (d.Role == TDeclarationRole::Local) word(ttLocal);
+      if (d.Constant) word(ttConstant);
       text.append(NameOf(index, d.Type)).append(" ");
-      if (d.Array) text += "array ";
+      if (d.Array) word(ttArray);
       return text.append(name);
   }
 }
