@@ -94,6 +94,20 @@ const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI sc
 // Thrown by a request's handling when it must wait for a check.
 struct TMustWait {};
 
+// Names the lock that the handling of a message (or a caller of the
+// server) holds, for as long as it holds it, so that a wait deep inside can
+// give it up meanwhile.
+class THeldLock {
+ public:
+  THeldLock(std::unique_lock<std::mutex>*& held, std::unique_lock<std::mutex>& lock) : Held_(held) { Held_ = &lock; }
+  ~THeldLock() { Held_ = nullptr; }
+  THeldLock(const THeldLock&) = delete;
+  THeldLock& operator=(const THeldLock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>*& Held_;
+};
+
 }  // namespace
 
 // What a check of one document is given (made under the server's lock) and
@@ -141,6 +155,8 @@ void TServer::StopWorker() {
   Queue_.clear();
 }
 
+// The worker's thread: takes the jobs in order, runs each outside the lock
+// and takes its result in under it. Nothing escapes it.
 void TServer::WorkerLoop() {
   std::unique_lock<std::mutex> lock(Lock_);
   for (;;) {
@@ -151,11 +167,9 @@ void TServer::WorkerLoop() {
     Checking_ = true;
     lock.unlock();
     RunCheck(*job);
-    if (CheckDone) CheckDone(job->Uri);
     lock.lock();
     Checking_ = false;
     if (!Stop_) {
-      Held_ = &lock;
       try {
         TakeInCheck(*job);
         ResumeDeferred();
@@ -163,11 +177,10 @@ void TServer::WorkerLoop() {
         // The client cannot be written to any more.
         OutputFailed_ = true;
         Stop_ = true;
-      } catch (const std::bad_alloc&) {
-        // The result is given up; the document is checked again when it
-        // changes.
+      } catch (...) {
+        // Out of memory: the result is given up, and the document is
+        // checked again when it changes.
       }
-      Held_ = nullptr;
     }
     job.reset();
     Idle_.notify_all();
@@ -249,11 +262,7 @@ void TServer::HandleReady(TMessageReader& reader) {
 
 void TServer::Handle(const std::string& body) {
   std::unique_lock<std::mutex> lock(Lock_);
-  Held_ = &lock;
-  struct TRelease {
-    std::unique_lock<std::mutex>*& Held;
-    ~TRelease() { Held = nullptr; }
-  } release{Held_};
+  THeldLock held(Held_, lock);
   // The library parses without limits: the depth and the number of values
   // are checked first, so that no message can exhaust memory or the stack.
   std::string_view problem = JsonLimitProblem(body);
@@ -828,21 +837,26 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
 }
 
 void TServer::RunCheck(TCheckJob& job) {
-  TNativesRun& checker = Checkers_[job.Kind];
-  const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
-  const TRunFile& target = job.RunFiles.back();
-  auto report = [&](const TFileReport& file) {
-    job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored);
-  };
   try {
-    job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,
-                                job.NativesRules, job.OwnRules, job.Keep, std::move(job.Symbols), report);
+    TNativesRun& checker = Checkers_[job.Kind];
+    const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
+    const TRunFile& target = job.RunFiles.back();
+    auto report = [&](const TFileReport& file) {
+      job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored);
+    };
+    try {
+      job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,
+                                  job.NativesRules, job.OwnRules, job.Keep, std::move(job.Symbols), report);
+    } catch (const std::bad_alloc&) {
+      job.OutOfMemory = true;
+      job.Symbols = TSymbolIndex();
+    }
+    job.Inputs = checker.CheckedInputCount() - inputs;
+    job.Runs = checker.RunCount() - runs;
   } catch (const std::bad_alloc&) {
     job.OutOfMemory = true;
-    job.Symbols = TSymbolIndex();
   }
-  job.Inputs = checker.CheckedInputCount() - inputs;
-  job.Runs = checker.RunCount() - runs;
+  if (CheckDone) CheckDone(job.Uri);
 }
 
 void TServer::TakeInCheck(TCheckJob& job) {
@@ -877,7 +891,6 @@ void TServer::CheckHere(TOpenDocument& document) {
   std::unique_ptr<TCheckJob> job = PrepareCheck(document);
   if (!job) return;
   RunCheck(*job);
-  if (CheckDone) CheckDone(job->Uri);
   TakeInCheck(*job);
 }
 
@@ -921,24 +934,21 @@ void TServer::WaitForChecks() {
 
 void TServer::ScheduleChanged() {
   std::unique_lock<std::mutex> lock(Lock_);
-  Held_ = &lock;
+  THeldLock held(Held_, lock);
   CheckOrScheduleChanged();
-  Held_ = nullptr;
 }
 
 void TServer::WaitIdle() {
   std::unique_lock<std::mutex> lock(Lock_);
-  Held_ = &lock;
+  THeldLock held(Held_, lock);
   WaitForChecks();
-  Held_ = nullptr;
 }
 
 void TServer::CheckChanged() {
   std::unique_lock<std::mutex> lock(Lock_);
-  Held_ = &lock;
+  THeldLock held(Held_, lock);
   CheckOrScheduleChanged();
   WaitForChecks();
-  Held_ = nullptr;
 }
 
 int RunLanguageServer() {

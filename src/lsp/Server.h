@@ -159,7 +159,8 @@ class TServer {
   // Answers the requests that waited, as far as their checks are done.
   void ResumeDeferred();
   // Waits until the worker has done every check handed to it and no
-  // request waits; only in a message's handling (Held_ is its lock).
+  // request waits (or the worker stopped); on the thread that reads the
+  // messages only, in a message's handling (Held_ is its lock).
   void WaitForChecks();
   void WorkerLoop();
   void StopWorker();
@@ -180,7 +181,10 @@ class TServer {
   std::uint64_t Generation_ = 0;  // changes counted, for telling a stale check
 
   std::mutex Lock_;
-  std::unique_lock<std::mutex>* Held_ = nullptr;  // the lock of the message being handled
+  // The lock of the message being handled (or of the caller of
+  // CheckChanged, WaitIdle), which a wait for the worker gives up meanwhile;
+  // the worker's own never is.
+  std::unique_lock<std::mutex>* Held_ = nullptr;
   std::condition_variable Wake_;  // the worker: a job, or the stop
   std::condition_variable Idle_;  // a check taken in
   std::deque<std::unique_ptr<TCheckJob>> Queue_;
