@@ -10,12 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
+#include "main/ErrorLines.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -45,7 +47,7 @@ int PrintAndExit(TOutput& out, const std::string& text) {
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    std::fprintf(stderr, "vorlane: %s\n", failure.Message.c_str());
+    WriteErrorLine(failure.Message);
     return -1;
   }
   return 0;
@@ -75,18 +77,19 @@ class THintingWriter : public TUndeclaredWatch {
 // status.
 int CheckFiles(const TOptions& options, TOutput& out) {
   // Maps among the files stand for their scripts and natives.
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, out, options.Rules);
+  const TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   TChecker checker;
   THintingWriter hinting(*writer, checker);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
-// Whether any file argument is a folder: the project mode.
+// Whether any file argument is a folder: the project mode. A map folder is
+// a map, as an archive is.
 bool NamesAFolder(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error) && !IsMapFolderName(name)) return true;
   }
   return false;
 }
@@ -106,7 +109,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project) {
   }
   std::string error;
   if (ReadProjectFile(*path, project, error)) return true;
-  std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+  WriteErrorLine(error);
   return false;
 }
 
@@ -132,7 +135,7 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status) {
   TProjectRunSettings settings;
   std::string error;
   if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
-    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    WriteErrorLine(error);
     return false;
   }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
@@ -172,8 +175,9 @@ int RunChecker(int argc, const char* const* argv) {
     out = std::make_unique<TOutput>(stdout);
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
+    SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
-      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      WriteErrorLine(options.Error);
       return -1;
     }
     if (options.Help) return PrintAndExit(*out, HelpText());
@@ -182,7 +186,7 @@ int RunChecker(int argc, const char* const* argv) {
     if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain));
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        std::fprintf(stderr, "vorlane: --lsp takes no files; the editor opens them\n");
+        WriteErrorLine("--lsp takes no files; the editor opens them");
         return -1;
       }
       return RunLanguageServer();
@@ -195,7 +199,7 @@ int RunChecker(int argc, const char* const* argv) {
   } catch (const TFailure& failure) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
   } catch (const std::bad_alloc&) {
     status = -1;
     TryFlush(out.get());

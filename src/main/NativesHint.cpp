@@ -1,8 +1,7 @@
 #include "main/NativesHint.h"
 
-#include <cstdio>
-
 #include "documents/Documents.h"
+#include "main/ErrorLines.h"
 #include "main/ProjectScripts.h"
 
 void TUndeclaredWatch::ReportFile(const TFileReport& file) {
@@ -15,8 +14,7 @@ void TUndeclaredWatch::ReportFile(const TFileReport& file) {
 std::string NativesHint(std::string_view script, bool project) {
   const bool ai = KindOfScript(std::string(script)) == TProjectKind::Ai;
   const char* files = ai ? "common.j and common.ai" : "common.j and Blizzard.j";
-  std::string line = "vorlane: ";
-  line += script;
+  std::string line(script);
   line += " was checked without natives, so the game's types and functions are undeclared: ";
   line += ai ? "an AI script" : "a map script";
   line += " needs ";
@@ -28,7 +26,7 @@ std::string NativesHint(std::string_view script, bool project) {
     line += script;
     line += ")";
   }
-  line += "; they come with the game and many public map projects keep copies (README: \"The natives files\")\n";
+  line += "; they come with the game and many public map projects keep copies (README: \"The natives files\")";
   return line;
 }
 
@@ -36,7 +34,5 @@ void ShowNativesHint(std::string_view script, bool project) {
   static bool shown = false;
   if (shown) return;
   shown = true;
-  const std::string line = NativesHint(script, project);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrorLine(NativesHint(script, project));
 }

@@ -1,5 +1,6 @@
 #include "project/ProjectFile.h"
 
+#include "project/Glob.h"
 #include "project/Paths.h"
 
 #include <fstream>
@@ -42,6 +43,15 @@ std::vector<std::string> StringsOf(const toml::node& node, const std::string& ke
     strings.push_back(item.as_string()->get());
   }
   return strings;
+}
+
+// A list of path patterns, none longer than MaxGlobPatternSize.
+std::vector<std::string> PatternsOf(const toml::node& node, const std::string& key) {
+  std::vector<std::string> patterns = StringsOf(node, key);
+  for (const std::string& pattern : patterns)
+    if (pattern.size() > MaxGlobPatternSize)
+      Fault(node, Quoted(key) + " holds a pattern longer than " + std::to_string(MaxGlobPatternSize) + " bytes");
+  return patterns;
 }
 
 // Reads a rule setting; answers false when the key is not one.
@@ -92,9 +102,9 @@ void ReadFiles(const toml::table& table, TProjectFile& project) {
   for (const auto& [name, node] : table) {
     const std::string key = "files." + std::string(name.str());
     if (name == "include")
-      project.Include = StringsOf(node, key);
+      project.Include = PatternsOf(node, key);
     else if (name == "exclude")
-      project.Exclude = StringsOf(node, key);
+      project.Exclude = PatternsOf(node, key);
     else
       Fault(node, "unknown key " + Quoted(key) + "; the keys of [files] are include, exclude");
   }
@@ -102,6 +112,8 @@ void ReadFiles(const toml::table& table, TProjectFile& project) {
 
 void ReadPerFile(const toml::table& table, TProjectFile& project) {
   for (const auto& [pattern, node] : table) {
+    if (pattern.str().size() > MaxGlobPatternSize)
+      Fault(node, "a [per-file] pattern is longer than " + std::to_string(MaxGlobPatternSize) + " bytes");
     const std::string key = "per-file.\"" + std::string(pattern.str()) + "\"";
     TPerFileRules entry{std::string(pattern.str()), {}};
     for (const auto& [name, value] : TableOf(node, key)) {

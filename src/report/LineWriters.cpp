@@ -18,7 +18,7 @@ namespace {
 // before their report: "NAME: note: checked in place of FILE".
 void WriteReplacementNote(const TFileReport& file, TOutput& out) {
   if (file.Replaces.empty()) return;
-  out.WriteLine(std::string(file.Name) + ": note: checked in place of " + std::string(file.Replaces));
+  out.WriteLine(VisibleText(file.Name) + ": note: checked in place of " + VisibleText(file.Replaces));
 }
 
 }  // namespace
