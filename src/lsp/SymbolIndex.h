@@ -1,8 +1,11 @@
 // What the checker resolved while it checked a run: every declaration of
-// every file in the run, and every name that resolved to a declaration (in
-// the target, the document the editor asks about, and in the natives files
-// checked before it, for references). Recorded by a recorder that observes
-// the checker (TCheckObserver) while it is set on it.
+// every file in the run, with its facts as fields (never as text to search:
+// the lines shown are made from the facts, DescribeDeclaration), and every
+// name that resolved to a declaration (in the target, the document the
+// editor asks about, and in the natives files checked before it, for
+// references). Recorded by a recorder that observes the checker
+// (TCheckObserver) while it is set on it: the natives run (NativesRun.h)
+// sets one on its checker for each check.
 #pragma once
 
 #include <cstddef>
