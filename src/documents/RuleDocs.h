@@ -1,5 +1,5 @@
 // The documentation of the rules, made from the rule table itself, so that
-// `--rules`, `--explain`, README and the manual page never disagree.
+// `--rules`, `--explain`, doc/manual.md and the manual page never disagree.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 // Every rule that a check reports: name, severity, profiles and summary, as
 // aligned columns of text (what --rules prints).
 std::string RulesText();
-// The same table in Markdown (README) and in roff (the manual page).
+// The same table in Markdown (doc/manual.md) and in roff (the manual page).
 std::string RulesMarkdown();
 std::string RulesRoff();
 // What --explain prints for a rule; empty for an unknown name.

@@ -1,6 +1,7 @@
 // Which program runs as the language server: the one "vorlane.path" names,
 // or the checker packed inside the extension for this platform. Each way it
 // can be missing gets its own message, so the user knows what to do.
+// @ts-check
 'use strict';
 
 const fs = require('node:fs');
@@ -36,7 +37,7 @@ function checkConfigured(configured, platform) {
   } catch (error) {
     return {
       problem: 'bad-path',
-      message: `"vorlane.path" is set to ${configured}, which does not exist (${error.code}).`,
+      message: `"vorlane.path" is set to ${configured}, which does not exist (${/** @type {NodeJS.ErrnoException} */ (error).code}).`,
     };
   }
   if (stat.isDirectory()) {
