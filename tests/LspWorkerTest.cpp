@@ -91,6 +91,43 @@ TEST(LspCheckers, ScriptsOfTwoKindsEditedInTurnCheckOneInputEach) {
   for (const TJson& published : t.Published()) EXPECT_TRUE(published["diagnostics"].empty()) << published.dump();
 }
 
+// Two folders of a workspace name natives of their own (the client's
+// answer to workspace/configuration): each folder's set has its checker, so
+// their scripts edited in turn check one input each too.
+TEST(LspCheckers, ScriptsOfTwoFoldersWithNativesOfTheirOwnEditedInTurnCheckOneInputEach) {
+  TLspTempDir dir;
+  dir.Write("a/natives.j", "native OnlyA takes nothing returns nothing\n");
+  dir.Write("b/natives.j", "native OnlyB takes nothing returns nothing\n");
+  TServerTranscript t;
+  TJson folders = {{{"uri", dir.Uri("a")}, {"name", "a"}}, {{"uri", dir.Uri("b")}, {"name", "b"}}};
+  t.Request(0, "initialize",
+            {{"processId", nullptr}, {"capabilities", {{"workspace", {{"configuration", true}}}}}, {"workspaceFolders", folders}});
+  t.Notify("initialized", TJson::object());
+  TJson request;
+  for (const TJson& message : t.Take())
+    if (message.value("method", "") == "workspace/configuration") request = message;
+  ASSERT_FALSE(request.is_null());
+  t.Send(TJson{{"jsonrpc", "2.0"},
+               {"id", request["id"]},
+               {"result", {{{"mapNatives", {"natives.j"}}}, {{"mapNatives", {"natives.j"}}}}}});
+  auto script = [](const char* native, int edit) {
+    return "function F takes nothing returns nothing\n    call " + std::string(native) + "()\n" +
+           std::string(static_cast<std::size_t>(edit), '\n') + "endfunction\n";
+  };
+  t.Open(dir.Uri("a/x.j"), script("OnlyA", 0));
+  t.Open(dir.Uri("b/x.j"), script("OnlyB", 0));
+  t.Server.CheckChanged();
+  for (int edit = 1; edit <= 4; ++edit) {
+    const std::uint64_t inputs = t.Server.CheckedInputCount(), runs = t.Server.CheckRunCount();
+    t.Change(dir.Uri(edit % 2 ? "a/x.j" : "b/x.j"), script(edit % 2 ? "OnlyA" : "OnlyB", edit));
+    t.Server.CheckChanged();
+    EXPECT_EQ(t.Server.CheckedInputCount() - inputs, 1u) << "edit " << edit;
+    EXPECT_EQ(t.Server.CheckRunCount(), runs) << "edit " << edit;
+  }
+  // Each script saw its own folder's natives only.
+  for (const TJson& published : t.Published()) EXPECT_TRUE(published["diagnostics"].empty()) << published.dump();
+}
+
 // Holds the worker once a check of one document is done, before its result
 // is taken in, until released. Made before the server, so that it outlives
 // the worker; attached while the worker is idle.

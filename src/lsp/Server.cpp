@@ -116,7 +116,7 @@ class THeldLock {
 struct TCheckJob {
   std::string Uri;
   std::uint64_t Generation = 0;
-  TScriptKind Kind = TScriptKind::Other;  // the natives set whose checker checks it
+  std::vector<std::string> NativesSet;    // with NativesRules: whose checker checks it
   std::vector<TRunFile> RunFiles;         // the natives, then the document
   TRuleSettings NativesRules, OwnRules;
   bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
@@ -952,7 +952,7 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
   job->RunFiles.push_back(document.Source);
   job->Uri = document.Uri;
   job->Generation = document.Generation;
-  job->Kind = document.Kind;
+  job->NativesSet = Workspace_.NativesList(document.Kind, document.Path);
   job->Encoding = Encoding_;
   Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
   // A natives file open in the editor stays checked for the scripts after
@@ -965,9 +965,23 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
   return job;
 }
 
+TNativesRun& TServer::CheckerFor(const TCheckJob& job) {
+  ++CheckerUses_;
+  for (TNativesSetChecker& checker : Checkers_) {
+    if (checker.Natives != job.NativesSet || !(checker.Rules == job.NativesRules)) continue;
+    checker.LastUse = CheckerUses_;
+    return *checker.Run;
+  }
+  if (Checkers_.size() == MaxCheckers)
+    Checkers_.erase(std::min_element(Checkers_.begin(), Checkers_.end(),
+                                     [](const auto& a, const auto& b) { return a.LastUse < b.LastUse; }));
+  Checkers_.push_back({job.NativesSet, job.NativesRules, CheckerUses_, std::make_unique<TNativesRun>()});
+  return *Checkers_.back().Run;
+}
+
 void TServer::RunCheck(TCheckJob& job) {
   try {
-    TNativesRun& checker = Checkers_[job.Kind];
+    TNativesRun& checker = CheckerFor(job);
     const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
     const TRunFile& target = job.RunFiles.back();
     auto report = [&](const TFileReport& file) {

@@ -3,9 +3,10 @@
 // quiet (so a burst of changes costs one check), and answers the editor's
 // requests from what the checker resolved.
 //
-// Checks run on a checker per natives set (map scripts, AI scripts), each
-// kept after its natives (TNativesRun), so that scripts of two kinds edited
-// in turn cost what one kind costs. The process's server checks on a worker
+// Checks run on a checker per natives set (a natives list and the rules its
+// files are checked under: the map scripts', the AI scripts', those a
+// folder's own settings name), each kept after its natives (TNativesRun), so
+// that scripts of two sets edited in turn cost what one set costs. The process's server checks on a worker
 // thread of its own (StartWorker): the thread that reads the messages
 // answers requests meanwhile, from what each document's last check
 // published; a request about a document whose check is still to come waits
@@ -180,8 +181,20 @@ class TServer {
 
   std::function<void(std::string_view)> Send_;
   TWorkspace Workspace_;
-  // The checker of each natives set, its natives kept checked between checks.
-  std::map<TScriptKind, TNativesRun> Checkers_;
+  // The checker of each natives set (a natives list and the rules its files
+  // are checked under), its natives kept checked between checks: the most
+  // recently used ones, so that settings changed again and again leave no
+  // checkers behind.
+  struct TNativesSetChecker {
+    std::vector<std::string> Natives;
+    TRuleSettings Rules;
+    std::uint64_t LastUse = 0;
+    std::unique_ptr<TNativesRun> Run;
+  };
+  static constexpr std::size_t MaxCheckers = 8;
+  TNativesRun& CheckerFor(const TCheckJob& job);
+  std::vector<TNativesSetChecker> Checkers_;
+  std::uint64_t CheckerUses_ = 0;
   std::uint64_t CheckedInputs_ = 0, CheckRuns_ = 0;  // as of the checks taken in
   std::uint64_t Generation_ = 0;  // changes counted, for telling a stale check
 
