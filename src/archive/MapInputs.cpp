@@ -20,8 +20,8 @@ using TFilePointer = std::unique_ptr<std::FILE, TFileCloser>;
 // before it, holds a zero byte in them; a script never does.
 constexpr std::size_t FirstLookBytes = 512;
 
-std::string ArchiveFailure(const std::string& path, const std::string& reason) {
-  return "Cannot read map \"" + FullPath(path.c_str()) + "\": " + reason;
+[[noreturn]] void FailArchive(const std::string& path, const std::string& reason) {
+  Fail("EArchiveError", txCannotReadMap, {{"path", FullPath(path.c_str())}, {"reason", reason}});
 }
 
 // An open map: the file, its bytes and its tables.
@@ -57,8 +57,8 @@ std::string ScriptMember(const TMpqArchive& archive, const std::string& path) {
     if (archive.Contains(name)) return name;
   const std::string full = FullPath(path.c_str());
   if (archive.Contains(MapLuaScriptName))
-    Fail("ENoScript", "Map \"" + full + "\" has its script in Lua (war3map.lua), not in JASS");
-  Fail("ENoScript", "Map \"" + full + "\" holds no script (war3map.j)");
+    Fail("ENoScript", txLuaScript, {{"path", full}});
+  Fail("ENoScript", txNoScript, {{"path", full}});
 }
 
 // The last part of a path, compared without regard to case.
@@ -86,8 +86,9 @@ std::string TMapMemberSource::Text() const {
   try {
     int openError = 0;
     std::optional<TOpenMap> map = OpenMap(Path_, openError);
-    if (!map && !openError) Fail("EArchiveError", ArchiveFailure(Path_, "it is no longer an archive"));
-    if (!map) Fail("EFOpenError", "Cannot open file \"" + FullPath(Path_.c_str()) + "\". " + SystemErrorText(openError));
+    if (!map && !openError) FailArchive(Path_, "it is no longer an archive");
+    if (!map)
+      Fail("EFOpenError", txCannotOpen, {{"path", FullPath(Path_.c_str())}, {"reason", SystemErrorText(openError)}});
     const std::string member = Member_.empty() ? ScriptMember(*map->Archive, Path_) : Member_;
     try {
       return map->Archive->Read(member);
@@ -95,7 +96,7 @@ std::string TMapMemberSource::Text() const {
       throw TArchiveError(member + ": " + error.Message);
     }
   } catch (const TArchiveError& error) {
-    Fail("EArchiveError", ArchiveFailure(Path_, error.Message));
+    FailArchive(Path_, error.Message);
   }
 }
 
