@@ -80,7 +80,7 @@ TEST(Options, ProjectOptions) {
 }
 
 TEST(Options, HelpNamesEveryOptionFormatAndStatus) {
-  std::string help = HelpText();
+  std::string help = HelpText(English());
   for (const char* text : {"--format=FORMAT", "--help", "--version", "--jobs=N", "--config=FILE", "-h", "check", "text", "gcc", "github", "json", "sarif",
                            "Exit status", "255"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
@@ -98,7 +98,7 @@ class OptionsRunTest : public testing::Test {
 TEST_F(OptionsRunTest, HelpAndVersionCheckNothing) {
   TRunResult help = Run({"nope.j", "--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Stdout, HelpText());
+  EXPECT_EQ(help.Stdout, HelpText(English()));
   EXPECT_EQ(help.Stderr, "");
   TRunResult version = Run({"--version", "nope.j"});
   EXPECT_EQ(version.Status, 0);

@@ -29,8 +29,9 @@ class TUndeclaredWatch : public TCheckSink {
 
 // The line (with its line break): for a map script or an AI script (by its
 // name), for the classic command line or a project.
-std::string NativesHint(std::string_view script, bool project);
+// In the language given.
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language = English());
 
 // Writes the line on standard error (once per process: later calls do
 // nothing).
-void ShowNativesHint(std::string_view script, bool project);
+void ShowNativesHint(std::string_view script, bool project, const TLanguage& language = English());
