@@ -105,7 +105,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txHelpExplain, "explain a rule and exit"},
     {txHelpConfig, "the project file (default: vorlane.toml here or in the nearest folder above)"},
     {txHelpJobs, "check a project's scripts on N threads, at most 64 (default: one per CPU)"},
-    {txHelpLang, "the language of the messages: en (the default) or zh-CN; LANG is not read"},
+    {txHelpLang, "the language of the messages: en (the default) or zh-CN"},
     {txHelpLsp, "serve editors as a language server on standard input and output (no files)"},
     {txHelpHelp, "show this help and exit (also: -h)"},
     {txHelpVersion, "show the version and exit"},
@@ -353,6 +353,12 @@ std::string_view LanguageTags() {
 
 std::span<const TCatalogue* const> Catalogues() { return CatalogueList; }
 
+TLanguage LanguageFromCatalogue(const TCatalogue& catalogue) {
+  TLanguage language;
+  TLanguageBuilder::Translated(language, English(), catalogue);
+  return language;
+}
+
 std::string FillText(std::string_view text, std::initializer_list<TSlotValue> values) {
   std::string out;
   out.reserve(text.size() + 32);
@@ -364,19 +370,15 @@ std::size_t DisplayWidth(std::string_view text) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
-    std::uint32_t code = byte;
-    std::size_t length = 1;
-    if (byte >= 0xE0 && byte < 0xF0 && i + 2 < text.size()) {
-      code = ((byte & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-      length = 3;
-    } else if (byte >= 0xC0 && byte < 0xE0) {
-      length = 2;
-    } else if (byte >= 0xF0) {
-      length = 4;
-    } else if (byte >= 0x80) {
-      length = 1;
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    std::uint32_t code = length == 1 ? byte : byte & (0x7Fu >> length);
+    bool whole = length > 1 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
     }
+    if (length > 1 && !whole) code = 0;  // a byte that starts no whole character: one column
     // Hangul Jamo, CJK punctuation to Yi, Hangul syllables, CJK
     // compatibility, vertical and full-width forms.
     const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
@@ -384,7 +386,7 @@ std::size_t DisplayWidth(std::string_view text) {
                       (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
                       (code >= 0xFFE0 && code <= 0xFFE6);
     width += wide ? 2 : 1;
-    i += std::min(length, text.size() - i);
+    i += whole ? length : 1;
   }
   return width;
 }

@@ -211,6 +211,9 @@ std::string_view LanguageTags();
 
 // The catalogues there are, besides English (for the completeness test).
 std::span<const TCatalogue* const> Catalogues();
+// A language made from a catalogue over English, as LanguageByTag answers
+// for the catalogues listed (and for a test's own catalogue).
+TLanguage LanguageFromCatalogue(const TCatalogue& catalogue);
 // Whether two templates name the same slots, each as often, in any order.
 bool SameSlots(std::string_view a, std::string_view b);
 

@@ -400,7 +400,7 @@ constexpr TTextEntry Texts[] = {
     {txHelpExplain, "说明一条规则后退出"},
     {txHelpConfig, "项目文件（默认：当前或最近的上级文件夹中的 vorlane.toml）"},
     {txHelpJobs, "用 N 个线程检查项目的脚本，最多 64 个（默认：每个 CPU 一个）"},
-    {txHelpLang, "消息的语言：en（默认）或 zh-CN；不读取 LANG"},
+    {txHelpLang, "消息的语言：en（默认）或 zh-CN"},
     {txHelpLsp, "作为语言服务器在标准输入和输出上为编辑器服务（不接受文件）"},
     {txHelpHelp, "显示本帮助后退出（也可写作 -h）"},
     {txHelpVersion, "显示版本后退出"},
