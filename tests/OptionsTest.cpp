@@ -161,8 +161,13 @@ TEST_F(OptionsRunTest, HelpAndVersionCheckNothing) {
 // on standard error that names it (control bytes by name) and the languages
 // there are; nothing is checked.
 TEST_F(OptionsRunTest, AnUnknownLanguageIsOneLine) {
-  // As long as one argument may be (128 KiB on Linux).
+  // Nearly as long as one argument may be (128 KiB on Linux; a whole
+  // Windows command line is at most 32767 characters).
+#ifdef _WIN32
+  const std::string huge(30000, 'x');
+#else
   const std::string huge(100000, 'x');
+#endif
   struct TCase {
     std::string Value;
     std::string Shown;
@@ -170,7 +175,12 @@ TEST_F(OptionsRunTest, AnUnknownLanguageIsOneLine) {
   const TCase cases[] = {
       {"fr", "fr"},
       {"zh-CN\n--help", "zh-CN<LF>--help"},
-      {"\x1b[2J\x01\xff\xfe", "<ESC>[2J<SOH>\xff\xfe"},
+      {"\x1b[2J\x01\xe6\x97\xa0", "<ESC>[2J<SOH>\xe6\x97\xa0"},
+#ifndef _WIN32
+      // Bytes that are no UTF-8 (a Windows command line is UTF-16, which
+      // cannot carry them).
+      {"\x1b[2J\xff\xfe", "<ESC>[2J\xff\xfe"},
+#endif
       {huge, huge},
   };
   for (const TCase& c : cases) {
