@@ -55,6 +55,7 @@ BENCHMARK(BM_Hostile<HugeIdentifierText>)->Name("HugeIdentifier")->Apply(Sizes);
 BENCHMARK(BM_Hostile<HugeCommentText>)->Name("HugeComment")->Apply(Sizes);
 BENCHMARK(BM_Hostile<HugeStringText>)->Name("HugeString")->Apply(Sizes);
 BENCHMARK(BM_Hostile<LineBreaksText>)->Name("LineBreaks")->Apply(Sizes);
+BENCHMARK(BM_Hostile<FileSuppressionsText>)->Name("FileSuppressions")->Apply(Sizes);
 
 }  // namespace
 

@@ -38,3 +38,7 @@ std::string HugeStringText(std::size_t bytes) {
 }
 
 std::string LineBreaksText(std::size_t bytes) { return Repeat("\n\r\r\n", bytes); }
+
+std::string FileSuppressionsText(std::size_t bytes) {
+  return Repeat("$ // vorlane: ignore-file[invalid-octal]\n", bytes);
+}

@@ -19,3 +19,6 @@ std::string HugeCommentText(std::size_t bytes);
 std::string HugeStringText(std::size_t bytes);
 // Line breaks only (mixed LF, CR and CR LF).
 std::string LineBreaksText(std::size_t bytes);
+// A diagnostic and a file-wide suppression comment (of another rule) on
+// every line: each diagnostic is tested against the file's suppressions.
+std::string FileSuppressionsText(std::size_t bytes);

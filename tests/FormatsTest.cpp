@@ -123,6 +123,9 @@ std::vector<TExpectedLine> TextFromJson(const json& document) {
   auto exact = [&](std::string text) { lines.push_back({std::move(text), "", 0, 0, false}); };
   for (const json& file : document.at("files")) {
     const std::string name = file.at("name");
+    // A map's natives checked in place of a file: the note line before them.
+    if (file.contains("replaces"))
+      exact(name + ": note: checked in place of " + file.at("replaces").get<std::string>());
     for (const json& d : file.at("diagnostics")) {
       bool warning = d.value("severity", "error") == "warning";
       std::string after = warning ? ": warning: " + d.at("message").get<std::string>() + " [" +
@@ -282,7 +285,10 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
       failures += !file.at("failure").is_null();
     }
     EXPECT_EQ(sarif["runs"][0]["results"].size(), diagnostics);
-    EXPECT_EQ(sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"].size(), failures);
+    const json& notifications = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
+    EXPECT_EQ(std::count_if(notifications.begin(), notifications.end(),
+                            [](const json& notification) { return notification["level"] == "error"; }),
+              static_cast<std::ptrdiff_t>(failures));
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -303,8 +309,11 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
         "globals\n    unit u = 1\n    integer é = 0\nendglobals\n"
         "function f takes nothing returns nothing\n    call KillUnit()\n    set s = \"ü\\q\"\nendfunction\n");
   Write("dir with space/b.j", "function g takes nothing returns integer\nreturn\nendfunction\n");
+  // A map with its war3map.w3i: the notification of what it says.
+  fs::copy_file(fs::path(VORLANE_TEST_DATA) / "archive" / "data" / "mapdata.w3x", Dir / "data.w3x");
   std::string log = RunFormat("sarif", {"natives.j", "map.j", "dir with space/b.j", (Dir / "map.j").string(),
-                                        "missing.j", "/nonexistent/x.j"});
+                                        "missing.j", "/nonexistent/x.j", "data.w3x"});
+  ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-info\"}"), std::string::npos) << log;
   std::ofstream(Dir / "out.sarif", std::ios::binary) << log;
   std::string command = "cd '" + Dir.string() + "' && '" + tool.string() +
                         "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
@@ -325,13 +334,16 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   bool sawSpaced = false;
   for (const json& result : results2) {
     std::string uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
-    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j") << uri;
+    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j" || uri == "data.w3x") << uri;
     sawSpaced |= uri == "dir%20with%20space/b.j";
   }
   EXPECT_TRUE(sawSpaced);
   const json& notes = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
-  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///nonexistent/x.j");
+  EXPECT_EQ(notes[2]["level"], "note");
+  EXPECT_EQ(notes[2]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "data.w3x");
+  EXPECT_EQ(notes[2]["properties"]["gameVersion"], "1.32.8.15801");
   EXPECT_FALSE(sarif["runs"][0]["invocations"][0]["executionSuccessful"].get<bool>());
 }
 

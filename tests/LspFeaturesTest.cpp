@@ -627,6 +627,54 @@ TEST(LspFeaturesSync, RangedChangesApplyExactly) {
   }
 }
 
+// Several changes in one notification: from the end of the text backwards
+// (as editors send them for several cursors, applied in one pass), in any
+// other order, with ends past a line's end: the document ends as the edits made one after the other, each to
+// the text the ones before it left.
+TEST(LspFeaturesSync, SeveralChangesInOneNotificationApplyExactly) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"", "a", "\n", "\r", "\r\n", "caf\xC3\xA9", "\xF0\x9D\x84\x9E", "x\ny\r\nz"};
+  for (TPositionEncoding encoding : {TPositionEncoding::Utf16, TPositionEncoding::Utf8}) {
+    TServerTranscript t;
+    t.Initialize({}, nullptr,
+                 encoding == TPositionEncoding::Utf8 ? TJson{{"general", {{"positionEncodings", {"utf-8"}}}}} : TJson::object());
+    std::string text = "globals\r\n    integer caf\xC3\xA9\r\nendglobals\n\xF0\x9D\x84\x9E\rline\n\xE2\x82\xAC";
+    t.Open("file:///w/x.j", text);
+    for (int step = 0; step < 300; ++step) {
+      const bool backwards = step % 2 == 0;
+      const std::size_t count = 2 + random() % 5;
+      // Offsets in the text as it is, falling (backwards) or anywhere.
+      std::vector<std::size_t> offsets;
+      for (std::size_t i = 0; i < 2 * count; ++i) offsets.push_back(random() % (text.size() + 1));
+      if (backwards) std::sort(offsets.rbegin(), offsets.rend());
+      TJson changes = TJson::array();
+      std::string expected = text;
+      for (std::size_t i = 0; i < count; ++i) {
+        TLineIndex lines(expected);
+        std::size_t a = std::min(offsets[2 * i], expected.size()), b = std::min(offsets[2 * i + 1], expected.size());
+        if (b > a) std::swap(a, b);  // a is the end
+        TPosition from = lines.PositionOf(b, encoding), to = lines.PositionOf(a, encoding);
+        if (random() % 8 == 0) to.Character += 5;  // past the line's end
+        const std::string& piece = pieces[random() % std::size(pieces)];
+        changes.push_back({{"range", {{"start", {{"line", from.Line}, {"character", from.Character}}},
+                                      {"end", {{"line", to.Line}, {"character", to.Character}}}}},
+                           {"text", piece}});
+        const std::size_t start = lines.OffsetOf(from, encoding), end = lines.OffsetOf(to, encoding);
+        expected.replace(start, end - start, piece);
+      }
+      t.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///w/x.j"}, {"version", step + 2}}},
+                                          {"contentChanges", changes}});
+      text = expected;
+      const TRunFile& source = t.Server.Workspace().Documents.at("file:///w/x.j").Source;
+      ASSERT_EQ(*source.Text, text) << step << " " << changes.dump(-1, ' ', true, TJson::error_handler_t::replace);
+      TLineIndex fresh(text);
+      ASSERT_EQ(source.Lines->LineCount(), fresh.LineCount()) << step;
+      for (std::uint32_t line = 0; line < fresh.LineCount(); ++line)
+        ASSERT_EQ(source.Lines->LineStart(line), fresh.LineStart(line)) << step << " line " << line;
+    }
+  }
+}
+
 // Every new request at places where nothing is, and in texts full of
 // faults: a result (null or empty), never an error, never a crash.
 TEST(LspFeaturesBadInput, NothingThereGivesAnEmptyAnswer) {

@@ -3,11 +3,13 @@
 // their documentation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "LspTestSupport.h"
 #include "documents/RuleDocs.h"
+#include "lsp/RuleDocFiles.h"
 #include "lsp/Uri.h"
 
 namespace {
@@ -63,6 +65,37 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]),
             (std::vector<std::string>{"shadow-global@4:1", "invalid-float@5:1"}));
 }
+
+#ifndef _WIN32
+// The rules' files go into the cache folder an absolute XDG_CACHE_HOME (or
+// HOME) names; a relative value is ignored, never a folder of the workspace.
+TEST(LspRules, RuleFilesGoOnlyWhereAnAbsolutePathSays) {
+  struct TCase {
+    const char* Cache;
+    const char* Home;
+    const char* Folder;
+  };
+  const TCase cases[] = {
+      {"/c", "/h", "/c/vorlane"},
+      {"cache", "/h", "/h/.cache/vorlane"},
+      {"./x", "/h", "/h/.cache/vorlane"},
+      {"", "/h", "/h/.cache/vorlane"},
+      {"cache", "home", ""},
+      {nullptr, nullptr, ""},
+  };
+  const char* savedCache = std::getenv("XDG_CACHE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string cache = savedCache ? savedCache : "", home = savedHome ? savedHome : "";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Cache ? c.Cache : "(unset)") + " " + (c.Home ? c.Home : "(unset)"));
+    c.Cache ? setenv("XDG_CACHE_HOME", c.Cache, 1) : unsetenv("XDG_CACHE_HOME");
+    c.Home ? setenv("HOME", c.Home, 1) : unsetenv("HOME");
+    EXPECT_EQ(RuleDocumentCacheFolder().string(), c.Folder);
+  }
+  savedCache ? setenv("XDG_CACHE_HOME", cache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+  savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+#endif
 
 TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
   TServerTranscript t;

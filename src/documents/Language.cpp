@@ -79,6 +79,8 @@ constexpr TTextEntry EnglishTexts[] = {
     {txUnknownPerFileKey, "unknown key '{key}'; a [per-file] entry takes {keys}"},
     {txProjectNestedTooDeep, "keys, tables and lists nested more than {levels} levels deep"},
     {txTableHeaderName, "a table header needs a name after '['"},
+    {txPatternTooLong, "'{key}' holds a pattern longer than {bytes} bytes"},
+    {txPerFilePatternTooLong, "a [per-file] pattern is longer than {bytes} bytes"},
 
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"

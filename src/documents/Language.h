@@ -74,6 +74,8 @@ enum TText : std::uint16_t {
   txUnknownPerFileKey,
   txProjectNestedTooDeep,
   txTableHeaderName,
+  txPatternTooLong,
+  txPerFilePatternTooLong,
   // --help.
   txHelpIntro,
   txHelpFormat,

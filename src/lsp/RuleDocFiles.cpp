@@ -13,18 +13,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path CacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && *cache) return fs::path(cache) / "vorlane";
+// A folder a variable names, when it is an absolute path: a relative one is
+// ignored, as the XDG rules say (it would lead into whatever folder the
+// server was started in).
+fs::path AbsoluteFrom(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || !*value) return {};
+  fs::path path(value);
+  return path.is_absolute() ? path : fs::path();
+}
+
+}  // namespace
+
+fs::path RuleDocumentCacheFolder() {
+  if (fs::path cache = AbsoluteFrom("XDG_CACHE_HOME"); !cache.empty()) return cache / "vorlane";
 #ifdef _WIN32
-  const char* local = std::getenv("LOCALAPPDATA");
-  if (local && *local) return fs::path(local) / "vorlane";
+  if (fs::path local = AbsoluteFrom("LOCALAPPDATA"); !local.empty()) return local / "vorlane";
 #else
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".cache" / "vorlane";
+  if (fs::path home = AbsoluteFrom("HOME"); !home.empty()) return home / ".cache" / "vorlane";
 #endif
   return {};
 }
+
+namespace {
 
 // Writes the file unless it is there with the same text already.
 bool WriteIfDifferent(const fs::path& path, const std::string& text) {
@@ -48,7 +59,7 @@ std::string RuleDocumentUri(std::string_view rule, const TLanguage& language) {
   if (found != known.end()) return found->second;
   std::string uri;
   std::string text = ExplainText(rule, language);
-  fs::path folder = CacheFolder();
+  fs::path folder = RuleDocumentCacheFolder();
   if (!text.empty() && !folder.empty()) {
     std::error_code error;
     folder /= "rules-" VORLANE_VERSION;

@@ -4,8 +4,14 @@
 // ($XDG_CACHE_HOME/vorlane, ~/.cache/vorlane, or %LOCALAPPDATA%\vorlane).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+// The user's cache folder for them: $XDG_CACHE_HOME/vorlane, else
+// ~/.cache/vorlane ($HOME), on Windows %LOCALAPPDATA%\vorlane; a variable
+// that is not an absolute path is ignored. Empty when there is none.
+std::filesystem::path RuleDocumentCacheFolder();
 
 class TLanguage;
 

@@ -5,6 +5,7 @@
 
 #include "documents/Failure.h"
 #include "documents/Output.h"
+#include "documents/VisibleText.h"
 #include "lsp/Completion.h"
 #include "lsp/JsonLimits.h"
 #include "lsp/Navigation.h"
@@ -527,14 +528,89 @@ void TServer::DidOpen(const TJson& params) {
 }
 
 // Keeps the memory the open documents take bounded: a document that takes
-// them beyond the limit (1 GiB) is closed again, and the editor told.
+// them beyond the limit (1 GiB), by its text or by what its check keeps, is
+// closed again, and the editor told: a message, and a diagnostic on the
+// document itself.
 bool TServer::WithinOpenLimit(const std::string& uri) {
-  if (Workspace_.OpenCost() <= Workspace_.MaxOpenCost) return true;
+  if (Workspace_.OpenCost() + Workspace_.CachedCost() <= Workspace_.MaxOpenCost) return true;
   Workspace_.Close(uri);
   Changed_.erase(uri);
-  Publish(uri, TJson::array());
-  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: the open documents would take more than 1 GiB.");
+  const std::string why = "the open documents would take more than 1 GiB of memory; close some and open it again";
+  Publish(uri, TJson::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                              {"severity", 1},
+                              {"source", "vorlane"},
+                              {"message", "Not checked: " + why}}}));
+  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: " + why + ".");
   return false;
+}
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool Before(TPosition a, TPosition b) { return a.Line < b.Line || (a.Line == b.Line && a.Character < b.Character); }
+
+}  // namespace
+
+// Several changes in one notification, as editors send them for several
+// cursors: each range ends at or before the start of the one before it, so
+// every range means the same in the text as it was as in the text the
+// changes before it left, and all of them are found in the old text and
+// applied in one pass (one new text, one new line index). Answers false,
+// changing nothing, for any other list (a whole text among them, ranges in
+// another order, a range ending past its line's end or past the last line,
+// a change just after a carriage return, or bytes that could make a UTF-8
+// sequence across a change's edge): those are applied one after the other.
+bool TServer::ApplyChangesInOnePass(TJson& changes, std::shared_ptr<const std::string>& text,
+                                    std::shared_ptr<const TLineIndex>& lines) {
+  if (changes.size() < 2) return false;
+  struct TEdit {
+    std::size_t Start, End;
+    const std::string* Text;
+  };
+  std::vector<TEdit> edits;
+  edits.reserve(changes.size());
+  TPosition limit{UINT32_MAX, UINT32_MAX};
+  std::size_t limitOffset = text->size();
+  for (TJson& change : changes) {
+    StringMember(change, "text");
+    auto range = change.find("range");
+    if (range == change.end() || range->is_null()) return false;
+    TPosition from = PositionMember(*range, "start"), to = PositionMember(*range, "end");
+    if (Before(to, from)) std::swap(from, to);
+    if (Before(limit, to)) return false;
+    std::size_t start = lines->OffsetOf(from, Encoding_);
+    std::size_t end = lines->OffsetOf(to, Encoding_);
+    if (end > limitOffset) return false;
+    // An end past its line's end, or past the last line, could mean another
+    // place once the change before it made the text longer there.
+    if (limit.Line != UINT32_MAX) {
+      const TPosition found = lines->PositionOf(end, Encoding_);
+      if (found.Line != to.Line || found.Character != to.Character) return false;
+    }
+    // Nor may the bytes at a change's start join those before it: a line
+    // feed after a carriage return (one line break), a UTF-8 sequence.
+    const std::string& inserted = change["text"].get_ref<const std::string&>();
+    if ((start > 0 && (*text)[start - 1] == '\r') || (!inserted.empty() && IsContinuationByte(inserted.front())) ||
+        (end < text->size() && IsContinuationByte((*text)[end])))
+      return false;
+    edits.push_back({start, end, &inserted});
+    limit = from;
+    limitOffset = start;
+  }
+  std::size_t size = text->size();
+  for (const TEdit& edit : edits) size = size - (edit.End - edit.Start) + edit.Text->size();
+  auto next = std::make_shared<std::string>();
+  next->reserve(size);
+  std::size_t at = 0;
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    next->append(*text, at, it->Start - at).append(*it->Text);
+    at = it->End;
+  }
+  next->append(*text, at, std::string::npos);
+  lines = std::make_shared<const TLineIndex>(*next);
+  text = std::move(next);
+  return true;
 }
 
 void TServer::DidChange(TJson& params) {
@@ -548,6 +624,10 @@ void TServer::DidChange(TJson& params) {
   std::shared_ptr<const std::string> text = found->second.Source.Text;
   std::shared_ptr<const TLineIndex> lines = found->second.Source.Lines;
   bool changed = false;
+  if (ApplyChangesInOnePass(changes, text, lines)) {
+    changed = true;
+    changes = TJson::array();
+  }
   for (TJson& change : changes) {
     StringMember(change, "text");
     std::string& replacement = change["text"].get_ref<std::string&>();
@@ -631,6 +711,7 @@ void TServer::Check(TOpenDocument& document) {
   TSymbolIndex last = std::move(document.Symbols);
   document.Symbols = TSymbolIndex();
   document.Diagnostics.clear();
+  Workspace_.Recount(document);
   if (document.Kind == TScriptKind::Other) return;
   std::string projectProblem;
   Workspace_.Project(projectProblem);
@@ -660,7 +741,11 @@ void TServer::Check(TOpenDocument& document) {
   const bool keep = IsNatives(document);
   document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
                                     nativesRules, keep ? nativesRules : ownRules, keep, std::move(last), report);
-  Publish(document.Uri, std::move(diagnostics));
+  Workspace_.Recount(document);
+  // The document's record goes with it when it is refused.
+  const std::string uri = document.Uri;
+  if (!WithinOpenLimit(uri)) return;
+  Publish(uri, std::move(diagnostics));
 }
 
 void TServer::CheckChanged() {
@@ -703,7 +788,7 @@ int RunLanguageServer() {
     }
   } catch (const TFailure& failure) {
     // Standard output is gone: the client cannot be served any more.
-    ShowFailure(failure.Kind.c_str(), failure.Message.c_str());
+    ShowFailure(VisibleText(failure.Kind).c_str(), VisibleText(failure.Message).c_str());
     return 1;
   }
 }

@@ -63,6 +63,8 @@ class TServer {
   TJson Initialize(const TJson& params);
   void DidOpen(const TJson& params);
   void DidChange(TJson& params);
+  bool ApplyChangesInOnePass(TJson& changes, std::shared_ptr<const std::string>& text,
+                             std::shared_ptr<const TLineIndex>& lines);
   void DidClose(const TJson& params);
   void DidChangeConfiguration(const TJson& params);
   void DidChangeWorkspaceFolders(const TJson& params);

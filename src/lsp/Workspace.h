@@ -48,7 +48,17 @@ struct TOpenDocument {
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
   std::vector<TStoredDiagnostic> Diagnostics;
+  // What the last check's results take (CheckCostOf), counted in the open
+  // documents' cost.
+  std::size_t CheckCost = 0;
 };
+
+// The memory a document's last check keeps: its symbol index (every
+// declaration of the run, the natives' included, with their names and
+// lines of source, and every use), its stored diagnostics and its list of
+// run files. With the game's natives this is most of what a small open
+// document costs.
+std::size_t CheckCostOf(const TOpenDocument& document);
 
 // The settings: natives files per script kind (a list that is not set is
 // found in the workspace), and the rule settings the client gave, in the
@@ -90,8 +100,16 @@ class TWorkspace {
   bool Change(const std::string& uri, std::shared_ptr<const std::string> text, std::shared_ptr<const TLineIndex> lines);
   void Close(const std::string& uri);
   // What the open documents cost together: each its text, its URI, its
-  // line index and 1 KiB for the rest of its record.
+  // line index, what its last check keeps (CheckCost) and 1 KiB for the
+  // rest of its record.
   std::size_t OpenCost() const { return OpenCost_; }
+  // What the natives files read from disk and kept cost: their texts and
+  // line indexes. A natives file is read only where it fits in what
+  // MaxOpenCost leaves beside OpenCost and this.
+  std::size_t CachedCost() const { return CachedCost_; }
+  // Counts what the document's last check keeps, in place of what it
+  // counted before.
+  void Recount(TOpenDocument& document);
   // The most OpenCost may be (tests make it smaller).
   std::size_t MaxOpenCost = MaxOpenDocumentsCost;
 
@@ -122,8 +140,10 @@ class TWorkspace {
  private:
   void Discover();
   TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
+  void Forget(const std::string& path);
 
   std::size_t OpenCost_ = 0;
+  std::size_t CachedCost_ = 0;
   bool Discovered_ = false;
   bool ProjectRead_ = false;
   std::optional<TProjectFile> Project_;

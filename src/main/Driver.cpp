@@ -10,12 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
+#include "main/ErrorLines.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -45,7 +47,7 @@ int PrintAndExit(TOutput& out, const std::string& text, const TLanguage& languag
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    std::fprintf(stderr, "vorlane: %s\n", failure.MessageIn(language).c_str());
+    WriteErrorLine(failure.MessageIn(language));
     return -1;
   }
   return 0;
@@ -87,18 +89,19 @@ class THintingWriter : public TUndeclaredWatch {
 // status.
 int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language) {
   // Maps among the files stand for their scripts and natives.
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
   auto writer = NewReportWriter(options.Format, out, options.Rules, language);
+  const TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   TChecker checker;
   THintingWriter hinting(*writer, checker, language);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
-// Whether any file argument is a folder: the project mode.
+// Whether any file argument is a folder: the project mode. A map folder is
+// a map, as an archive is.
 bool NamesAFolder(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error) && !IsMapFolderName(name)) return true;
   }
   return false;
 }
@@ -118,7 +121,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project, const TLanguage
   }
   std::string error;
   if (ReadProjectFile(*path, project, error, language)) return true;
-  std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+  WriteErrorLine(error);
   return false;
 }
 
@@ -149,7 +152,7 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
   std::string error;
   if (!ApplyProjectRules(project, project.Rules, settings.Rules, error, *language) ||
       !CheckPerFileRules(project, error, *language)) {
-    std::fprintf(stderr, "vorlane: %s\n", error.c_str());
+    WriteErrorLine(error);
     return false;
   }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
@@ -194,8 +197,9 @@ int RunChecker(int argc, const char* const* argv) {
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
     if (options.Language) language = options.Language;
+    SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
-      std::fprintf(stderr, "vorlane: %s\n", options.Error.c_str());
+      WriteErrorLine(options.Error);
       return -1;
     }
     if (options.Help) return PrintAndExit(*out, HelpText(*language), *language);
@@ -204,7 +208,7 @@ int RunChecker(int argc, const char* const* argv) {
     if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain, *language), *language);
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        std::fprintf(stderr, "vorlane: %s\n", language->Text(txLspTakesNoFiles).data());
+        WriteErrorLine(language->Text(txLspTakesNoFiles));
         return -1;
       }
       return RunLanguageServer();
@@ -218,7 +222,7 @@ int RunChecker(int argc, const char* const* argv) {
   } catch (const TFailure& failure) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure(failure.Kind.c_str(), failure.MessageIn(*language).c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.MessageIn(*language)).c_str());
   } catch (const std::bad_alloc&) {
     status = -1;
     TryFlush(out.get());

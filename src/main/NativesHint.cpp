@@ -1,8 +1,7 @@
 #include "main/NativesHint.h"
 
-#include <cstdio>
-
 #include "documents/Documents.h"
+#include "main/ErrorLines.h"
 #include "main/ProjectScripts.h"
 
 void TUndeclaredWatch::ReportFile(const TFileReport& file) {
@@ -16,14 +15,12 @@ std::string NativesHint(std::string_view script, bool project, const TLanguage& 
   const bool ai = KindOfScript(std::string(script)) == TProjectKind::Ai;
   const TText text = project ? (ai ? txNativesHintAiProject : txNativesHintMapProject)
                              : (ai ? txNativesHintAi : txNativesHintMap);
-  return "vorlane: " + FillText(language, text, {{"script", script}}) + "\n";
+  return FillText(language, text, {{"script", script}});
 }
 
 void ShowNativesHint(std::string_view script, bool project, const TLanguage& language) {
   static bool shown = false;
   if (shown) return;
   shown = true;
-  const std::string line = NativesHint(script, project, language);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteErrorLine(NativesHint(script, project, language));
 }

@@ -250,6 +250,17 @@ class TNativesState {
   bool HasNatives_ = false;
 };
 
+// The text of what is reported without being read: its failure.
+class TFailingSource final : public TInputSource {
+ public:
+  TFailingSource(std::string kind, std::string message) : Kind_(std::move(kind)), Message_(std::move(message)) {}
+  std::string Text() const override { Fail(Kind_, Message_); }
+
+ private:
+  std::string Kind_;
+  std::string Message_;
+};
+
 // What a script is checked as: a file, or a map's script, and before it, for
 // a map that carries natives of its own, the natives checked for it: the
 // map's in place of the files of the same name in its kind's list (with the
@@ -262,13 +273,13 @@ struct TScriptInputs {
   std::size_t NativesKept = SIZE_MAX;  // SIZE_MAX: every natives file of the kind, as for any script
 };
 
-TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives) {
+TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives, TMapWatcher* watcher) {
   TScriptInputs script;
-  script.Expanded = ExpandMapInputs({name});
+  script.Expanded = ExpandMapInputs({name}, watcher);
   if (script.Expanded.Inputs.size() == 1) return script;  // no natives of its own
   std::vector<std::string> files = natives;
   files.push_back(name);
-  script.Expanded = ExpandMapInputs(files);
+  script.Expanded = ExpandMapInputs(files, watcher);
   std::vector<TCheckInput>& inputs = script.Expanded.Inputs;
   std::size_t kept = 0;
   while (kept < natives.size() && !inputs[kept].Source && inputs[kept].Name == natives[kept]) ++kept;
@@ -339,7 +350,18 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
   while (std::optional<std::size_t> script = next()) {
     const TProjectScript& entry = settings.Scripts[*script];
     const int kind = KindIndex(entry.Kind);
-    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind));
+    if (!entry.FailureKind.empty()) {
+      // Reported without being read.
+      natives.Enter(kind);
+      const TFailingSource source(entry.FailureKind, entry.FailureMessage);
+      TCheckInput input{entry.Name};
+      input.Source = &source;
+      TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, settings.Rules);
+      fragment.NativesHint = false;
+      done(*script, std::move(fragment));
+      continue;
+    }
+    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
     if (inputs.NativesKept == SIZE_MAX)
       natives.Enter(kind);
     else

@@ -1,5 +1,6 @@
 #include "project/ProjectFile.h"
 
+#include "project/Glob.h"
 #include "project/Paths.h"
 
 #include <fstream>
@@ -22,11 +23,11 @@ struct TProjectError {
   std::uint32_t Line;
   TText Text;
   std::string Key = {};
-  std::string Value = {};  // the slot "keys", "levels" or "languages"
+  std::string Value = {};  // the slot "keys", "levels", "bytes" or "languages"
 
   std::string Message(const TLanguage& language) const {
     return FillText(language, Text,
-                    {{"key", Key}, {"keys", Value}, {"levels", Value}, {"language", Key}, {"languages", Value}});
+                    {{"key", Key}, {"keys", Value}, {"levels", Value}, {"bytes", Value}, {"language", Key}, {"languages", Value}});
   }
 };
 
@@ -50,6 +51,15 @@ std::vector<std::string> StringsOf(const toml::node& node, const std::string& ke
     strings.push_back(item.as_string()->get());
   }
   return strings;
+}
+
+// A list of path patterns, none longer than MaxGlobPatternSize.
+std::vector<std::string> PatternsOf(const toml::node& node, const std::string& key) {
+  std::vector<std::string> patterns = StringsOf(node, key);
+  for (const std::string& pattern : patterns)
+    if (pattern.size() > MaxGlobPatternSize)
+      Fault(node, txPatternTooLong, key, std::to_string(MaxGlobPatternSize));
+  return patterns;
 }
 
 // Reads a rule setting; answers false when the key is not one.
@@ -100,9 +110,9 @@ void ReadFiles(const toml::table& table, TProjectFile& project) {
   for (const auto& [name, node] : table) {
     const std::string key = "files." + std::string(name.str());
     if (name == "include")
-      project.Include = StringsOf(node, key);
+      project.Include = PatternsOf(node, key);
     else if (name == "exclude")
-      project.Exclude = StringsOf(node, key);
+      project.Exclude = PatternsOf(node, key);
     else
       Fault(node, txUnknownFilesKey, key);
   }
@@ -110,6 +120,8 @@ void ReadFiles(const toml::table& table, TProjectFile& project) {
 
 void ReadPerFile(const toml::table& table, TProjectFile& project) {
   for (const auto& [pattern, node] : table) {
+    if (pattern.str().size() > MaxGlobPatternSize)
+      Fault(node, txPerFilePatternTooLong, {}, std::to_string(MaxGlobPatternSize));
     const std::string key = "per-file.\"" + std::string(pattern.str()) + "\"";
     TPerFileRules entry{std::string(pattern.str()), {}};
     for (const auto& [name, value] : TableOf(node, key)) {

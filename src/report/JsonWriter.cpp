@@ -113,6 +113,11 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
   Out_.Write(",\"errors\":");
   PutDecimal(Out_, file.Errors());
   WriteWarnings(Out_, file.Warnings);
+  // A map's script: what the map says of itself.
+  if (const std::optional<TMapDescription> map = Maps_.Take(file.Name)) {
+    Out_.Write(",\"map\":");
+    PutMapDescription(Out_, *map);
+  }
   Out_.Write("}");
   Out_.Flush();
 }

@@ -18,7 +18,8 @@ namespace {
 // before their report: "NAME: note: checked in place of FILE".
 void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage& language) {
   if (file.Replaces.empty()) return;
-  out.WriteLine(std::string(file.Name) + ": note: " + FillText(language, txReplacementNote, {{"file", file.Replaces}}));
+  out.WriteLine(VisibleText(file.Name) + ": note: " +
+                FillText(language, txReplacementNote, {{"file", VisibleText(file.Replaces)}}));
 }
 
 }  // namespace

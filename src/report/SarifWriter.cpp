@@ -299,6 +299,52 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file) {
   Notifications_ += note;
 }
 
+// What a map says of itself, for its script's report: a notification of
+// level note (not a failure) located at the map, its facts as properties.
+// Running out of memory for it fails the input, as any allocation of its
+// report does; while its failure is reported the note is left out instead.
+void TSarifWriter::AddMapNote(const TFileReport& file) {
+  const std::optional<TMapDescription> map = Maps_.Take(file.Name);
+  if (!map) return;
+  try {
+    std::string note = NotificationCount_ ? ",\n" : "\n";
+    TAppend put{note};
+    note += "{\"level\":\"note\",\"message\":{\"text\":\"";
+    PutJsonStringBody(put, file.Name);
+    if (map->Info) {
+      const TMapInfo& info = *map->Info;
+      note += ": war3map.w3i format ";
+      PutDecimal(put, info.Format);
+      note += ", editor version ";
+      PutDecimal(put, info.EditorVersion);
+      if (info.HasGameVersion) {
+        note += ", game version ";
+        PutGameVersion(put, info);
+      }
+      note += ", script language ";
+      if (info.Language == TScriptLanguage::Other)
+        PutDecimal(put, info.LanguageValue);
+      else
+        note += info.Language == TScriptLanguage::Lua ? "Lua" : "JASS";
+    } else {
+      note += ": ";
+      PutJsonStringBody(put, map->Note);
+    }
+    note += "\"},\"descriptor\":{\"id\":\"map-info\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+    TFileReport mapItself = file;
+    mapItself.InnerName = {};
+    note += ArtifactLocation(mapItself);
+    note += "}}],\"properties\":";
+    PutMapDescription(put, *map);
+    note += "}";
+    if (Notifications_.capacity() - Notifications_.size() < note.size()) Notifications_.reserve(Notifications_.size() + note.size() + NotificationRoom);
+    Notifications_ += note;
+    ++NotificationCount_;
+  } catch (const std::bad_alloc&) {
+    if (!file.Failure) throw;
+  }
+}
+
 // Sets room aside for the next failure's notification, outside the failure
 // path; when memory is short it is tried again after the next file.
 void TSarifWriter::KeepRoom() {
@@ -313,10 +359,12 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
   if (file.Failure) {
     if (!file.Replaces.empty()) AddReplacementNote(file);
+    AddMapNote(file);
     return AddNotification(file);
   }
   Location_ = ArtifactLocation(file);
   if (!file.Replaces.empty()) AddReplacementNote(file);
+  AddMapNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     std::string text = ResultText(*error, file);

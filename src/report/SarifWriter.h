@@ -11,6 +11,7 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Positions.h"
+#include "report/MapDescription.h"
 #include "report/Writers.h"
 
 class TSarifWriter : public TReportWriter {
@@ -25,6 +26,7 @@ class TSarifWriter : public TReportWriter {
   void BeginFragment() override;
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
+  TMapWatcher* MapWatcher() override { return &Maps_; }
 
  private:
   void Begin();
@@ -49,6 +51,8 @@ class TSarifWriter : public TReportWriter {
   std::uint64_t Failures_ = 0;
   std::uint64_t NotificationCount_ = 0;  // failures and notes on a map's natives
   void AddReplacementNote(const TFileReport& file);
+  void AddMapNote(const TFileReport& file);
+  TMapDescriptions Maps_;
 };
 
 // The artifact URI of a file name as typed: a relative reference (to the

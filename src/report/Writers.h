@@ -16,6 +16,8 @@
 #include "documents/Language.h"
 #include "documents/Output.h"
 
+class TMapWatcher;
+
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 
 // The format of a name given to --format, or none for an unknown name.
@@ -51,6 +53,10 @@ class TReportWriter : public TCheckSink {
   virtual TFragmentInfo EndFragment() { return {}; }
   // Writes a fragment's bytes where the run has got to, and flushes.
   virtual void JoinFragment(std::string_view bytes, const TFragmentInfo& info);
+  // What hears of each map input, for a format that says more of maps
+  // (json, sarif: what the map's war3map.w3i says); none for the others,
+  // which read nothing more of a map than its script.
+  virtual TMapWatcher* MapWatcher() { return nullptr; }
 
  protected:
   TOutput& Out_;

@@ -375,6 +375,8 @@ constexpr TTextEntry Texts[] = {
     {txUnknownPerFileKey, "未知的键 '{key}'；[per-file] 的条目可以有 {keys}"},
     {txProjectNestedTooDeep, "键、表和列表的嵌套超过了 {levels} 层"},
     {txTableHeaderName, "表头的 '[' 之后需要一个名称"},
+    {txPatternTooLong, "'{key}' 中有长于 {bytes} 字节的路径模式"},
+    {txPerFilePatternTooLong, "[per-file] 的路径模式长于 {bytes} 字节"},
 
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
