@@ -415,10 +415,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-TEST(RuleDocs, ReadmeAndManualPageListEveryRuleFromTheTable) {
-  const std::string readme = ReadFile(VORLANE_TEST_DATA "/../README.md");
+TEST(RuleDocs, ManualAndManualPageListEveryRuleFromTheTable) {
+  const std::string manual = ReadFile(VORLANE_TEST_DATA "/../doc/manual.md");
   const std::string man = ReadFile(VORLANE_TEST_DATA "/../doc/vorlane.1.in");
-  EXPECT_NE(readme.find(RulesMarkdown()), std::string::npos) << "README's rule table should be:\n" << RulesMarkdown();
+  EXPECT_NE(manual.find(RulesMarkdown()), std::string::npos) << "the manual's rule table should be:\n" << RulesMarkdown();
   EXPECT_NE(man.find(RulesRoff()), std::string::npos) << "the manual page's rule list should be:\n" << RulesRoff();
 }
 

@@ -177,8 +177,12 @@ void TServer::Dispatch(TJson& message) {
     return;
   }
   if (method == message.end()) {
-    // A response to a request of ours (none is expected): ignored.
-    if (hasId && (message.contains("result") || message.contains("error"))) return;
+    // A response to a request of ours: the folders' settings are read, any
+    // other answer is ignored.
+    if (hasId && (message.contains("result") || message.contains("error"))) {
+      if (*id == FolderSettingsRequest_) FolderSettingsAnswered(message);
+      return;
+    }
     ReplyError(hasId ? *id : TJson(nullptr), ecInvalidRequest, "Missing method");
     return;
   }
@@ -269,6 +273,7 @@ void TServer::Notification(const std::string& method, TJson& params) {
     Workspace_.ForgetDiscovery();
     return MarkAllChanged();
   }
+  if (method == "initialized") RequestFolderSettings();
   if (method == "initialized" && WatchFiles_) {
     // The client tells of the files that decide how scripts are checked,
     // changed outside the editor: the project file and the natives that
@@ -300,7 +305,7 @@ const TOpenDocument& TServer::OpenDocument(const TJson& params) {
 bool TServer::IsNatives(const TOpenDocument& document) {
   if (document.Path.empty()) return false;
   for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
-    for (const std::string& path : Workspace_.NativesList(kind))
+    for (const std::string& path : Workspace_.NativesList(kind, document.Path))
       if (path == document.Path) return true;
   return false;
 }
@@ -383,6 +388,7 @@ TJson TServer::Initialize(const TJson& params) {
     const TJson* workspace = capabilities->contains("workspace") && (*capabilities)["workspace"].is_object()
                                  ? &(*capabilities)["workspace"]
                                  : nullptr;
+    ConfigurationRequests_ = workspace && workspace->contains("configuration") && (*workspace)["configuration"] == true;
     if (workspace && workspace->contains("didChangeWatchedFiles")) {
       const TJson& watched = (*workspace)["didChangeWatchedFiles"];
       WatchFiles_ = watched.is_object() && watched.contains("dynamicRegistration") &&
@@ -474,7 +480,7 @@ TRuleOptions TServer::RuleOptions(const TJson& settings) {
   return options;
 }
 
-void TServer::ReadSettings(const TJson& settings) {
+TSettings TServer::ParseSettings(const TJson& settings) {
   const TJson* own = &settings;
   auto section = settings.find("vorlane");
   if (section != settings.end() && section->is_object()) own = &*section;
@@ -482,6 +488,16 @@ void TServer::ReadSettings(const TJson& settings) {
   read.MapNatives = PathList(*own, "mapNatives");
   read.AiNatives = PathList(*own, "aiNatives");
   read.RuleOptions = RuleOptions(*own);
+  return read;
+}
+
+void TServer::ReadSettings(const TJson& settings) {
+  Workspace_.Settings = ParseSettings(settings);
+  // The language of the diagnostics is the server's, from these settings
+  // only (not a folder's).
+  const TJson* own = &settings;
+  auto section = settings.find("vorlane");
+  if (section != settings.end() && section->is_object()) own = &*section;
   SettingLanguage_ = nullptr;
   auto lang = own->find("lang");
   if (lang != own->end() && !lang->is_null()) {
@@ -489,7 +505,6 @@ void TServer::ReadSettings(const TJson& settings) {
     if (!SettingLanguage_)
       ShowMessage(MessageWarning, "Vorlane: the setting \"lang\" must be one of " + std::string(LanguageTags()) + ".");
   }
-  Workspace_.Settings = std::move(read);
   Workspace_.ForgetDiscovery();
   Shown_.clear();
 }
@@ -511,7 +526,7 @@ void TServer::MarkAllChanged() {
 void TServer::NativesChanged(const TOpenDocument& document) {
   if (document.Path.empty()) return;
   for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai}) {
-    for (const std::string& path : Workspace_.NativesList(kind)) {
+    for (const std::string& path : Workspace_.NativesList(kind, document.Path)) {
       if (path == document.Path) return MarkAllChanged();
     }
   }
@@ -662,7 +677,8 @@ void TServer::DidClose(const TJson& params) {
   if (found == Workspace_.Documents.end()) return;
   bool wasNatives = false;
   for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
-    for (const std::string& path : Workspace_.NativesList(kind)) wasNatives |= path == found->second.Path;
+    for (const std::string& path : Workspace_.NativesList(kind, found->second.Path))
+      wasNatives |= path == found->second.Path;
   Workspace_.Close(uri);
   Changed_.erase(uri);
   Publish(uri, TJson::array());
@@ -672,6 +688,42 @@ void TServer::DidClose(const TJson& params) {
 void TServer::DidChangeConfiguration(const TJson& params) {
   const TJson& settings = Member(params, "settings");
   if (settings.is_object()) ReadSettings(settings);
+  MarkAllChanged();
+  RequestFolderSettings();
+}
+
+// In a workspace of several folders, each may have settings of its own: the
+// client is asked for the "vorlane" section of each, when it can answer.
+void TServer::RequestFolderSettings() {
+  if (!ConfigurationRequests_ || Workspace_.Folders.size() < 2) {
+    FolderSettingsRequest_ = nullptr;
+    if (!Workspace_.FolderSettings.empty()) {
+      Workspace_.FolderSettings.clear();
+      Workspace_.ForgetDiscovery();
+      MarkAllChanged();
+    }
+    return;
+  }
+  TJson items = TJson::array();
+  for (const std::string& folder : Workspace_.Folders)
+    items.push_back({{"scopeUri", UriFromPath(folder)}, {"section", "vorlane"}});
+  FolderSettingsRequest_ = "vorlane/configuration/" + std::to_string(++FolderSettingsRequests_);
+  AskedFolders_ = Workspace_.Folders;
+  Send({{"jsonrpc", "2.0"}, {"id", FolderSettingsRequest_}, {"method", "workspace/configuration"},
+        {"params", {{"items", std::move(items)}}}});
+}
+
+// The answer: one settings object per folder asked (anything else: that
+// folder has the workspace's settings).
+void TServer::FolderSettingsAnswered(const TJson& message) {
+  FolderSettingsRequest_ = nullptr;
+  Workspace_.FolderSettings.clear();
+  auto result = message.find("result");
+  if (result != message.end() && result->is_array())
+    for (std::size_t i = 0; i < AskedFolders_.size() && i < result->size(); ++i)
+      if ((*result)[i].is_object()) Workspace_.FolderSettings[AskedFolders_[i]] = ParseSettings((*result)[i]);
+  Workspace_.ForgetDiscovery();
+  Shown_.clear();
   MarkAllChanged();
 }
 
@@ -688,6 +740,7 @@ void TServer::DidChangeWorkspaceFolders(const TJson& params) {
   for (const std::string& added : paths(Member(event, "added"))) Workspace_.Folders.push_back(added);
   Workspace_.ForgetDiscovery();
   MarkAllChanged();
+  RequestFolderSettings();
 }
 
 TOpenDocument& TServer::CheckedDocument(const TJson& params) {
@@ -722,7 +775,7 @@ void TServer::Check(TOpenDocument& document) {
   for (const TNativesProblem& problem : problems)
     ShowMessage(MessageWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
                                     "; scripts are checked without it.");
-  if (Workspace_.NativesList(document.Kind).empty())
+  if (Workspace_.NativesList(document.Kind, document.Path).empty())
     ShowMessage(MessageWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
                                     " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
                                     " in the workspace, and none set): the names they declare are reported as "

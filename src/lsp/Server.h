@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lsp/Features.h"
 #include "lsp/LanguageServer.h"
@@ -75,7 +76,10 @@ class TServer {
   // Whether the document is one of the natives files of a kind of script.
   bool IsNatives(const TOpenDocument& document);
 
+  TSettings ParseSettings(const TJson& settings);
   void ReadSettings(const TJson& settings);
+  void RequestFolderSettings();
+  void FolderSettingsAnswered(const TJson& message);
   TRuleOptions RuleOptions(const TJson& settings);
   bool WithinOpenLimit(const std::string& uri);
   void MarkChanged(const std::string& uri);
@@ -103,6 +107,10 @@ class TServer {
   const TLanguage* LocaleLanguage_ = &English();
   const TLanguage* SettingLanguage_ = nullptr;
   bool WatchFiles_ = false;           // the client watches files for us once asked (until then)
+  bool ConfigurationRequests_ = false;  // the client answers workspace/configuration
+  TJson FolderSettingsRequest_;        // the id of the request for the folders' settings awaited
+  std::uint64_t FolderSettingsRequests_ = 0;
+  std::vector<std::string> AskedFolders_;  // the folders that request asked for
   bool Initialized_ = false;
   bool ShutDown_ = false;
   bool Exited_ = false;

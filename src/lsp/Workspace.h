@@ -92,6 +92,9 @@ class TWorkspace {
   std::map<std::string, TOpenDocument> Documents;  // by URI
   std::vector<std::string> Folders;                 // paths of the workspace folders
   TSettings Settings;
+  // Settings of a workspace folder of its own (by its path), as the client
+  // answers `workspace/configuration` for it in a workspace of many folders.
+  std::map<std::string, TSettings> FolderSettings;
 
   TOpenDocument& Open(const std::string& uri, std::string text);
   // Replaces a document's text; answers false for a document not open.
@@ -116,8 +119,13 @@ class TWorkspace {
   // The natives files a document is checked after, in order; `problems`
   // collects those that cannot be read.
   std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
-  // The natives list of a script kind: the settings, else what was found.
-  const std::vector<std::string>& NativesList(TScriptKind kind);
+  // The natives list of a script kind: the settings (of the folder that
+  // holds `path`, when it has its own), else what was found.
+  const std::vector<std::string>& NativesList(TScriptKind kind, const std::string& path = {});
+  // The settings a file is checked under: those of the workspace folder that
+  // holds it when the client gave that folder its own, else the workspace's;
+  // `folder` gets the folder its relative paths are taken from.
+  const TSettings& SettingsFor(const std::string& path, std::string& folder) const;
   // Forgets what was found (natives, the project file), so the next check
   // looks again.
   void ForgetDiscovery() {

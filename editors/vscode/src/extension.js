@@ -2,6 +2,7 @@
 // it the "vorlane.*" settings, and shows the server's state in the status
 // bar and the "Vorlane" output channel. Every way the server can be missing
 // or fail ends in a message with a way out (settings, restart, output).
+// @ts-check
 'use strict';
 
 const vscode = require('vscode');
@@ -42,6 +43,17 @@ class VorlaneClient extends LanguageClient {
 const CRASH_LIMIT = 3;
 const CRASH_WINDOW_MS = 3 * 60 * 1000;
 
+/** @param {unknown} error */
+function messageOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * The value of a setting where the user has set it (in the user's, the
+ * workspace's or the folder's settings), undefined where not.
+ * @param {vscode.WorkspaceConfiguration} config
+ * @param {string} key
+ */
 function setValue(config, key) {
   const found = config.inspect(key);
   if (!found) return undefined;
@@ -80,10 +92,26 @@ class ServerControl {
   // The settings the user has set (in the user's, the workspace's or the
   // folder's settings); the others are left to the server, which takes them
   // from the workspace's vorlane.toml or its defaults, as the command line does.
-  settings() {
-    const folder = vscode.workspace.workspaceFolders?.[0];
-    const config = vscode.workspace.getConfiguration('vorlane', folder?.uri);
+  // Those of the first workspace folder go with "initialize" and each change;
+  // in a workspace of several folders the server asks for each folder's
+  // (workspace/configuration, answered by configurationFor).
+  /** @param {vscode.Uri} [scope] */
+  settings(scope) {
+    const config = vscode.workspace.getConfiguration('vorlane', scope ?? vscode.workspace.workspaceFolders?.[0]?.uri);
     return serverSettings((key) => setValue(config, key));
+  }
+
+  /**
+   * The answer to the server's workspace/configuration request: the
+   * "vorlane" settings of each scope asked for; other sections as the client
+   * answers them.
+   * @param {import('vscode-languageclient').ConfigurationParams} params
+   * @param {vscode.CancellationToken} token
+   * @param {import('vscode-languageclient').ConfigurationRequest.HandlerSignature} next
+   */
+  configurationFor(params, token, next) {
+    if (!params.items.every((item) => item.section === 'vorlane')) return next(params, token);
+    return params.items.map((item) => this.settings(item.scopeUri ? vscode.Uri.parse(item.scopeUri) : undefined));
   }
 
   restart() {
@@ -98,7 +126,7 @@ class ServerControl {
     try {
       if (client.state !== State.Stopped) await client.stop(2000);
     } catch (error) {
-      this.log(`Stopping the server: ${error.message}`);
+      this.log(`Stopping the server: ${messageOf(error)}`);
     }
     try {
       await client.dispose(2000);
@@ -142,7 +170,7 @@ class ServerControl {
       await client.start();
     } catch (error) {
       if (this.client !== client) return;
-      this.startFailed(await this.exitReason(error.message));
+      this.startFailed(await this.exitReason(messageOf(error)));
     }
   }
 
@@ -164,7 +192,7 @@ class ServerControl {
     return new Promise((resolve, reject) => {
       const folder = vscode.workspace.workspaceFolders?.[0]?.uri.fsPath;
       const child = spawn(program, ['--lsp'], { cwd: folder || path.dirname(program), stdio: 'pipe', windowsHide: true });
-      child.once('error', (error) => {
+      child.once('error', (/** @type {NodeJS.ErrnoException} */ error) => {
         this.lastExit = t('{0} could not be run ({1})', program, error.code || error.message);
         exited();
         reject(new Error(this.lastExit));
@@ -173,7 +201,7 @@ class ServerControl {
       child.once('exit', (code, signal) => {
         this.lastExit = signal
           ? t('the server was ended by signal {0}', signal)
-          : t('the server exited with status {0}', code);
+          : t('the server exited with status {0}', String(code));
         this.log(this.lastExit[0].toUpperCase() + this.lastExit.slice(1));
         exited();
       });
@@ -186,6 +214,11 @@ class ServerControl {
       outputChannel: this.output,
       revealOutputChannelOn: RevealOutputChannelOn.Never,
       initializationOptions: () => this.settings(),
+      middleware: {
+        workspace: {
+          configuration: (params, token, next) => this.configurationFor(params, token, next),
+        },
+      },
       // A failed "initialize" is told by start() with its reason; the
       // client's own bare message ("write EPIPE") goes to the output only.
       initializationFailedHandler: (error) => {

@@ -1,6 +1,7 @@
 // Which program runs as the language server: the one "vorlane.path" names,
 // or the checker packed inside the extension for this platform. Each way it
 // can be missing gets its own message, so the user knows what to do.
+// @ts-check
 'use strict';
 
 const fs = require('node:fs');
@@ -44,7 +45,11 @@ function checkConfigured(configured, platform, t) {
   } catch (error) {
     return {
       problem: 'bad-path',
-      message: t('"vorlane.path" is set to {0}, which does not exist ({1}).', configured, error.code),
+      message: t(
+        '"vorlane.path" is set to {0}, which does not exist ({1}).',
+        configured,
+        /** @type {NodeJS.ErrnoException} */ (error).code,
+      ),
     };
   }
   if (stat.isDirectory()) {

@@ -4,6 +4,7 @@
 // keeps what the workspace's vorlane.toml says, else its default, so only
 // the settings the user has set are passed (get answers undefined for the
 // others), and lists left empty are left out.
+// @ts-check
 'use strict';
 
 const LIST_KEYS = ['select', 'ignore', 'error', 'warn'];
