@@ -411,6 +411,8 @@ TJson TServer::Initialize(const TJson& params) {
     if (path.empty() && rootPath != params.end() && rootPath->is_string()) path = rootPath->get<std::string>();
     if (!path.empty()) Workspace_.Folders.push_back(NormalPath(path));
   }
+  auto locale = params.find("locale");
+  if (locale != params.end() && locale->is_string()) LocaleLanguage_ = &LanguageForLocale(locale->get<std::string>());
   auto options = params.find("initializationOptions");
   if (options != params.end() && options->is_object()) ReadSettings(*options);
 
@@ -491,6 +493,18 @@ TSettings TServer::ParseSettings(const TJson& settings) {
 
 void TServer::ReadSettings(const TJson& settings) {
   Workspace_.Settings = ParseSettings(settings);
+  // The language of the diagnostics is the server's, from these settings
+  // only (not a folder's).
+  const TJson* own = &settings;
+  auto section = settings.find("vorlane");
+  if (section != settings.end() && section->is_object()) own = &*section;
+  SettingLanguage_ = nullptr;
+  auto lang = own->find("lang");
+  if (lang != own->end() && !lang->is_null()) {
+    SettingLanguage_ = lang->is_string() ? LanguageByTag(lang->get<std::string>()) : nullptr;
+    if (!SettingLanguage_)
+      ShowMessage(MessageWarning, "Vorlane: the setting \"lang\" must be one of " + std::string(LanguageTags()) + ".");
+  }
   Workspace_.ForgetDiscovery();
   Shown_.clear();
 }
@@ -770,7 +784,8 @@ void TServer::Check(TOpenDocument& document) {
   document.RunFiles.push_back(document.Source);
   TJson diagnostics = TJson::array();
   auto report = [&](const TFileReport& file) {
-    diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
+    diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics,
+                                  SettingLanguage_ ? *SettingLanguage_ : *LocaleLanguage_);
   };
   TRuleSettings nativesRules, ownRules;
   Workspace_.RulesFor(document, nativesRules, ownRules);
