@@ -56,7 +56,7 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   EXPECT_EQ(diagnostics[1]["tags"], TJson::array({1}));
   for (const TJson& d : diagnostics) {
     std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
-    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>()));
+    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>(), English()));
   }
 
   // The strict profile again, with a warning made an error, inside the

@@ -426,14 +426,14 @@ TEST(RuleDocs, EveryReportedRuleIsExplained) {
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
     SCOPED_TRACE(info.Code);
-    std::string text = ExplainText(info.Code);
+    std::string text = ExplainText(info.Code, English());
     EXPECT_EQ(text.rfind(std::string(info.Code) + ": ", 0), 0u);
     if (!info.Raised) continue;
     EXPECT_FALSE(info.Why.empty());
     EXPECT_FALSE(info.Example.empty());
     EXPECT_FALSE(info.Fix.empty());
   }
-  EXPECT_EQ(ExplainText("no-such-rule"), "");
+  EXPECT_EQ(ExplainText("no-such-rule", English()), "");
 }
 
 }  // namespace

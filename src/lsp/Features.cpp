@@ -6,6 +6,7 @@
 #include "lsp/Protocol.h"
 #include "lsp/RuleDocFiles.h"
 #include "lsp/TargetView.h"
+#include "report/Summary.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 }
 
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
-                      std::vector<TStoredDiagnostic>* stored) {
+                      std::vector<TStoredDiagnostic>* stored, const TLanguage& language) {
   TJson list = TJson::array();
   auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
     if (stored) stored->push_back({start, end, std::string(code), message});
@@ -145,18 +146,20 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
     // A failure has a line and no column: the whole line.
     std::uint64_t line = file.Failure->Line ? file.Failure->Line - 1 : 0;
     auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(line, lines.LineCount() - 1));
-    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::string(file.Failure->Message));
+    std::string message;
+    PutFailureMessage([&](std::string_view piece) { message += piece; }, language, *file.Failure);
+    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::move(message));
     return list;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
-    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error, language));
     if (error->Severity == TSeverity::Warning) {
       diagnostic["severity"] = dsWarning;
       if (stored) stored->back().Warning = true;
     }
     if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {dtUnnecessary};
-    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind));
+    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind), language);
     if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
   }
   return list;

@@ -121,6 +121,7 @@ struct TCheckJob {
   TRuleSettings NativesRules, OwnRules;
   bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
   TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  const TLanguage* Language = nullptr;    // of the messages
   TSymbolIndex Symbols;                   // given: storage to reuse; then what the check recorded
   TJson Diagnostics;
   std::vector<TStoredDiagnostic> Stored;
@@ -560,6 +561,8 @@ TJson TServer::Initialize(const TJson& params) {
     if (path.empty() && rootPath != params.end() && rootPath->is_string()) path = rootPath->get<std::string>();
     if (!path.empty()) Workspace_.Folders.push_back(NormalPath(path));
   }
+  auto locale = params.find("locale");
+  if (locale != params.end() && locale->is_string()) LocaleLanguage_ = &LanguageForLocale(locale->get<std::string>());
   auto options = params.find("initializationOptions");
   if (options != params.end() && options->is_object()) ReadSettings(*options);
 
@@ -640,6 +643,18 @@ TSettings TServer::ParseSettings(const TJson& settings) {
 
 void TServer::ReadSettings(const TJson& settings) {
   Workspace_.Settings = ParseSettings(settings);
+  // The language of the diagnostics is the server's, from these settings
+  // only (not a folder's).
+  const TJson* own = &settings;
+  auto section = settings.find("vorlane");
+  if (section != settings.end() && section->is_object()) own = &*section;
+  SettingLanguage_ = nullptr;
+  auto lang = own->find("lang");
+  if (lang != own->end() && !lang->is_null()) {
+    SettingLanguage_ = lang->is_string() ? LanguageByTag(lang->get<std::string>()) : nullptr;
+    if (!SettingLanguage_)
+      ShowMessage(mtWarning, "Vorlane: the setting \"lang\" must be one of " + std::string(LanguageTags()) + ".");
+  }
   Workspace_.ForgetDiscovery();
   Shown_.clear();
 }
@@ -955,6 +970,8 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
   job->NativesSet = Workspace_.NativesList(document.Kind, document.Path);
   job->Encoding = Encoding_;
   Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
+  // The catalogues of messages live as long as the program.
+  job->Language = SettingLanguage_ ? SettingLanguage_ : LocaleLanguage_;
   // A natives file open in the editor stays checked for the scripts after
   // it, under the rules they share.
   job->Keep = IsNatives(document);
@@ -985,7 +1002,7 @@ void TServer::RunCheck(TCheckJob& job) {
     const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
     const TRunFile& target = job.RunFiles.back();
     auto report = [&](const TFileReport& file) {
-      job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored);
+      job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored, *job.Language);
     };
     try {
       job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,

@@ -214,6 +214,10 @@ class TServer {
   std::vector<TDeferred> Deferred_;
   TPositionEncoding Encoding_ = TPositionEncoding::Utf16;
   bool HierarchicalSymbols_ = false;  // the client shows an outline as a tree
+  // The language of the diagnostics: the setting "lang", else the client's
+  // locale (initialize), else English.
+  const TLanguage* LocaleLanguage_ = &English();
+  const TLanguage* SettingLanguage_ = nullptr;
   bool WatchFiles_ = false;           // the client watches files for us once asked (until then)
   bool ConfigurationRequests_ = false;  // the client answers workspace/configuration
   TJson FolderSettingsRequest_;        // the id of the request for the folders' settings awaited
