@@ -25,3 +25,5 @@ TJson HoverJson(const TOpenDocument& document, TPosition position, TPositionEnco
 // parameters and (up to a limit) locals when the client shows trees, else a
 // flat list of the global declarations.
 TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding, bool hierarchical);
+// The protocol's symbol kind of a declaration (the outline's, the workspace symbols').
+int SymbolKindOf(const TDeclaration& declaration);
