@@ -63,6 +63,7 @@ BENCHMARK(BM_Hostile<LineBreaksText>)->Name("LineBreaks")->Apply(Sizes);
 BENCHMARK(BM_Hostile<DeepLocalBranchesText, true>)->Name("DeepLocalBranches")->Apply(Sizes);
 BENCHMARK(BM_Hostile<LeakingLocalsText, true>)->Name("LeakingLocals")->Apply(Sizes);
 BENCHMARK(BM_Hostile<LongLocalFunctionText, true>)->Name("LongLocalFunction")->Apply(Sizes);
+BENCHMARK(BM_Hostile<FileSuppressionsText>)->Name("FileSuppressions")->Apply(Sizes);
 
 }  // namespace
 

@@ -28,3 +28,6 @@ std::string LineBreaksText(std::size_t bytes);
 std::string DeepLocalBranchesText(std::size_t bytes);
 std::string LeakingLocalsText(std::size_t bytes);
 std::string LongLocalFunctionText(std::size_t bytes);
+// A diagnostic and a file-wide suppression comment (of another rule) on
+// every line: each diagnostic is tested against the file's suppressions.
+std::string FileSuppressionsText(std::size_t bytes);

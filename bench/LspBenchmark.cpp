@@ -24,6 +24,11 @@
 //   BM_RealOutline      the outline (counter: its JSON bytes)
 //   BM_RealSemanticTokens  semantic tokens of the whole map
 //   BM_RealReferences   references of a native used all over the map
+//
+// And two that need no workspace, on generated texts:
+//   BM_PositionsAlongOneLine/N         positions of N names on one line
+//   BM_ManyChangesInOneNotification/N  2,000 cursors' changes in one didChange
+//                                      to a text of N MB
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -35,10 +40,12 @@
 #include <unistd.h>
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "ScriptGenerator.h"
 #include "check/Check.h"
 #include "lsp/Server.h"
+#include "lsp/Positions.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
 
@@ -232,6 +239,63 @@ void BM_RealReferences(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(TJson::parse(FrameBody(map.Last))["result"].size());
 }
 BENCHMARK(BM_RealReferences)->Unit(benchmark::kMillisecond);
+
+// Positions along one long line, as every list of answers asks for them
+// (diagnostics, semantic tokens, references, rename): the start and end of
+// each of N names, in order. Bytes per second must stay flat as N grows:
+// each position counted from the line's start made it quadratic.
+void BM_PositionsAlongOneLine(benchmark::State& state) {
+  std::string line;
+  std::vector<std::size_t> starts;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    starts.push_back(line.size());
+    line += "n" + std::to_string(i) + "\xC3\xA9 ";
+  }
+  for (auto _ : state) {
+    const TLineIndex lines(line);
+    std::uint64_t sum = 0;
+    for (std::size_t start : starts)
+      sum += lines.PositionOf(start, TPositionEncoding::Utf16).Character +
+             lines.PositionOf(start + 3, TPositionEncoding::Utf16).Character;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_PositionsAlongOneLine)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// 2,000 cursors typing one character each into a document of N MB: one
+// didChange with 2,000 ranged changes from the end backwards, as editors
+// send them. The time must grow as the text does (one new text, one new
+// line index), far below 2,000 copies of it: each change copied the whole
+// text and its line index (16 MB: 2,000 copies of 16 MB).
+void BM_ManyChangesInOneNotification(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; text.size() < static_cast<std::size_t>(state.range(0)) * 1000000; ++i) text += "    call DisplayText(" + std::to_string(i) + ")\n";
+  const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  TServer server([](std::string_view) {});
+  server.Handle(TJson{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", TJson::object()}}}}.dump());
+  const std::string uri = "file:///bench/cursors.j";
+  auto open = TJson{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                    {"params", {{"textDocument", {{"uri", uri}, {"languageId", "jass"}, {"version", 1}, {"text", text}}}}}}.dump();
+  TJson changes = TJson::array();
+  const std::size_t count = 2000;
+  for (std::size_t i = count; i-- > 0;) {
+    const std::size_t line = i * (lineCount / count);
+    changes.push_back({{"range", {{"start", {{"line", line}, {"character", 4}}}, {"end", {{"line", line}, {"character", 4}}}}},
+                       {"text", "x"}});
+  }
+  const std::string change = TJson{{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                                   {"params", {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", changes}}}}
+                                 .dump();
+  for (auto _ : state) {
+    state.PauseTiming();
+    server.Handle(open);
+    state.ResumeTiming();
+    server.Handle(change);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_ManyChangesInOneNotification)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_RoundTrip(benchmark::State& state) {
   TWorkspaceFixture& fixture = *Workspaces[state.range(0)];

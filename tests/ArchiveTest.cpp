@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#if VORLANE_TEST_BZIP2
+#include <bzlib.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "archive/Explode.h"
 #include "archive/MpqArchive.h"
 #include "archive/MpqCrypto.h"
+#include "mapdata/MapFacts.h"
 
 namespace {
 
@@ -241,15 +245,29 @@ TEST(HostileArchives, FailWithAReason) {
        [&] {
          THostileArchive a;
          a.Stored = text;
-         a.Size = 1 << 30;
+         a.Size = 1 << 25;
          a.Flags |= TMpqArchive::FileSingleUnit;
          return a;
        },
        "past the end"},
-      {"a 4 GB claim: its sector table would lie past the end",
-       [&] { return OneSector("\x02" + Deflate(text), 0xFFFFFFF0u); }, "sector table lies past the end"},
+      {"a 60 MiB claim: its sector table would lie past the end",
+       [&] { return OneSector("\x02" + Deflate(text), 60u << 20); }, "sector table lies past the end"},
       {"decompression bomb: a sector inflating past its size",
        [&] { return Bomb(1 << 22); }, "more than its size"},
+      {"bzip2 bomb: 255 sectors of 16 MiB each, a few bytes stored",
+       [&] {
+         THostileArchive a = OneSector("\x10" + std::string(40, 'B'), 255u << 24);
+         a.SectorShift = 15;
+         return a;
+       },
+       "more than the 64 MiB"},
+      {"a sector claiming more than 1032 times its stored size",
+       [&] {
+         THostileArchive a = OneSector("\x10" + std::string(40, 'B'), 1u << 24);
+         a.SectorShift = 15;
+         return a;
+       },
+       "more than 1032 times its size"},
       {"a sector giving fewer bytes than its size",
        [&] { return OneSector("\x02" + Deflate(text), static_cast<std::uint32_t>(text.size()) + 10); }, "fewer bytes"},
       {"sectors out of order",
@@ -302,6 +320,37 @@ TEST(HostileArchives, FailWithAReason) {
   }
 }
 
+#if VORLANE_TEST_BZIP2
+// The bomb of real bzip2 streams: sectors of 16 MiB, each stream of 16 MiB
+// of blanks a few dozen bytes long. Four of them (64 MiB, the most a script
+// may claim) are refused at the first sector, before it is unpacked; 255 of
+// them (4 GB) on the claim alone.
+TEST(HostileArchives, Bzip2BombIsRefusedBeforeItIsUnpacked) {
+  const std::string blanks(std::size_t{1} << 24, ' ');
+  std::string stream(1 << 16, '\0');
+  unsigned int length = static_cast<unsigned int>(stream.size());
+  ASSERT_EQ(BZ2_bzBuffToBuffCompress(stream.data(), &length, const_cast<char*>(blanks.data()),
+                                     static_cast<unsigned int>(blanks.size()), 9, 0, 0),
+            BZ_OK);
+  stream = "\x10" + stream.substr(0, length);
+  for (std::uint32_t sectors : {4u, 255u}) {
+    SCOPED_TRACE(sectors);
+    THostileArchive a;
+    std::string table, data;
+    std::uint32_t at = (sectors + 1) * 4;
+    for (std::uint32_t i = 0; i <= sectors; ++i) table += Words({at + i * static_cast<std::uint32_t>(stream.size())});
+    for (std::uint32_t i = 0; i < sectors; ++i) data += stream;
+    a.Stored = table + data;
+    a.Size = static_cast<std::uint32_t>((std::uint64_t{sectors} << 24) - 1);
+    a.Flags |= TMpqArchive::FileCompress;
+    a.SectorShift = 15;
+    const std::string error = ReadError(a.Build(), "war3map.j");
+    EXPECT_NE(error.find(sectors == 4 ? "more than 1032 times its size" : "more than the 64 MiB"), std::string::npos)
+        << error;
+  }
+}
+#endif
+
 TEST(HostileArchives, HeaderOnlyAtMultiplesOf512) {
   THostileArchive a;
   a.Stored = "x";
@@ -311,6 +360,9 @@ TEST(HostileArchives, HeaderOnlyAtMultiplesOf512) {
   EXPECT_EQ(ReadError(std::string(1536, 'u') + archive, "war3map.j"), "");
   EXPECT_EQ(ReadError(std::string(100, '\0') + archive, "war3map.j"), "no header");
   EXPECT_EQ(ReadError(archive.substr(0, 31), "war3map.j"), "no header");
+  // The search stops at 16 MiB: a header after that is not looked for.
+  EXPECT_EQ(ReadError(std::string((16 << 20) - 512, 'u') + archive, "war3map.j"), "");
+  EXPECT_EQ(ReadError(std::string(16 << 20, 'u') + archive, "war3map.j"), "no header");
 }
 
 // --- implode ---------------------------------------------------------------
@@ -397,6 +449,37 @@ TEST(MapInput, BadMapsFailAndTheRunGoesOn) {
             "Parse successful:        2 lines: ok.j\n"
             "Parse failed: 3 errors total\n");
   EXPECT_EQ(run.Status, 255);
+  std::error_code ignored;  // under Wine a folder just used may not go at once
+  fs::remove_all(dir, ignored);
+}
+
+// A map's data out of a hostile archive: one note on the file, never more
+// memory than the data gives; json says why with the map's failure.
+TEST(MapInput, HostileMapDataIsANote) {
+  const fs::path dir = MakeTempDir("vorlane-hostiledata");
+  THostileArchive bomb = Bomb(1 << 20);
+  bomb.Name = "war3map.w3i";
+  WriteAll(dir / "bomb.w3x", bomb.Build());
+  THostileArchive claim;
+  claim.Name = "war3map.w3i";
+  claim.Stored = "tiny";
+  claim.Size = 0xFFFFFF00;  // 4 GB claimed: refused before anything is read
+  claim.Flags |= TMpqArchive::FileCompress;
+  WriteAll(dir / "claim.w3x", claim.Build());
+  const std::pair<const char*, const char*> cases[] = {
+      {"bomb.w3x", "war3map.w3i: the zlib data decompresses to more than its size"},
+      {"claim.w3x", "war3map.w3i: it is 4294967040 bytes, more than 64 MiB"}};
+  for (const auto& [map, note] : cases) {
+    TMapData data(Utf8(dir / map));
+    const TMapFacts& facts = data.Facts(AllMapParts);
+    ASSERT_EQ(facts.Notes.size(), 1u) << map;
+    EXPECT_EQ(facts.Notes[0].Text(), note);
+    EXPECT_FALSE(facts.Info.has_value());
+    EXPECT_TRUE(facts.Files && facts.Files->Holds("WAR3MAP.W3I"));
+    const TRunResult json = RunVorlane({"--format=json", map}, dir);
+    EXPECT_NE(json.Stdout.find(std::string(",\"map\":{\"note\":\"") + note + "\"}}"), std::string::npos) << json.Stdout;
+    EXPECT_NE(json.Stdout.find("\"kind\":\"ENoScript\""), std::string::npos);
+  }
   std::error_code ignored;  // under Wine a folder just used may not go at once
   fs::remove_all(dir, ignored);
 }

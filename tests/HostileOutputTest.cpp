@@ -214,16 +214,16 @@ TEST_F(HostileOutputTest, EveryFormatKeepsItsShapeWhateverTheNames) {
           break;
         }
         case TOutputFormat::Github: {
-          EXPECT_EQ(output.find('\r'), std::string::npos);
+          ExpectNoControlBytes(output);
           const std::vector<std::string> lines = Lines(output), plainLines = Lines(plain);
           ASSERT_EQ(lines.size(), plainLines.size()) << output;
           for (std::size_t i = 0; i < lines.size(); ++i) {
             if (plainLines[i].rfind("::error ", 0) == 0) {
-              // The same command, the file property escaped.
+              // The same command, the file property in its visible form, escaped.
               std::string expected = plainLines[i];
               std::size_t message = expected.find("::", 2);
               if (expected.find("title=EFOpenError") != std::string::npos) expected = expected.substr(0, message);
-              ReplaceAll(expected, "file=" + plainName, "file=" + GithubProperty(name));
+              ReplaceAll(expected, "file=" + plainName, "file=" + GithubProperty(Shown(name)));
               EXPECT_EQ(lines[i].substr(0, expected.size()), expected);
             } else {
               EXPECT_FALSE(ReadsAsCommand(lines[i])) << lines[i];
@@ -269,6 +269,38 @@ TEST_F(HostileOutputTest, EveryFormatKeepsItsShapeWhateverTheNames) {
           }
           break;
         }
+      }
+    }
+  }
+}
+
+// The note before a map's natives checked in place of a file names both as
+// every other line does: one line, control bytes by name, no command of its
+// own in the github format.
+TEST_F(HostileOutputTest, MapNativesNoteShowsBothNamesVisibly) {
+  for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Gcc, TOutputFormat::Github}) {
+    for (const std::string& name : HostileNames) {
+      SCOPED_TRACE("name " + json(name).dump(-1, ' ', true, json::error_handler_t::replace));
+      TCheckInput natives{name + "(scripts\\common.j)", &Script};
+      natives.InnerName = "scripts\\common.j";
+      natives.Replaces = name;
+      const std::vector<TCheckInput> inputs = {natives};
+      const std::string output = Capture([&](TOutput& out) {
+        auto writer = NewReportWriter(format, out);
+        TChecker checker;
+        checker.CheckInputs(inputs, *writer);
+      });
+      ExpectNoControlBytes(output);
+      const std::vector<std::string> lines = Lines(output);
+      ASSERT_FALSE(lines.empty());
+      if (format == TOutputFormat::Github) {
+        EXPECT_EQ(lines[0].rfind("::notice title=map-natives::", 0), 0u) << lines[0];
+        for (std::size_t i = 1; i < lines.size(); ++i)
+          if (ReadsAsCommand(lines[i])) {
+            EXPECT_EQ(lines[i].rfind("::error file=", 0), 0u) << lines[i];
+          }
+      } else {
+        EXPECT_EQ(lines[0], Shown(name) + "(scripts\\common.j): note: checked in place of " + Shown(name));
       }
     }
   }

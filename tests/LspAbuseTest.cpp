@@ -68,6 +68,7 @@ TEST(LspAbuse, DeepNestingThroughTheReader) {
   for (std::size_t at = 0; at < framed.size(); at += 4096) {
     reader.Feed(std::string_view(framed).substr(at, 4096));
     t.Server.HandleReady(reader);
+    t.Server.WaitIdle();
   }
   std::vector<TJson> sent = t.Take();
   ASSERT_EQ(sent.size(), 2u);
@@ -276,6 +277,75 @@ TEST(LspAbuse, OpenTextIsBounded) {
   t.Open("file:///w/b.j", text);
   EXPECT_TRUE(t.Shown().empty());
   EXPECT_EQ(workspace.Documents.size(), 2u);
+}
+
+// What a check keeps (every declaration of the natives, with its line of
+// source, in each document's index) is counted too: a document whose text
+// fits but whose check does not is refused, with a message and a diagnostic
+// on it, and the count stays within the limit.
+TEST(LspAbuse, WhatAChecksKeepsIsCounted) {
+  TLspTempDir dir;
+  std::string natives = "type agent extends handle\n";
+  for (int i = 0; i < 3000; ++i) natives += "native SomeNative" + std::to_string(i) + " takes agent a returns nothing\n";
+  dir.Write("common.j", natives);
+  dir.Write("Blizzard.j", "function Helper takes nothing returns nothing\nendfunction\n");
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  TWorkspace& workspace = t.Server.Workspace();
+  const std::string script = "function main takes nothing returns nothing\n    call Helper()\nendfunction\n";
+  t.Open(dir.Uri("a.j"), script);
+  const std::size_t opened = workspace.OpenCost();
+  t.Server.CheckChanged();
+  const TOpenDocument& a = workspace.Documents.at(dir.Uri("a.j"));
+  EXPECT_EQ(a.CheckCost, CheckCostOf(a));
+  EXPECT_GT(a.CheckCost, 3000 * sizeof(TDeclaration));
+  EXPECT_EQ(workspace.OpenCost(), opened + a.CheckCost);
+  t.Take();
+  // Room for b.j's text, not for its check.
+  workspace.MaxOpenCost = workspace.OpenCost() + workspace.CachedCost() + opened + 1000;
+  t.Open(dir.Uri("b.j"), script);
+  EXPECT_TRUE(t.Shown().empty());
+  t.Server.CheckChanged();
+  const std::vector<TJson> shown = t.Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0]["message"].get<std::string>().find(dir.Uri("b.j") + " is not checked"), std::string::npos);
+  bool refusedOnIt = false;
+  for (const TJson& published : t.Published())
+    if (published["uri"] == dir.Uri("b.j"))
+      refusedOnIt = published["diagnostics"].size() == 1 &&
+                    published["diagnostics"][0]["message"].get<std::string>().rfind("Not checked: ", 0) == 0;
+  EXPECT_TRUE(refusedOnIt);
+  EXPECT_EQ(workspace.Documents.count(dir.Uri("b.j")), 0u);
+  EXPECT_LE(workspace.OpenCost(), workspace.MaxOpenCost);
+  // Closing the checked one gives its whole cost back.
+  t.Notify("textDocument/didClose", {{"textDocument", {{"uri", dir.Uri("a.j")}}}});
+  EXPECT_EQ(workspace.OpenCost(), 0u);
+}
+
+// A natives file on disk is read as the command line reads it (up to its
+// first zero byte) and only where the budget leaves room for it; one that
+// does not fit is a natives file that cannot be read, said once, and
+// nothing of it is kept.
+TEST(LspAbuse, NativesFilesOnDiskAreReadWithinTheBudget) {
+  TLspTempDir dir;
+  dir.Write("common.j", "type agent extends handle\n" + std::string(300000, ' ') + "\n");
+  dir.Write("Blizzard.j", std::string("function Helper takes nothing returns nothing\nendfunction\n\0ignored", 64));
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  TWorkspace& workspace = t.Server.Workspace();
+  workspace.MaxOpenCost = 200000;
+  t.Open(dir.Uri("a.j"), "function main takes nothing returns nothing\n    call Helper()\nendfunction\n");
+  t.Server.CheckChanged();
+  std::string shown;
+  for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
+  EXPECT_NE(shown.find("common.j cannot be read ("), std::string::npos) << shown;
+  EXPECT_NE(shown.find("more than the language server's 1 GiB leaves room for"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Blizzard.j"), std::string::npos) << shown;
+  // Blizzard.j up to its zero byte: Helper is declared, nothing after it read.
+  EXPECT_LT(workspace.CachedCost(), 1000u);
+  const std::vector<TJson> published = t.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["diagnostics"].size(), 0u) << published[0];
 }
 
 }  // namespace

@@ -96,8 +96,10 @@ std::set<std::string> Labels(const TJson& completion) {
 
 TEST(LspFeatures, CompletionOffersWhatFitsWhereTheCursorIs) {
   const std::string head =
+      "type myconstant extends handle\n"
       "globals\n"
       "    integer gCount = 0\n"
+      "    myconstant gHandle = null\n"
       "    constant real gRate = 2.0\n"
       "endglobals\n"
       "function Helper takes nothing returns integer\n"
@@ -124,7 +126,7 @@ TEST(LspFeatures, CompletionOffersWhatFitsWhereTheCursorIs) {
       {"    call Ge$\n", {"GetUnitName", "GetTriggerUnit"}, {"Helper", "KillUnit"}},
       {"    call ge$\n", {"GetUnitName"}, {"Helper"}},
       // After set: variables that may be assigned.
-      {"    set $\n", {"i", "gCount", "target"}, {"gRate", "bj_MAX_PLAYERS", "Helper"}},
+      {"    set $\n", {"i", "gCount", "target", "gHandle"}, {"gRate", "bj_MAX_PLAYERS", "Helper"}},
       // In an expression: locals, parameters, globals, constants, value
       // functions, true, false, null; no function returning nothing.
       {"    set i = $\n", {"i", "target", "times", "gCount", "gRate", "bj_MAX_PLAYERS", "Helper", "GetUnitName",
@@ -329,6 +331,17 @@ TEST(LspFeaturesRename, RenamesEveryUseOrRefusesWithAReason) {
       {"sum =", 0, "2x", "not a name"},
       {"sum =", 0, "endif", "keyword"},
       {"sum =", 0, "", "not a name"},
+      // What the checker reads as one name is one: a leading underscore
+      // too; keywords and built-in types are not, nor two names, nor a name
+      // with what starts no token.
+      {"sum =", 0, "_y", ""},
+      {"sum =", 0, "_", ""},
+      {"sum =", 0, "nothing", "keyword"},
+      {"sum =", 0, "code", "built-in type"},
+      {"sum =", 0, "Integer", ""},
+      {"sum =", 0, "a b", "not a name"},
+      {"sum =", 0, "a#", "not a name"},
+      {"sum =", 0, "a//", "not a name"},
   };
   for (const auto& c : cases) {
     TJson response = f.Ask("textDocument/rename", {{"position", f.At(c.Needle, 0, c.Into)}, {"newName", c.NewName}});
@@ -619,6 +632,54 @@ TEST(LspFeaturesSync, RangedChangesApplyExactly) {
       text.replace(a, b - a, piece);
       const TRunFile& source = t.Server.Workspace().Documents.at("file:///w/x.j").Source;
       ASSERT_EQ(*source.Text, text) << step;
+      TLineIndex fresh(text);
+      ASSERT_EQ(source.Lines->LineCount(), fresh.LineCount()) << step;
+      for (std::uint32_t line = 0; line < fresh.LineCount(); ++line)
+        ASSERT_EQ(source.Lines->LineStart(line), fresh.LineStart(line)) << step << " line " << line;
+    }
+  }
+}
+
+// Several changes in one notification: from the end of the text backwards
+// (as editors send them for several cursors, applied in one pass), in any
+// other order, with ends past a line's end: the document ends as the edits made one after the other, each to
+// the text the ones before it left.
+TEST(LspFeaturesSync, SeveralChangesInOneNotificationApplyExactly) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"", "a", "\n", "\r", "\r\n", "caf\xC3\xA9", "\xF0\x9D\x84\x9E", "x\ny\r\nz"};
+  for (TPositionEncoding encoding : {TPositionEncoding::Utf16, TPositionEncoding::Utf8}) {
+    TServerTranscript t;
+    t.Initialize({}, nullptr,
+                 encoding == TPositionEncoding::Utf8 ? TJson{{"general", {{"positionEncodings", {"utf-8"}}}}} : TJson::object());
+    std::string text = "globals\r\n    integer caf\xC3\xA9\r\nendglobals\n\xF0\x9D\x84\x9E\rline\n\xE2\x82\xAC";
+    t.Open("file:///w/x.j", text);
+    for (int step = 0; step < 300; ++step) {
+      const bool backwards = step % 2 == 0;
+      const std::size_t count = 2 + random() % 5;
+      // Offsets in the text as it is, falling (backwards) or anywhere.
+      std::vector<std::size_t> offsets;
+      for (std::size_t i = 0; i < 2 * count; ++i) offsets.push_back(random() % (text.size() + 1));
+      if (backwards) std::sort(offsets.rbegin(), offsets.rend());
+      TJson changes = TJson::array();
+      std::string expected = text;
+      for (std::size_t i = 0; i < count; ++i) {
+        TLineIndex lines(expected);
+        std::size_t a = std::min(offsets[2 * i], expected.size()), b = std::min(offsets[2 * i + 1], expected.size());
+        if (b > a) std::swap(a, b);  // a is the end
+        TPosition from = lines.PositionOf(b, encoding), to = lines.PositionOf(a, encoding);
+        if (random() % 8 == 0) to.Character += 5;  // past the line's end
+        const std::string& piece = pieces[random() % std::size(pieces)];
+        changes.push_back({{"range", {{"start", {{"line", from.Line}, {"character", from.Character}}},
+                                      {"end", {{"line", to.Line}, {"character", to.Character}}}}},
+                           {"text", piece}});
+        const std::size_t start = lines.OffsetOf(from, encoding), end = lines.OffsetOf(to, encoding);
+        expected.replace(start, end - start, piece);
+      }
+      t.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///w/x.j"}, {"version", step + 2}}},
+                                          {"contentChanges", changes}});
+      text = expected;
+      const TRunFile& source = t.Server.Workspace().Documents.at("file:///w/x.j").Source;
+      ASSERT_EQ(*source.Text, text) << step << " " << changes.dump(-1, ' ', true, TJson::error_handler_t::replace);
       TLineIndex fresh(text);
       ASSERT_EQ(source.Lines->LineCount(), fresh.LineCount()) << step;
       for (std::uint32_t line = 0; line < fresh.LineCount(); ++line)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lsp/Positions.h"
 
@@ -57,3 +58,29 @@ TEST(LspPositions, OverlongAndSurrogateSequencesAreInvalidBytes) {
 }
 
 }  // namespace
+
+// The count kept from one position to the next gives what a count from the
+// line's start gives, whatever the order the offsets come in (rising, as
+// the answers ask, falling, jumping between lines), in both units, inside
+// sequences and past a line's end.
+TEST(LspPositionsOrder, AnyOrderGivesTheCountFromTheLineStart) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xFF\xC3 b\xE2\x82\r\n\xF0\x9D\x84\x9E xy\nlast\xC3\xA9";
+  const TLineIndex bounds(text);  // its lines only
+  auto expected = [&](std::size_t offset, TPositionEncoding encoding) {
+    const std::uint32_t line = bounds.LineOf(offset);
+    const std::size_t start = bounds.LineStart(line);
+    const std::string_view bytes = std::string_view(text).substr(start, bounds.LineEnd(line) - start);
+    return encoding == Utf8 ? Utf8Column(bytes, offset - start) : Utf16Column(bytes, offset - start);
+  };
+  std::vector<std::size_t> rising;
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) rising.push_back(offset);
+  std::vector<std::size_t> falling(rising.rbegin(), rising.rend());
+  std::vector<std::size_t> jumping;
+  for (std::size_t i = 0; i < rising.size(); ++i) jumping.push_back(rising[(i * 7) % rising.size()]);
+  for (TPositionEncoding encoding : {Utf8, Utf16})
+    for (const auto* order : {&rising, &falling, &jumping}) {
+      TLineIndex lines(text);
+      for (std::size_t offset : *order)
+        ASSERT_EQ(lines.PositionOf(offset, encoding).Character, expected(offset, encoding)) << offset;
+    }
+}

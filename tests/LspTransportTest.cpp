@@ -68,6 +68,41 @@ TEST(LspTransport, BadHeaderBlocksAreDroppedAndReadingGoesOn) {
   }
 }
 
+// A refused block's body is skipped, whatever it holds (a "Content-Length"
+// of its own inside a string among them), and every well-formed message
+// after it is read, fed whole or a byte at a time.
+TEST(LspTransport, TheBodyOfARefusedBlockIsSkipped) {
+  const std::string body = R"({"jsonrpc":"2.0","method":"x","params":{"text":"Content-Length: 7\r\n\r\n"}})";
+  const std::string refused[] = {
+      "Content-Length: 92\r\nContent-Length: 92\r\n\r\n" + body,
+      "Content-Length: 92\r\nX-Long: " + std::string(MaxHeaderSize, 'h') + "\r\n\r\n" + body,
+      "Content-Length: 2000000000\r\n\r\n" + body,
+      "Content-Type: text/plain\r\n\r\n" + body,
+  };
+  std::string after;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    expected.push_back("{\"id\":" + std::to_string(i) + "}");
+    after += FrameMessage(expected.back());
+  }
+  for (const std::string& block : refused) {
+    SCOPED_TRACE(block.substr(0, 40));
+    for (std::size_t piece : {std::size_t{1}, block.size() + after.size()}) {
+      const std::string stream = block + after;
+      TMessageReader reader;
+      TRead read;
+      for (std::size_t at = 0; at < stream.size(); at += piece) {
+        reader.Feed(std::string_view(stream).substr(at, piece));
+        TRead some = ReadAll(reader);
+        read.Bodies.insert(read.Bodies.end(), some.Bodies.begin(), some.Bodies.end());
+        read.Problems.insert(read.Problems.end(), some.Problems.begin(), some.Problems.end());
+      }
+      EXPECT_EQ(read.Problems.size(), 1u);
+      EXPECT_EQ(read.Bodies, expected);
+    }
+  }
+}
+
 TEST(LspTransport, EndlessHeaderIsRefusedWithoutWaitingForever) {
   TMessageReader reader;
   reader.Feed(std::string(MaxHeaderSize + 10, 'x'));

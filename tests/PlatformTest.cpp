@@ -132,7 +132,9 @@ class WindowsTest : public testing::Test {
  protected:
   void SetUp() override { Dir = MakeTempDir("vorlane-windows-"); }
   void TearDown() override {
+    // In the "\\?\" form, which reaches long paths and files named like devices.
     std::error_code error;
+    fs::remove_all(fs::path(L"\\\\?\\" + fs::path(Dir).make_preferred().wstring()), error);
     fs::remove_all(Dir, error);
   }
   void Write(const std::string& name, const std::string& bytes) {
@@ -190,6 +192,55 @@ TEST_F(WindowsTest, NamesWithTrailingBlanksAndInnerBlanksOpen) {
             "Parse successful:        1 lines: a.j. .\n"
             "Parse successful:        2 lines: 地图 文件.j\n"
             "Parse successful:        4 lines: <total>\n");
+}
+
+// A path in its "\\?\" form: no length limit, and "nul.j" is a file.
+fs::path LongForm(const fs::path& path) { return fs::path(L"\\\\?\\" + fs::path(path).make_preferred().wstring()); }
+
+void WriteLong(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(LongForm(path.parent_path()));
+  std::ofstream file(LongForm(path), std::ios::binary);
+  file << bytes;
+  ASSERT_TRUE(file.good()) << path;
+}
+
+// Files whose names Windows takes for devices ("nul.j", "aux.j", "con.j")
+// are read as the files they are, given by name, through a wildcard and
+// found in a project folder; a missing one is a file that cannot be opened.
+// The device's own name typed alone is still the device.
+TEST_F(WindowsTest, FilesNamedLikeDevicesAreFiles) {
+  WriteLong(Dir / "maps" / "nul.j", "// a\n");
+  WriteLong(Dir / "maps" / "aux.j", "// b\n// b\n");
+  WriteLong(Dir / "maps" / "con.j", "globals\ninteger x = 019\nendglobals\n");
+  const std::string reports =
+      "Parse successful:        2 lines: maps\\aux.j\n"
+      "maps\\con.j:2: Invalid octal number\nmaps\\con.j failed with 1 error\n"
+      "Parse successful:        1 lines: maps\\nul.j\n";
+  TRunResult named = Run({"maps\\aux.j", "maps\\con.j", "maps\\nul.j", "maps\\prn.j"});
+  EXPECT_EQ(named.Stdout, reports + "maps\\prn.j:2: EFOpenError: Cannot open file \"" + Utf8(Dir / "maps" / "prn.j") +
+                              "\". " + SystemErrorText(ERROR_FILE_NOT_FOUND) +
+                              "\nmaps\\prn.j failed with 1 error\nParse failed: 2 errors total\n");
+  TRunResult wildcard = Run({"maps\\*.j"});
+  EXPECT_EQ(wildcard.Stdout, reports + "Parse failed: 1 error total\n");
+  TRunResult project = Run({"check", "maps"});
+  std::string expected = reports + "Parse failed: 1 error total\n";
+  for (std::size_t at = expected.find("maps\\"); at != std::string::npos; at = expected.find("maps\\", at))
+    expected.replace(at, 5, "maps/");
+  EXPECT_EQ(project.Stdout, expected);
+  EXPECT_EQ(Run({"NUL"}).Stdout, "Parse successful:        0 lines: NUL\nParse successful:        0 lines: <total>\n");
+}
+
+// The project search reaches folders deeper than 260 characters.
+TEST_F(WindowsTest, ProjectSearchWalksLongPaths) {
+  fs::path deep = Dir / "tree";
+  for (int i = 0; i < 4; ++i) deep /= std::string(90, static_cast<char>('a' + i));
+  WriteLong(deep / "deep.j", "// deep\n");
+  WriteLong(Dir / "tree" / "top.j", "// top\n");
+  ASSERT_GT(deep.wstring().size(), 260u);
+  TRunResult run = Run({"check", "tree"});
+  EXPECT_EQ(run.Status, 0) << run.Stdout;
+  EXPECT_NE(run.Stdout.find(std::string(90, 'd') + "/deep.j\n"), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("Parse successful:        1 lines: tree/top.j\n"), std::string::npos) << run.Stdout;
 }
 
 #endif

@@ -10,10 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "RunVorlane.h"
@@ -199,6 +202,14 @@ TEST_F(ProjectTest, BadProjectFiles) {
       // A table header without a name, which the reader takes for granted.
       {"[natives]\n [[ \xc3\xbf]]\n", "vorlane.toml:2: a table header needs a name after '['"},
       {"[[#]]\n", "vorlane.toml:1: a table header needs a name after '['"},
+      // Patterns longer than any path pattern: matching would cost their
+      // length for every segment of every script.
+      {"[files]\nexclude = [\"a\", \"" + Repeated("a/", 513) + "\"]\n",
+       "vorlane.toml:2: 'files.exclude' holds a pattern longer than 1024 bytes"},
+      {"[files]\ninclude = [\"" + Repeated("**/", 400) + "\"]\n",
+       "vorlane.toml:2: 'files.include' holds a pattern longer than 1024 bytes"},
+      {"[per-file]\n\"" + Repeated("*", 1025) + "\" = { ignore = [] }\n",
+       "vorlane.toml:2: a [per-file] pattern is longer than 1024 bytes"},
   };
   WriteText(Dir / "a.j", "function f takes nothing returns nothing\nendfunction\n");
   for (const TCase& c : cases) {
@@ -326,7 +337,9 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
       << "limit " << base + 2000 << " KB";
   int failures = 0;
   for (int extra = 8000; extra <= 48000; extra += 8000)
-    for (const char* args : {"big.j small.j", "check big.j small.j"}) {
+    // One job: on two threads small.j would be checked while big.j holds
+    // the memory, and run out beside it.
+    for (const char* args : {"big.j small.j", "check --jobs 1 big.j small.j"}) {
       const std::string out = run(base + extra, args);
       if (out.find("big.j:") == std::string::npos || out.find("EOutOfMemory") == std::string::npos) continue;
       ++failures;
@@ -336,6 +349,89 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
   EXPECT_GT(failures, 0) << "big.j never ran out of memory";
 #endif
 }
+
+#ifndef _WIN32
+// The search holds one folder open at a time: a tree 100 folders deep is
+// searched whole under a limit of 60 open files, and of 10. A folder that
+// cannot be looked up (here: its path is longer than the system takes) is
+// a failure line, status 255, never left out.
+TEST_F(ProjectTest, SearchNeedsNoDescriptorPerLevelAndReportsFoldersItCannotOpen) {
+  fs::path deep = Dir / "tree";
+  for (int i = 0; i < 100; ++i) deep /= "d";
+  WriteText(deep / "deep.j", "function f takes nothing returns nothing\nendfunction\n");
+  WriteText(Dir / "tree" / "top.j", "function g takes nothing returns nothing\nendfunction\n");
+  auto run = [&](int files, const std::string& folder) {
+    const std::string command = "cd '" + Dir.string() + "' && (ulimit -n " + std::to_string(files) + " && exec '" VORLANE_EXE
+                                "' check --jobs 1 " + folder + ") > out.txt 2>&1; echo $? > status.txt";
+    std::system(command.c_str());
+    return std::make_pair(ReadText(Dir / "out.txt"), std::stoi(ReadText(Dir / "status.txt")));
+  };
+  for (int files : {60, 10}) {
+    SCOPED_TRACE(files);
+    const auto [out, status] = run(files, "tree");
+    EXPECT_NE(out.find("/d/deep.j\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Parse successful:        2 lines: tree/top.j\n"), std::string::npos) << out;
+    EXPECT_EQ(status, 0) << out;
+  }
+  // A tree whose deepest folder's path is longer than PATH_MAX, made one
+  // folder at a time from the one above.
+  const std::string part(200, 'p');
+  int at = open(Utf8(Dir).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  std::string path = Utf8(Dir);
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = i == 0 ? "long" : part;
+    ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0);
+    const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    path += "/" + name;
+  }
+  const int script = openat(at, "lost.j", O_WRONLY | O_CREAT, 0600);
+  close(script);
+  close(at);
+  const auto [out, status] = run(60, "long");
+  std::system(("rm -rf '" + Utf8(Dir / "long") + "'").c_str());
+  EXPECT_NE(out.find(": EFOpenError: Cannot look up \"" + path.substr(0, 100)), std::string::npos) << out;
+  EXPECT_NE(out.find("File name too long\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Parse failed: 1 error total"), std::string::npos) << out;
+  EXPECT_EQ(status, 255);
+}
+
+// A link found in the project folder is read only when it leads to a file
+// inside it and outside hidden folders; any other is a failure that names
+// where it leads, and nothing of its target is read. Named on the classic
+// command line, the same link is read.
+TEST_F(ProjectTest, LinksLeadingOutOfTheProjectAreNotRead) {
+  const fs::path project = Dir / "project";
+  WriteText(project / ".git" / "config", "[credential]\n\ttoken = SECRET-TOKEN-1234\n");
+  WriteText(Dir / "outside" / "x.j", "globals\nSECRET-OUTSIDE\nendglobals\n");
+  WriteText(project / "maps" / "a.j", "function a takes nothing returns nothing\nendfunction\n");
+  fs::create_symlink(".git/config", project / "config.j");
+  fs::create_symlink("../outside/x.j", project / "out.j");
+  fs::create_symlink("maps/a.j", project / "in.j");
+  fs::create_symlink(project / "maps" / "a.j", project / "maps" / "absolute.j");
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    const TRunResult run = Run({"check", std::string("--format=") + format}, project);
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.Stdout.find("SECRET"), std::string::npos) << run.Stdout;
+    EXPECT_EQ(CountOf(run.Stdout, "outside the project folder or in a hidden folder, and is not read"), 2u) << run.Stdout;
+    if (std::string(format) == "text") {
+      EXPECT_NE(run.Stdout.find("config.j:1: EFOpenError: Cannot open file \"" + Utf8(project / "config.j") +
+                                "\". It is a link to \"" + Utf8(fs::canonical(project / ".git" / "config")) + "\""),
+                std::string::npos)
+          << run.Stdout;
+      EXPECT_NE(run.Stdout.find("out.j failed with 1 error\n"), std::string::npos) << run.Stdout;
+      EXPECT_NE(run.Stdout.find("Parse successful:        2 lines: in.j\n"), std::string::npos) << run.Stdout;
+      EXPECT_NE(run.Stdout.find("Parse successful:        2 lines: maps/absolute.j\n"), std::string::npos) << run.Stdout;
+    }
+  }
+  const TRunResult classic = Run({"out.j"}, project);
+  EXPECT_NE(classic.Stdout.find("SECRET"), std::string::npos) << classic.Stdout;
+}
+#endif
 
 TEST(Glob, Patterns) {
   struct TCase {
@@ -363,6 +459,52 @@ TEST(Glob, Patterns) {
   EXPECT_FALSE(GlobMatches(std::string(300, '*') + "b", std::string(3000, 'a')));
 }
 
+// The documented meaning, written out here as a plain recursion: "**" as a
+// whole segment takes any number of segments, "*" any run within one, "?"
+// one character.
+bool ReferenceSegment(std::string_view p, std::string_view t) {
+  if (p.empty()) return t.empty();
+  if (p[0] == '*') return ReferenceSegment(p.substr(1), t) || (!t.empty() && ReferenceSegment(p, t.substr(1)));
+  return !t.empty() && (p[0] == '?' || p[0] == t[0]) && ReferenceSegment(p.substr(1), t.substr(1));
+}
+
+bool Reference(const std::vector<std::string>& p, std::size_t i, const std::vector<std::string>& s, std::size_t j) {
+  if (i == p.size()) return j == s.size();
+  if (p[i] == "**") return Reference(p, i + 1, s, j) || (j < s.size() && Reference(p, i, s, j + 1));
+  return j < s.size() && ReferenceSegment(p[i], s[j]) && Reference(p, i + 1, s, j + 1);
+}
+
+std::vector<std::string> SplitSegments(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == '/')
+      parts.emplace_back();
+    else
+      parts.back().push_back(c);
+  }
+  return parts;
+}
+
+// Every pattern and path of up to four segments from a small alphabet:
+// the matcher agrees with the recursion.
+TEST(Glob, AgreesWithTheDocumentedMeaning) {
+  const std::vector<std::string> patternParts = {"**", "*", "a", "?", "a*", "*b", ""};
+  const std::vector<std::string> pathParts = {"a", "b", "ab", ""};
+  std::vector<std::string> patterns = {""}, paths = {""};
+  for (int depth = 0; depth < 3; ++depth) {
+    const std::size_t count = patterns.size();
+    for (std::size_t i = 0; i < count; ++i)
+      for (const std::string& part : patternParts) patterns.push_back(patterns[i] + (depth ? "/" : "") + part);
+    const std::size_t paths0 = paths.size();
+    for (std::size_t i = 0; i < paths0; ++i)
+      for (const std::string& part : pathParts) paths.push_back(paths[i] + (depth ? "/" : "") + part);
+  }
+  for (const std::string& pattern : patterns)
+    for (const std::string& path : paths)
+      ASSERT_EQ(GlobMatches(pattern, path), Reference(SplitSegments(pattern), 0, SplitSegments(path), 0))
+          << pattern << " " << path;
+}
+
 TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
   for (const char* name : {"b.j", "A.j", "c.ai", "sub/d.j"}) WriteText(Dir / name, "");
   const std::string folder = Utf8(Dir) + "/";
@@ -370,6 +512,12 @@ TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
   EXPECT_EQ(ExpandWildcardArguments({folder + "?.AI", "x.j"}), (std::vector<std::string>{folder + "c.ai", "x.j"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*.none"}), (std::vector<std::string>{folder + "*.none"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*"}).size(), 3u);  // folders left out
+  // ... but for map folders, which are maps.
+  WriteText(Dir / "Saved.W3X" / "war3map.j", "");
+  WriteText(Dir / "archive.w3x", "");
+  WriteText(Dir / "notes.w3x.d" / "a.j", "");
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*.w3x"}),
+            (std::vector<std::string>{folder + "Saved.W3X", folder + "archive.w3x"}));
 }
 
 // The first-run help: one line on standard error after a script with
@@ -391,6 +539,59 @@ TEST_F(ProjectTest, NativesHintOnStandardErrorOnly) {
   TRunResult project = Run({"check", "b.ai"});
   EXPECT_NE(project.Stderr.find("common.j and common.ai"), std::string::npos);
   EXPECT_NE(project.Stderr.find("vorlane.toml"), std::string::npos);
+}
+
+// Standard error quotes names as typed and pieces of vorlane.toml: in every
+// format each message is one line that starts with the program's name,
+// with control bytes by name, and in the github format none holds an older
+// workflow command ("##[").
+TEST_F(ProjectTest, StandardErrorShowsNamesAndProjectTextVisibly) {
+  const std::string undeclared = "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n";
+  struct TCase {
+    std::string Toml;                // vorlane.toml in the folder, if any
+    std::string Script;              // a script named so, checked without natives, if any
+    std::vector<std::string> Args;   // after --format
+    std::string Shown;               // what standard error must hold
+  };
+  std::vector<TCase> cases = {
+      {"\"\\n::warning::INJECTED\" = 1\n", "", {}, "unknown key '<LF>::warning::INJECTED'"},
+      {"\"##[error]INJECTED\" = 1\n", "", {}, "INJECTED'"},
+      {"[per-file]\n\"\\u001b[2J\\r::error::x\" = { ignor = [] }\n", "", {}, "<ESC>[2J<CR>::error::x"},
+      {"", "", {"--jobs", "\n::error::x"}, "not '<LF>::error::x'"},
+      {"", "", {"--jobs", "##[error]x"}, "error]x'"},
+      {"", "##[error]a.j", {"##[error]a.j"}, "error]a.j was checked without natives"},
+      {"", "##[error]b.j", {"check", "##[error]b.j"}, "error]b.j was checked without natives"},
+#ifndef _WIN32
+      {"", "x\n::error file=README.md,line=1::INJECTED.j", {"x\n::error file=README.md,line=1::INJECTED.j"},
+       "x<LF>::error file=README.md,line=1::INJECTED.j was checked"},
+      {"", "\x1b]0;t\x07.j", {"check", "\x1b]0;t\x07.j"}, "<ESC>]0;t<BEL>.j was checked"},
+#endif
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    std::error_code error;
+    fs::remove(Dir / "vorlane.toml", error);
+    if (!c.Toml.empty()) WriteText(Dir / "vorlane.toml", c.Toml);
+    if (!c.Script.empty()) WriteText(Dir / fs::u8path(c.Script), undeclared);
+    for (const char* format : {"text", "gcc", "github", "json", "sarif"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> args = {std::string("--format=") + format};
+      args.insert(args.end(), c.Args.begin(), c.Args.end());
+      const TRunResult run = Run(args);
+      ASSERT_FALSE(run.Stderr.empty());
+      EXPECT_NE(run.Stderr.find(c.Shown), std::string::npos) << run.Stderr;
+      std::istringstream lines(run.Stderr);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("vorlane: ", 0), 0u) << line;
+        for (char byte : line) EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 && byte != '\t') << line;
+        if (std::string(format) == "github") {
+          EXPECT_EQ(line.find("##["), std::string::npos) << line;
+        }
+      }
+      EXPECT_EQ(run.Stderr.back(), '\n');
+    }
+    if (!c.Script.empty()) fs::remove(Dir / fs::u8path(c.Script), error);
+  }
 }
 
 // --- maps in a project -----------------------------------------------------
@@ -445,7 +646,8 @@ std::string WithoutTotal(const std::string& report) {
 // checks it, with any number of jobs.
 TEST_F(ProjectTest, RealMapsAreCheckedAsTheirScripts) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   fs::create_directories(Dir / "natives");
   fs::create_directories(Dir / "maps");
   for (const char* name : {"common.j", "Blizzard.j"}) fs::copy_file(maps / "scripts" / name, Dir / "natives" / name);

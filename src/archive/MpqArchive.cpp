@@ -16,8 +16,6 @@ constexpr std::uint32_t DeletedBlock = 0xFFFFFFFE;  // a slot freed: a probe goe
 // The largest sector: the format allows a shift up to 15 in practice
 // (16 MiB); larger ones only make a sector's claim expensive.
 constexpr unsigned MaxSectorShift = 15;
-// The largest file this reader unpacks: a text the checker takes.
-constexpr std::uint64_t MaxFileSize = UINT32_MAX - 1;
 
 std::uint32_t Word(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -48,9 +46,13 @@ std::string ReadTable(TArchiveBytes& bytes, std::uint64_t position, std::uint64_
 std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes) {
   const std::uint64_t size = bytes.Size();
   char signature[4];
-  for (std::uint64_t offset = 0; offset + HeaderBytes <= size; offset += HeaderStep)
+  for (std::uint64_t offset = 0; offset + HeaderBytes <= size && offset < MaxHeaderOffset; offset += HeaderStep)
     if (bytes.ReadAt(offset, signature, 4) == 4 && Word(signature) == HeaderSignature) return offset;
   return std::nullopt;
+}
+
+std::uint64_t MpqNameKey(std::string_view name) {
+  return std::uint64_t{MpqHash(name, THashKind::NameA)} << 32 | MpqHash(name, THashKind::NameB);
 }
 
 TMpqArchive::TMpqArchive(TArchiveBytes& bytes, std::uint64_t headerOffset) : Bytes_(bytes), Header_(headerOffset) {
@@ -94,10 +96,8 @@ const TMpqArchive::TBlockEntry* TMpqArchive::FindBlock(std::string_view name) co
     if (slot >= Hashes_.size()) break;  // past the end of the file: never used
     const THashEntry& entry = Hashes_[slot];
     if (entry.Block == NoBlock) break;
-    if (entry.Block == DeletedBlock || entry.NameA != nameA || entry.NameB != nameB) continue;
-    if (entry.Block >= Blocks_.size()) continue;
+    if (entry.NameA != nameA || entry.NameB != nameB || !Live(entry)) continue;
     const TBlockEntry& block = Blocks_[entry.Block];
-    if (!(block.Flags & FileExists) || (block.Flags & FileDeleted)) continue;
     // The neutral locale first, as the game asks for it; else the first.
     if (entry.Locale == 0) return &block;
     if (!found) found = &block;
@@ -105,11 +105,34 @@ const TMpqArchive::TBlockEntry* TMpqArchive::FindBlock(std::string_view name) co
   return found;
 }
 
+// A slot that leads to a file: used, not freed, its block inside the table
+// and marked as existing and not deleted.
+bool TMpqArchive::Live(const THashEntry& entry) const {
+  if (entry.Block == NoBlock || entry.Block == DeletedBlock || entry.Block >= Blocks_.size()) return false;
+  const std::uint32_t flags = Blocks_[entry.Block].Flags;
+  return (flags & FileExists) && !(flags & FileDeleted);
+}
+
+std::optional<std::uint64_t> TMpqArchive::FileSize(std::string_view name) const {
+  const TBlockEntry* block = FindBlock(name);
+  if (!block) return std::nullopt;
+  return block->Size;
+}
+
+std::vector<std::uint64_t> TMpqArchive::NameKeys() const {
+  std::vector<std::uint64_t> keys;
+  for (const THashEntry& entry : Hashes_)
+    if (Live(entry)) keys.push_back(std::uint64_t{entry.NameA} << 32 | entry.NameB);
+  return keys;
+}
+
 std::string TMpqArchive::Read(std::string_view name) {
   const TBlockEntry* block = FindBlock(name);
   if (!block) Bad("it holds no file " + std::string(name));
   if (block->Flags & FilePatch) Bad(std::string(name) + " is a patch file");
-  if (block->Size > MaxFileSize) Bad(std::string(name) + " is too large");
+  if (block->Size > MaxArchiveFileSize)
+    Bad(std::string(name) + " claims " + std::to_string(block->Size) +
+        " bytes, more than the 64 MiB any map's script may have");
   const std::uint32_t key = block->Flags & FileEncrypted
                                 ? MpqFileKey(name, block->Position, block->Size, (block->Flags & FileFixKey) != 0)
                                 : 0;
@@ -129,6 +152,9 @@ void TMpqArchive::UnpackPiece(const TBlockEntry& block, std::string& piece, std:
     out += piece;
     return;
   }
+  if (size > UnpackAllowance + MaxUnpackRatio * piece.size())
+    Bad("a sector of " + std::to_string(piece.size()) + " bytes claims to unpack to " + std::to_string(size) +
+        ", more than 1032 times its size (a decompression bomb)");
   const char* error = nullptr;
   if (block.Flags & FileCompress) {
     if (piece.empty()) Bad("a compressed sector is empty");

@@ -20,8 +20,32 @@
 
 #include "archive/ArchiveBytes.h"
 
-// The offset of the first MPQ header at a multiple of 512 bytes, if any.
+// The largest file this reader unpacks from an archive: 64 MiB. The scripts
+// of the largest real maps are a few megabytes, and the game loads a map's
+// script whole; a larger claim is a decompression bomb (a few kilobytes of
+// bzip2 streams can claim gigabytes), refused before anything is unpacked.
+inline constexpr std::uint64_t MaxArchiveFileSize = std::uint64_t{64} << 20;
+
+// A compressed sector may unpack to at most this many bytes plus
+// MaxUnpackRatio times its stored bytes: zlib's own limit is 1032 to 1, no
+// real map's sector comes near it, and a bzip2 stream that claims more is
+// refused before it is unpacked.
+inline constexpr std::uint64_t MaxUnpackRatio = 1032;
+inline constexpr std::uint64_t UnpackAllowance = std::uint64_t{64} << 10;
+
+// Where the search for the header stops: 16 MiB. A map saved by the game's
+// editor has its archive header at 512, after the map's own 512-byte header;
+// what protectors put before it is far smaller than this. So any file costs
+// at most 32,768 reads of 4 bytes to be found no map, whatever its size.
+inline constexpr std::uint64_t MaxHeaderOffset = std::uint64_t{16} << 20;
+
+// The offset of the first MPQ header at a multiple of 512 bytes below
+// MaxHeaderOffset, if any.
 std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes);
+
+// A file name's two name hashes in one number, as the hash table keeps
+// them: names that differ only in case or in '/' against '\\' have the same.
+std::uint64_t MpqNameKey(std::string_view name);
 
 class TMpqArchive {
  public:
@@ -34,6 +58,14 @@ class TMpqArchive {
   // The bytes of the named file; throws TArchiveError when it is not there
   // or cannot be read.
   std::string Read(std::string_view name);
+
+  // The size the block table gives the named file (claimed, not yet read),
+  // or none when the archive holds no such file.
+  std::optional<std::uint64_t> FileSize(std::string_view name) const;
+
+  // The name key (MpqNameKey) of every file the hash table holds: the
+  // archive's own list of its files, which needs no list file.
+  std::vector<std::uint64_t> NameKeys() const;
 
   // The block table entry's flags.
   static constexpr std::uint32_t FileImplode = 0x00000100;
@@ -57,6 +89,7 @@ class TMpqArchive {
   };
 
   const TBlockEntry* FindBlock(std::string_view name) const;
+  bool Live(const THashEntry& entry) const;
   std::string ReadWhole(const TBlockEntry& block, std::uint32_t key);
   std::string ReadSectors(const TBlockEntry& block, std::uint32_t key);
   void UnpackPiece(const TBlockEntry& block, std::string& piece, std::uint32_t key, std::size_t size, std::string& out);

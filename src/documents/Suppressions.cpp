@@ -1,6 +1,7 @@
 #include "documents/Suppressions.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string_view>
 
 #include "check/Checker.h"
@@ -65,9 +66,19 @@ bool Hides(TSuppression& suppression, const TParseError& error) {
   return true;
 }
 
-bool IsSuppressed(TDocumentInfo& document, const TParseError& error) {
+// The rules the file's suppression comments hide, all of them together: one
+// test per diagnostic however many comments the file has.
+using TRuleSet = std::bitset<DiagnosticKindCount>;
+
+// Whether the file-wide rules or a suppression of the diagnostic's line
+// hide it; a line suppression that does is marked used, and the kinds the
+// file-wide rules hid are gathered in `fileHid`.
+bool IsSuppressed(TDocumentInfo& document, const TRuleSet& fileRules, TRuleSet& fileHid, const TParseError& error) {
   bool hidden = false;
-  for (TSuppression& suppression : document.FileSuppressions) hidden = Hides(suppression, error) || hidden;
+  if (fileRules.test(error.Kind)) {
+    fileHid.set(error.Kind);
+    hidden = true;
+  }
   // The line suppressions come in the order of the text, so their target
   // lines never go down: the ones for this line are found by halving.
   auto end = document.Suppressions.end();
@@ -110,11 +121,17 @@ void TChecker::NoteSuppressionComment(const char* start, const char* end) {
 
 void TChecker::ApplySuppressions(TDocumentInfo& document) {
   if (document.Suppressions.empty() && document.FileSuppressions.empty()) return;
+  TRuleSet fileRules, fileHid;
+  for (const TSuppression& suppression : document.FileSuppressions)
+    if (!suppression.Malformed) fileRules |= suppression.Rules;
   for (TParseError* error = document.FirstError; error;) {
     TParseError* next = error->Next;
-    if (IsSuppressed(document, *error)) Unlink(document, error);
+    if (IsSuppressed(document, fileRules, fileHid, *error)) Unlink(document, error);
     error = next;
   }
+  // A file-wide comment was used when it hides a kind that was hidden.
+  for (TSuppression& suppression : document.FileSuppressions)
+    if (!suppression.Malformed && (suppression.Rules & fileHid).any()) suppression.Used = true;
   if (!RuleIsOn(ekUnusedSuppression)) return;
   for (const auto* list : {&document.Suppressions, &document.FileSuppressions})
     for (const TSuppression& suppression : *list)

@@ -68,7 +68,16 @@ TPosition TLineIndex::PositionOf(std::size_t offset, TPositionEncoding encoding)
   std::size_t start = Starts_[line];
   std::string_view bytes = Text_.substr(start, LineEnd(line) - start);
   std::uint64_t column = offset - start;
-  std::uint64_t units = encoding == TPositionEncoding::Utf8 ? Utf8Column(bytes, column) : Utf16Column(bytes, column);
+  // One count serves both encodings: it stops at the start of the sequence
+  // that holds the column, and the UTF-8 units before a column are the
+  // bytes before that start (Utf8Column).
+  if (line != CursorLine_ || column < Cursor_.Byte()) {
+    Cursor_ = TUtf16Cursor(bytes);
+    CursorLine_ = line;
+  }
+  const std::uint64_t utf16 = Cursor_.UnitsBefore(column);
+  const std::uint64_t units =
+      encoding == TPositionEncoding::Utf16 ? utf16 : column > bytes.size() ? column : Cursor_.Byte();
   return {line, static_cast<std::uint32_t>(std::min<std::uint64_t>(units, UINT32_MAX))};
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/Positions.h"
+
 enum class TPositionEncoding : std::uint8_t { Utf8, Utf16 };
 
 struct TPosition {
@@ -37,6 +39,10 @@ class TLineIndex {
   // One past the line's last byte, its line break excluded.
   std::size_t LineEnd(std::uint32_t line) const;
 
+  // The position of a byte offset. Offsets asked for in increasing order on
+  // a line (as every list of answers asks for them) cost the bytes between
+  // them, not the line up to them: the last line's count is kept and goes on
+  // from there, so a line of any length is walked once.
   TPosition PositionOf(std::size_t offset, TPositionEncoding encoding) const;
   // The byte offset of a position; a character past the line's end means the
   // line's end, a line past the last one means the end of the text.
@@ -45,4 +51,7 @@ class TLineIndex {
  private:
   std::string_view Text_;
   std::vector<std::size_t> Starts_;
+  // Where the last PositionOf stopped: its line and the count along it.
+  mutable std::uint32_t CursorLine_ = UINT32_MAX;
+  mutable TUtf16Cursor Cursor_;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "documents/Language.h"
 #include "documents/RuleDocs.h"
 #include "lsp/Uri.h"
 
@@ -12,18 +13,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path CacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && *cache) return fs::path(cache) / "vorlane";
+// A folder a variable names, when it is an absolute path: a relative one is
+// ignored, as the XDG rules say (it would lead into whatever folder the
+// server was started in).
+fs::path AbsoluteFrom(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || !*value) return {};
+  fs::path path(value);
+  return path.is_absolute() ? path : fs::path();
+}
+
+}  // namespace
+
+fs::path RuleDocumentCacheFolder() {
+  if (fs::path cache = AbsoluteFrom("XDG_CACHE_HOME"); !cache.empty()) return cache / "vorlane";
 #ifdef _WIN32
-  const char* local = std::getenv("LOCALAPPDATA");
-  if (local && *local) return fs::path(local) / "vorlane";
+  if (fs::path local = AbsoluteFrom("LOCALAPPDATA"); !local.empty()) return local / "vorlane";
 #else
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".cache" / "vorlane";
+  if (fs::path home = AbsoluteFrom("HOME"); !home.empty()) return home / ".cache" / "vorlane";
 #endif
   return {};
 }
+
+namespace {
 
 // Writes the file unless it is there with the same text already.
 bool WriteIfDifferent(const fs::path& path, const std::string& text) {
@@ -39,20 +51,22 @@ bool WriteIfDifferent(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string RuleDocumentUri(std::string_view rule) {
-  static std::map<std::string, std::string, std::less<>> known;  // rule -> URI ("" when it could not be written)
-  auto found = known.find(rule);
+std::string RuleDocumentUri(std::string_view rule, const TLanguage& language) {
+  // "RULE" or "RULE.TAG" -> URI ("" when it could not be written)
+  static std::map<std::string, std::string, std::less<>> known;
+  const std::string name = language.IsEnglish() ? std::string(rule) : std::string(rule) + "." + std::string(language.Tag());
+  auto found = known.find(name);
   if (found != known.end()) return found->second;
   std::string uri;
-  std::string text = ExplainText(rule);
-  fs::path folder = CacheFolder();
+  std::string text = ExplainText(rule, language);
+  fs::path folder = RuleDocumentCacheFolder();
   if (!text.empty() && !folder.empty()) {
     std::error_code error;
     folder /= "rules-" VORLANE_VERSION;
     fs::create_directories(folder, error);
-    fs::path file = folder / (std::string(rule) + ".txt");
+    fs::path file = folder / (name + ".txt");
     if (!error && WriteIfDifferent(file, text)) uri = UriFromPath(file.string());
   }
-  known.emplace(std::string(rule), uri);
+  known.emplace(name, uri);
   return uri;
 }

@@ -96,13 +96,43 @@ TReadStatus TMessageReader::ReadHeaders(std::string& problem) {
   return TReadStatus::Message;
 }
 
+// Moves to the next "Content-Length" (in any case) in what was fed; when
+// there is none yet, drops what was fed but the bytes that could begin one.
+bool TMessageReader::FindNextHeader() {
+  constexpr std::string_view Name = "content-length";
+  for (std::size_t at = Position_; at + Name.size() <= Buffer_.size(); ++at) {
+    if ((Buffer_[at] | 0x20) != 'c' || !EqualsIgnoringCase(std::string_view(Buffer_).substr(at, Name.size()), Name))
+      continue;
+    Position_ = at;
+    return true;
+  }
+  if (Buffer_.size() - Position_ >= Name.size()) Position_ = Buffer_.size() - (Name.size() - 1);
+  return false;
+}
+
 TReadStatus TMessageReader::Next(std::string& body, std::string& problem) {
-  if (!HaveHeaders_) {
-    TReadStatus status = ReadHeaders(problem);
-    if (status != TReadStatus::Message) {
+  while (!HaveHeaders_) {
+    if (Resync_ && !FindNextHeader()) {
       Compact();
-      return status;
+      return TReadStatus::NeedMore;
     }
+    const std::size_t start = Position_;
+    TReadStatus status = ReadHeaders(problem);
+    if (status == TReadStatus::Message) {
+      Resync_ = false;
+      break;
+    }
+    if (status == TReadStatus::BadHeader && Resync_) {
+      // Not the start of a usable block (a "Content-Length" inside a
+      // body): the search goes on just after it, silently.
+      problem.clear();
+      Position_ = start + 1;
+      continue;
+    }
+    // The first block refused: said once, then the search for the next.
+    if (status == TReadStatus::BadHeader) Resync_ = true;
+    Compact();
+    return status;
   }
   if (Buffer_.size() - BodyStart_ < BodyLength_) return TReadStatus::NeedMore;
   body.assign(Buffer_, BodyStart_, BodyLength_);

@@ -23,13 +23,16 @@ class TMessageReader {
  public:
   void Feed(std::string_view bytes);
   // Takes the next message out of what was fed. On BadHeader, `problem`
-  // says what was wrong; reading goes on after the dropped block.
+  // says what was wrong; the body that followed the dropped block (whose
+  // length is not known) is skipped too: reading goes on at the next
+  // "Content-Length" that starts a header block that can be used.
   TReadStatus Next(std::string& body, std::string& problem);
   // Whether bytes of a message that has not yet fully arrived are held.
   bool InsideMessage() const { return Position_ < Buffer_.size(); }
 
  private:
   TReadStatus ReadHeaders(std::string& problem);
+  bool FindNextHeader();
   void Compact();
 
   std::string Buffer_;
@@ -37,6 +40,7 @@ class TMessageReader {
   std::size_t BodyStart_ = 0;       // when a header block was read: where its body begins
   std::size_t BodyLength_ = 0;
   bool HaveHeaders_ = false;
+  bool Resync_ = false;             // after a dropped block: looking for the next header block
 };
 
 // The framed form of a body, ready to be written.

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <deque>
 #include <fstream>
+#include <new>
 #include <sstream>
 
+#include "check/SourceFile.h"
+#include "documents/Failure.h"
 #include "lsp/Uri.h"
 #include "project/Paths.h"
 
@@ -94,10 +97,39 @@ std::size_t DocumentCost(const TOpenDocument& document) {
   const TRunFile& source = document.Source;
   std::size_t text = source.Text ? source.Text->size() : 0;
   std::size_t lines = source.Lines ? source.Lines->LineCount() : 0;
-  return text + document.Uri.size() + lines * sizeof(std::size_t) + 1024;
+  return text + document.Uri.size() + lines * sizeof(std::size_t) + document.CheckCost + 1024;
 }
 
+// The heap a string takes beyond its own record: none within the short
+// string buffer, else its room and the allocator's own 16 bytes.
+std::size_t HeapOf(const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 + 16 : 0; }
+
 }  // namespace
+
+// A natives file kept: its text and its line index.
+std::size_t CachedCostOf(const TCachedFile& file) {
+  const TRunFile& source = file.Source;
+  return (source.Text ? source.Text->size() : 0) + (source.Lines ? source.Lines->LineCount() * sizeof(std::size_t) : 0);
+}
+
+std::size_t CheckCostOf(const TOpenDocument& document) {
+  std::size_t cost = 0;
+  // A declaration's name is in its run file's text, which is counted there.
+  for (const TSymbolIndex* symbols : {&document.Symbols, &document.Spare})
+    cost += symbols->Declarations.capacity() * sizeof(TDeclaration) +
+            symbols->Parameters.capacity() * sizeof(std::uint32_t) + symbols->Uses.capacity() * sizeof(TUse);
+  cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
+  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
+  cost += document.RunFiles.capacity() * sizeof(TRunFile);
+  for (const TRunFile& file : document.RunFiles) cost += HeapOf(file.Uri);
+  return cost;
+}
+
+void TWorkspace::Recount(TOpenDocument& document) {
+  OpenCost_ -= DocumentCost(document);
+  document.CheckCost = CheckCostOf(document);
+  OpenCost_ += DocumentCost(document);
+}
 
 TOpenDocument& TWorkspace::Open(const std::string& uri, std::string text) {
   auto [found, added] = Documents.try_emplace(uri);
@@ -171,23 +203,42 @@ const TProjectFile* TWorkspace::Project(std::string& problem) {
   return Project_ ? &*Project_ : nullptr;
 }
 
+const TSettings& TWorkspace::SettingsFor(const std::string& path, std::string& folder) const {
+  folder = Folders.empty() ? std::string() : Folders.front();
+  const TSettings* settings = &Settings;
+  std::size_t longest = 0;
+  for (const auto& [root, own] : FolderSettings) {
+    const bool inside = path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                        (root.back() == '/' || path[root.size()] == '/');
+    if (inside && root.size() > longest) {
+      longest = root.size();
+      settings = &own;
+      folder = root;
+    }
+  }
+  return *settings;
+}
+
 void TWorkspace::RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own) {
-  std::string problem;
+  std::string problem, folder;
   const TProjectFile* project = Project(problem);
+  const TRuleOptions& options = SettingsFor(document.Path, folder).RuleOptions;
   natives = TRuleSettings();
   // Checked when the file was read.
   if (project) ApplyProjectRules(*project, project->Rules, natives, problem);
-  ApplyRuleOptions(Settings.RuleOptions, natives);
+  ApplyRuleOptions(options, natives);
   own = natives;
   if (!project || project->PerFile.empty() || document.Path.empty()) return;
   const std::filesystem::path relative = PathFromUtf8(document.Path).lexically_relative(project->Folder);
   if (relative.empty() || *relative.begin() == "..") return;
-  own = ScriptRules(*project, natives, GenericUtf8Of(relative), Settings.RuleOptions);
+  own = ScriptRules(*project, natives, GenericUtf8Of(relative), options);
 }
 
-const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
+const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind, const std::string& path) {
+  std::string folder;
+  const TSettings& settings = SettingsFor(path, folder);
   const std::optional<std::vector<std::string>>& set =
-      kind == TScriptKind::Ai ? Settings.AiNatives : Settings.MapNatives;
+      kind == TScriptKind::Ai ? settings.AiNatives : settings.MapNatives;
   std::vector<std::string>& resolved = kind == TScriptKind::Ai ? ResolvedAi_ : ResolvedMap_;
   std::string problem;
   const TProjectFile* project = set ? nullptr : Project(problem);
@@ -199,11 +250,11 @@ const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
     return resolved;
   }
   if (set) {
-    // Relative paths are taken from the first workspace folder.
+    // Relative paths are taken from the settings' folder.
     resolved.clear();
-    for (const std::string& path : *set) {
-      std::filesystem::path p(path);
-      if (p.is_relative() && !Folders.empty()) p = std::filesystem::path(Folders.front()) / p;
+    for (const std::string& name : *set) {
+      std::filesystem::path p(name);
+      if (p.is_relative() && !folder.empty()) p = std::filesystem::path(folder) / p;
       resolved.push_back(NormalPath(p.string()));
     }
     return resolved;
@@ -219,43 +270,58 @@ TRunFile TWorkspace::FileText(const std::string& path, std::vector<TNativesProbl
   auto time = std::filesystem::last_write_time(path, error);
   std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
   if (error) {
-    Cache_.erase(path);
+    Forget(path);
     problems.push_back({path, error.message()});
     return {};
   }
   if (!std::filesystem::is_regular_file(path, error)) {
-    Cache_.erase(path);
+    Forget(path);
     problems.push_back({path, "is not a file"});
     return {};
   }
   auto cached = Cache_.find(path);
   if (cached != Cache_.end() && cached->second.Time == time && cached->second.Size == size)
     return cached->second.Source;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  // A copy that failed part way (out of memory) sets the failure on the
-  // string's stream, not on the file's: such a text must not be kept. (So
-  // does a copy of nothing, which an empty file needs none of.)
-  if (in && size > 0) bytes << in.rdbuf();
-  if (!in || in.bad() || bytes.fail()) {
-    Cache_.erase(path);
-    problems.push_back({path, "cannot be read"});
+  Forget(path);
+  // As the command line reads it (up to its first zero byte, at most
+  // MaxSourceSize), and within what the budget of the open documents and
+  // the natives kept leaves.
+  const std::size_t used = OpenCost_ + CachedCost_;
+  const std::size_t room = used < MaxOpenCost ? MaxOpenCost - used : 0;
+  std::string text;
+  try {
+    const TSourceText read = ReadSourceFile(path.c_str(), std::min(MaxSourceSize, room));
+    text.assign(read.Bytes(), read.Size());
+  } catch (const TFailure& failure) {
+    problems.push_back({path, "cannot be read (" + failure.Message +
+                                  (size > room ? ", more than the language server's 1 GiB leaves room for" : "") + ")"});
+    return {};
+  } catch (const std::bad_alloc&) {
+    problems.push_back({path, "cannot be read (out of memory)"});
     return {};
   }
   // Made before the entry, so that an entry is never left without its text.
-  TRunFile source = MakeSource(UriFromPath(path), bytes.str());
+  TRunFile source = MakeSource(UriFromPath(path), std::move(text));
   TCachedFile& entry = Cache_[path];
   entry.Time = time;
   entry.Size = size;
   entry.Source = std::move(source);
+  CachedCost_ += CachedCostOf(entry);
   return entry.Source;
+}
+
+void TWorkspace::Forget(const std::string& path) {
+  auto cached = Cache_.find(path);
+  if (cached == Cache_.end()) return;
+  CachedCost_ -= CachedCostOf(cached->second);
+  Cache_.erase(cached);
 }
 
 std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document,
                                                 std::vector<TNativesProblem>& problems) {
   std::vector<TRunFile> natives;
   if (document.Kind == TScriptKind::Other) return natives;
-  const std::vector<std::string>& list = NativesList(document.Kind);
+  const std::vector<std::string>& list = NativesList(document.Kind, document.Path);
   // A natives file itself is checked after the ones before it.
   std::size_t count = list.size();
   std::string documentName = Lower(std::filesystem::path(document.Path).filename().string());

@@ -43,12 +43,29 @@ struct TOpenDocument {
   TScriptKind Kind = TScriptKind::Other;
   TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
-  // From the last check: the files of the run (the natives, then the
-  // document itself) and what the checker resolved.
+  // From the last check published: the files of the run (the natives, then
+  // the document itself) and what the checker resolved.
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
   std::vector<TStoredDiagnostic> Diagnostics;
+  // The server's count of changes when the document (or what it is checked
+  // after) last changed, and when it was last handed to a check: a check of
+  // an older count is stale.
+  std::uint64_t Generation = 0;
+  std::uint64_t Scheduled = 0;
+  // The storage of an earlier index, for the next check to fill again.
+  TSymbolIndex Spare;
+  // What the last check's results take (CheckCostOf), counted in the open
+  // documents' cost.
+  std::size_t CheckCost = 0;
 };
+
+// The memory a document's last check keeps: its symbol index (every
+// declaration of the run, the natives' included, with its facts, and every
+// use) and the storage of the one before it, its stored diagnostics and its
+// list of run files. With the game's natives this is most of what a small open
+// document costs.
+std::size_t CheckCostOf(const TOpenDocument& document);
 
 // The settings: natives files per script kind (a list that is not set is
 // found in the workspace), and the rule settings the client gave, in the
@@ -82,6 +99,9 @@ class TWorkspace {
   std::map<std::string, TOpenDocument> Documents;  // by URI
   std::vector<std::string> Folders;                 // paths of the workspace folders
   TSettings Settings;
+  // Settings of a workspace folder of its own (by its path), as the client
+  // answers `workspace/configuration` for it in a workspace of many folders.
+  std::map<std::string, TSettings> FolderSettings;
 
   TOpenDocument& Open(const std::string& uri, std::string text);
   // Replaces a document's text; answers false for a document not open.
@@ -90,16 +110,29 @@ class TWorkspace {
   bool Change(const std::string& uri, std::shared_ptr<const std::string> text, std::shared_ptr<const TLineIndex> lines);
   void Close(const std::string& uri);
   // What the open documents cost together: each its text, its URI, its
-  // line index and 1 KiB for the rest of its record.
+  // line index, what its last check keeps (CheckCost) and 1 KiB for the
+  // rest of its record.
   std::size_t OpenCost() const { return OpenCost_; }
+  // What the natives files read from disk and kept cost: their texts and
+  // line indexes. A natives file is read only where it fits in what
+  // MaxOpenCost leaves beside OpenCost and this.
+  std::size_t CachedCost() const { return CachedCost_; }
+  // Counts what the document's last check keeps, in place of what it
+  // counted before.
+  void Recount(TOpenDocument& document);
   // The most OpenCost may be (tests make it smaller).
   std::size_t MaxOpenCost = MaxOpenDocumentsCost;
 
   // The natives files a document is checked after, in order; `problems`
   // collects those that cannot be read.
   std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
-  // The natives list of a script kind: the settings, else what was found.
-  const std::vector<std::string>& NativesList(TScriptKind kind);
+  // The natives list of a script kind: the settings (of the folder that
+  // holds `path`, when it has its own), else what was found.
+  const std::vector<std::string>& NativesList(TScriptKind kind, const std::string& path = {});
+  // The settings a file is checked under: those of the workspace folder that
+  // holds it when the client gave that folder its own, else the workspace's;
+  // `folder` gets the folder its relative paths are taken from.
+  const TSettings& SettingsFor(const std::string& path, std::string& folder) const;
   // Forgets what was found (natives, the project file), so the next check
   // looks again.
   void ForgetDiscovery() {
@@ -122,8 +155,10 @@ class TWorkspace {
  private:
   void Discover();
   TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
+  void Forget(const std::string& path);
 
   std::size_t OpenCost_ = 0;
+  std::size_t CachedCost_ = 0;
   bool Discovered_ = false;
   bool ProjectRead_ = false;
   std::optional<TProjectFile> Project_;

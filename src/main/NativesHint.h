@@ -27,10 +27,11 @@ class TUndeclaredWatch : public TCheckSink {
   bool Saw_ = false;
 };
 
-// The line (with its line break): for a map script or an AI script (by its
-// name), for the classic command line or a project.
-std::string NativesHint(std::string_view script, bool project);
+// The line's text (after "vorlane: ", without the line break): for a map
+// script or an AI script (by its name), for the classic command line or a
+// project, in the language given.
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language = English());
 
-// Writes the line on standard error (once per process: later calls do
-// nothing).
-void ShowNativesHint(std::string_view script, bool project);
+// Writes the line on standard error as ErrorLines.h shows it (once per
+// process: later calls do nothing).
+void ShowNativesHint(std::string_view script, bool project, const TLanguage& language = English());

@@ -50,8 +50,8 @@ class TSilentSink : public TCheckSink {
 // A writer of fragments: the format's writer, writing into memory.
 class TFragmentWriter {
  public:
-  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules)
-      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules)) {}
+  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules, const TLanguage& language)
+      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules, language)) {}
   TReportWriter& Writer() { return *Writer_; }
   // What was written since the last call, taken.
   std::string Take() {
@@ -250,6 +250,17 @@ class TNativesState {
   bool HasNatives_ = false;
 };
 
+// The text of what is reported without being read: its failure.
+class TFailingSource final : public TInputSource {
+ public:
+  TFailingSource(std::string kind, std::string message) : Kind_(std::move(kind)), Message_(std::move(message)) {}
+  std::string Text() const override { Fail(Kind_, Message_); }
+
+ private:
+  std::string Kind_;
+  std::string Message_;
+};
+
 // What a script is checked as: a file, or a map's script, and before it, for
 // a map that carries natives of its own, the natives checked for it: the
 // map's in place of the files of the same name in its kind's list (with the
@@ -262,13 +273,13 @@ struct TScriptInputs {
   std::size_t NativesKept = SIZE_MAX;  // SIZE_MAX: every natives file of the kind, as for any script
 };
 
-TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives) {
+TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives, TMapWatcher* watcher) {
   TScriptInputs script;
-  script.Expanded = ExpandMapInputs({name});
+  script.Expanded = ExpandMapInputs({name}, watcher);
   if (script.Expanded.Inputs.size() == 1) return script;  // no natives of its own
   std::vector<std::string> files = natives;
   files.push_back(name);
-  script.Expanded = ExpandMapInputs(files);
+  script.Expanded = ExpandMapInputs(files, watcher);
   std::vector<TCheckInput>& inputs = script.Expanded.Inputs;
   std::size_t kept = 0;
   while (kept < natives.size() && !inputs[kept].Source && inputs[kept].Name == natives[kept]) ++kept;
@@ -309,7 +320,7 @@ class TFragmentJoiner {
     Totals_.Lines += fragment.Lines;
     if (fragment.Event) Status_ = fragment.Event;
     if (fragment.NativesHint && Next_ >= NativesCount_)
-      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true);
+      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true, *Settings_.Language);
   }
 
   TReportWriter& Writer_;
@@ -339,7 +350,18 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
   while (std::optional<std::size_t> script = next()) {
     const TProjectScript& entry = settings.Scripts[*script];
     const int kind = KindIndex(entry.Kind);
-    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind));
+    if (!entry.FailureKind.empty()) {
+      // Reported without being read.
+      natives.Enter(kind);
+      const TFailingSource source(entry.FailureKind, entry.FailureMessage);
+      TCheckInput input{entry.Name};
+      input.Source = &source;
+      TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, settings.Rules);
+      fragment.NativesHint = false;
+      done(*script, std::move(fragment));
+      continue;
+    }
+    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
     if (inputs.NativesKept == SIZE_MAX)
       natives.Enter(kind);
     else
@@ -416,9 +438,9 @@ constexpr std::size_t MaxThreads = 64;
 unsigned CpuCount() { return ProcessorCount(); }
 
 int RunProject(const TProjectRunSettings& settings, TOutput& out) {
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
-  TFragmentWriter fragments(settings.Format, settings.Rules);
+  TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
   TNativesState natives(settings, checker);
   const std::size_t nativesCount = natives.ReportCount();
   TFragmentJoiner joiner(*writer, settings, nativesCount);
@@ -434,7 +456,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
       try {
         TChecker own;
         TNativesState ownNatives(settings, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules);
+        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
         CheckScripts(
             settings, ownNatives, ownFragments, [&] { return queue.Next(); },
             [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });

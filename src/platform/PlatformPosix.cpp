@@ -10,8 +10,10 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <new>
 
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -60,6 +62,47 @@ bool ReadFileAt(std::FILE* file, std::uint64_t offset, char* out, std::size_t co
 bool IsRegularFile(const char* name) {
   struct stat status;
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
+  // readdir, not the standard library's iterator: that one is noexcept yet
+  // allocates, so running out of memory in it would end the process.
+  entries.clear();
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) {
+    error = errno ? errno : ENOENT;
+    return TListResult::CannotOpen;
+  }
+  struct TCloser {
+    DIR* Listing;
+    ~TCloser() { closedir(Listing); }
+  } closer{listing};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) {
+      if (errno == 0) return TListResult::Listed;
+      error = errno;
+      return TListResult::CannotRead;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TFolderEntry made{folder / entry->d_name, TEntryKind::Other, 0};
+    // Looked up by its path, as the standard library's entries are: an entry
+    // whose path is too long to look up is Unknown.
+    struct stat status;
+    if (lstat(made.Path.c_str(), &status) != 0) {
+      made.Kind = TEntryKind::Unknown;
+      made.Error = errno;
+    } else if (S_ISREG(status.st_mode)) {
+      made.Kind = TEntryKind::Regular;
+    } else if (S_ISDIR(status.st_mode)) {
+      made.Kind = TEntryKind::Folder;
+    } else if (S_ISLNK(status.st_mode)) {
+      made.Kind = TEntryKind::Link;
+    }
+    entries.push_back(std::move(made));
+  }
 }
 
 void ClearSystemError() { errno = 0; }
@@ -232,6 +275,13 @@ void UnmapFileText(const char* text, std::size_t) {
       entry.Start = nullptr;
       return;
     }
+}
+
+unsigned ConsoleCodePage() { return 0; }
+
+void WriteConsoleHint(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 unsigned ProcessorCount() {

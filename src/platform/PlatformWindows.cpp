@@ -45,16 +45,67 @@ std::wstring FullWidePath(const std::wstring& name) {
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// Where the last part of a name starts (after its last '\\', '/' or drive
+// colon).
+std::size_t LastPartStart(const std::wstring& name) {
+  const std::size_t separator = name.find_last_of(L"\\/:");
+  return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+// Whether Windows takes a file name (one part of a path) for a device
+// wherever it stands: its part before the first dot, trailing blanks aside,
+// is CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 (also with the
+// superscript digits 1, 2, 3), CONIN$ or CONOUT$, in any case: "nul.j" and
+// "dir\\aux.j" name devices.
+bool IsDeviceName(std::wstring part) {
+  part = part.substr(0, part.find(L'.'));
+  while (!part.empty() && part.back() == L' ') part.pop_back();
+  for (wchar_t& c : part) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  if (part == L"CON" || part == L"PRN" || part == L"AUX" || part == L"NUL" || part == L"CONIN$" || part == L"CONOUT$")
+    return true;
+  if (part.size() != 4 || (part.compare(0, 3, L"COM") != 0 && part.compare(0, 3, L"LPT") != 0)) return false;
+  const wchar_t digit = part[3];
+  return (digit >= L'0' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// Whether the name is a file whose last part Windows would take for a
+// device: any such name but the device's own name typed alone ("NUL",
+// "con"), which means the device.
+bool IsFileWithDeviceName(const std::wstring& name) {
+  const std::size_t start = LastPartStart(name);
+  if (!IsDeviceName(name.substr(start))) return false;
+  return start > 0 || name.find(L'.') != std::wstring::npos;
+}
+
+// The full path of such a file: its folder's full path and its last part,
+// which GetFullPathNameW would turn into the device's.
+std::wstring FullPathOfDeviceNamed(const std::wstring& name) {
+  const std::size_t start = LastPartStart(name);
+  std::wstring folder = FullWidePath(start == 0 ? L"." : name.substr(0, start));
+  if (folder.empty()) return std::wstring();
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder + name.substr(start);
+}
+
+std::wstring LongForm(const std::wstring& full) {
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // The name to open: as typed, unless its full path is too long for the
-// classic limit of 260 characters; then the full path in the "\\?\" form,
-// which has no such limit.
+// classic limit of 260 characters, or its last part is one Windows takes
+// for a device ("nul.j"); then the full path in the "\\?\" form, which has
+// no such limit and opens the file of that name, never a device.
 std::wstring NameToOpen(const std::wstring& name) {
   if (StartsWith(name, L"\\\\?\\")) return name;
+  if (IsFileWithDeviceName(name)) {
+    std::wstring full = FullPathOfDeviceNamed(name);
+    return full.empty() ? name : LongForm(full);
+  }
   std::wstring full = FullWidePath(name);
   if (full.size() < MAX_PATH) return name;
   if (StartsWith(full, L"\\\\.\\")) return name;  // a device
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return LongForm(full);
 }
 
 void ShowMessageBox(const char* caption, const char* text) {
@@ -135,6 +186,35 @@ bool IsRegularFile(const char* name) {
   return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
+  entries.clear();
+  WIN32_FIND_DATAW found;
+  const std::filesystem::path pattern = folder / L"*";
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    // Nothing at all, not even ".": an empty drive's root.
+    if (error == ERROR_FILE_NOT_FOUND) return TListResult::Listed;
+    return TListResult::CannotOpen;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    TEntryKind kind = TEntryKind::Regular;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      kind = TEntryKind::Link;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      kind = TEntryKind::Folder;
+    else if (attributes & FILE_ATTRIBUTE_DEVICE)
+      kind = TEntryKind::Other;
+    entries.push_back({folder / name, kind, 0});
+  } while (FindNextFileW(search, &found));
+  error = static_cast<int>(GetLastError());
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? TListResult::Listed : TListResult::CannotRead;
+}
+
 void ClearSystemError() {
   errno = 0;
   _doserrno = 0;
@@ -162,7 +242,8 @@ std::string SystemErrorText(int error) {
 }
 
 std::string FullPath(const char* name) {
-  std::wstring full = FullWidePath(Widen(name));
+  const std::wstring wide = Widen(name);
+  std::wstring full = IsFileWithDeviceName(wide) ? FullPathOfDeviceNamed(wide) : FullWidePath(wide);
   return full.empty() ? std::string(name) : Narrow(full);
 }
 
@@ -196,6 +277,33 @@ bool StandardInputPending() {
   DWORD available = 0;
   if (GetFileType(input) != FILE_TYPE_PIPE) return false;
   return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available > 0;
+}
+
+namespace {
+
+// Whether a standard handle is a console (a pipe or a file is not).
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+unsigned ConsoleCodePage() {
+  if (!IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && !IsConsole(GetStdHandle(STD_ERROR_HANDLE))) return 0;
+  return GetConsoleOutputCP();
+}
+
+void WriteConsoleHint(const std::string& line) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    const std::wstring wide = Widen((line + "\n").c_str());
+    DWORD written = 0;
+    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 unsigned ProcessorCount() {

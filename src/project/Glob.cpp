@@ -1,8 +1,6 @@
 #include "project/Glob.h"
 
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -28,36 +26,52 @@ bool SegmentMatches(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::vector<std::string_view> Segments(std::string_view text) {
-  std::vector<std::string_view> segments;
-  for (;;) {
-    const std::size_t slash = text.find('/');
-    segments.push_back(text.substr(0, slash));
-    if (slash == std::string_view::npos) return segments;
-    text.remove_prefix(slash + 1);
+// A place in a text of segments: where the current segment starts (npos
+// once past the last one).
+struct TCursor {
+  std::string_view Text;
+  std::size_t At = 0;
+  bool Done() const { return At == std::string_view::npos; }
+  std::string_view Segment() const {
+    const std::size_t slash = Text.find('/', At);
+    return Text.substr(At, slash == std::string_view::npos ? std::string_view::npos : slash - At);
   }
-}
+  void Next() {
+    const std::size_t slash = Text.find('/', At);
+    At = slash == std::string_view::npos ? std::string_view::npos : slash + 1;
+  }
+};
 
 }  // namespace
 
-// Segment by segment, from the end: matches[j] says whether the pattern's
-// segments from i on match the path's from j on. Quadratic at worst, never
-// exponential, whatever the number of "**".
+// Segment by segment, "**" as the segments' "*": the pattern's segments are
+// matched in turn, and on a mismatch the last "**" takes one more of the
+// path's segments. Nothing is allocated; the cost is the pattern's length
+// times the path's depth at worst (each bounded: MaxGlobPatternSize), and
+// one pass over both for the patterns projects write.
 bool GlobMatches(std::string_view pattern, std::string_view path) {
-  const std::vector<std::string_view> p = Segments(pattern), s = Segments(path);
-  std::vector<char> matches(s.size() + 1, 0), next(s.size() + 1, 0);
-  next[s.size()] = 1;  // no pattern left matches no path left
-  for (std::size_t i = p.size(); i-- > 0;) {
-    matches.assign(s.size() + 1, 0);
-    for (std::size_t j = s.size() + 1; j-- > 0;) {
-      if (p[i] == "**")
-        matches[j] = next[j] || (j < s.size() && matches[j + 1]);
-      else
-        matches[j] = j < s.size() && SegmentMatches(p[i], s[j]) && next[j + 1];
+  TCursor p{pattern}, s{path};
+  TCursor starP{pattern, std::string_view::npos}, starS{path};
+  while (!s.Done()) {
+    if (!p.Done() && p.Segment() == "**") {
+      starP = p;
+      p.Next();
+      starS = s;
+      continue;
     }
-    std::swap(matches, next);
+    if (!p.Done() && SegmentMatches(p.Segment(), s.Segment())) {
+      p.Next();
+      s.Next();
+      continue;
+    }
+    if (starP.Done()) return false;
+    p = starP;
+    p.Next();
+    starS.Next();
+    s = starS;
   }
-  return next[0];
+  while (!p.Done() && p.Segment() == "**") p.Next();
+  return p.Done();
 }
 
 bool IsGlobPattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

@@ -5,7 +5,12 @@
 // everything under natives/. Paths and patterns use "/" between segments.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+// The longest pattern a project file may hold: a path pattern is a few
+// dozen bytes, and matching costs up to its length times a path's depth.
+inline constexpr std::size_t MaxGlobPatternSize = 1024;
 
 bool GlobMatches(std::string_view pattern, std::string_view path);
 

@@ -40,16 +40,18 @@ void PutPercentEscaped(TPut&& put, std::string_view text, std::string_view speci
 // --- GitHub workflow commands -----------------------------------------------
 // "::error PROPERTIES::MESSAGE": the runner reads '%', CR and LF escaped in
 // the message, and also ':' and ',' in property values (which end at ','
-// and, with all of them, at "::").
+// and, with all of them, at "::"). Both show control bytes in their visible
+// form first, as every other format does, so no CR or LF is left to escape
+// and no terminal escape reaches the log.
 
 template <typename TPut>
 void PutGithubData(TPut&& put, std::string_view text) {
-  PutPercentEscaped(put, text, std::string_view("%\r\n"));
+  PutVisible([&put](std::string_view piece) { PutPercentEscaped(put, piece, std::string_view("%")); }, text);
 }
 
 template <typename TPut>
 void PutGithubProperty(TPut&& put, std::string_view text) {
-  PutPercentEscaped(put, text, std::string_view("%\r\n:,"));
+  PutVisible([&put](std::string_view piece) { PutPercentEscaped(put, piece, std::string_view("%:,")); }, text);
 }
 
 // Whether a plain line holding `text` could be read as a command by the
