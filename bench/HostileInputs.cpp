@@ -93,6 +93,8 @@ std::string LongLocalFunctionText(std::size_t bytes) {
   while (text.size() < bytes) text += body;
   text += "endfunction\nfunction init takes nothing returns nothing\nset LP = GetLocalPlayer()\nendfunction\n";
   return text;
+}
+
 std::string FileSuppressionsText(std::size_t bytes) {
   return Repeat("$ // vorlane: ignore-file[invalid-octal]\n", bytes);
 }
