@@ -33,11 +33,12 @@ enum TErrorKind : std::uint8_t {
   ekUninitGlobal, ekSleepInCallback, ekFilterReturn, ekInitUnsafeNative,
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
-  ekUnreachableCode, ekEmptyBlock,
+  ekUnreachableCode, ekEmptyBlock, ekLocalDesync, ekHandleLeak,
+  ekLocalNotNulled,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekEmptyBlock + 1;
+inline constexpr int DiagnosticKindCount = ekLocalNotNulled + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.
