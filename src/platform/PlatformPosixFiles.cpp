@@ -1,12 +1,13 @@
-// Files, folders and error texts on POSIX systems, and in the WebAssembly
-// build, whose C library reads the files of the host it runs on through the
-// same calls (PlatformWasm.cpp says how).
+// Files, folders, full paths and the console on POSIX systems, and in the
+// WebAssembly build, whose C library reads the files of the host it runs on
+// through the same calls (PlatformWasm.cpp says how).
 #ifndef _WIN32
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -110,6 +111,14 @@ std::string FullPath(const char* name) {
   std::error_code error;
   auto path = std::filesystem::absolute(name, error);
   return error ? std::string(name) : path.lexically_normal().string();
+}
+
+// Terminals take UTF-8: there is no code page, and a line is its bytes.
+unsigned ConsoleCodePage() { return 0; }
+
+void WriteConsoleHint(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 #endif

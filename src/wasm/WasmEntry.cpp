@@ -15,6 +15,7 @@
 #include "check/Checker.h"
 #include "documents/DiagnosticCodes.h"
 #include "documents/Failure.h"
+#include "documents/Language.h"
 #include "documents/Output.h"
 #include "documents/RuleDocs.h"
 #include "main/Driver.h"
@@ -25,6 +26,9 @@
 #include "types/Arena.h"
 
 namespace {
+
+// The language of the texts: --lang's, else English.
+const TLanguage& LanguageOf(const TOptions& options) { return options.Language ? *options.Language : English(); }
 
 // Answers of the session entries besides an exit status (0, 1, 255).
 constexpr int UnusableOptions = -2;  // the options are no check's: Output says why
@@ -49,7 +53,7 @@ class TSession {
     Rules_ = options.Rules;
     Output.clear();
     TOutput out(Output);
-    auto writer = NewReportWriter(options.Format, out, Rules_);
+    auto writer = NewReportWriter(options.Format, out, Rules_, LanguageOf(options));
     Checker_.BeginCheckRun();
     Begun_ = true;
     TRunTotals totals;
@@ -72,7 +76,7 @@ class TSession {
     if (!Begun_) SetNatives(options, {}, {});
     Output.clear();
     TOutput out(Output);
-    auto writer = NewReportWriter(options.Format, out, options.Rules);
+    auto writer = NewReportWriter(options.Format, out, options.Rules, LanguageOf(options));
     TRunTotals totals;
     TFileReport report = Checker_.CheckNextInput({name, &text}, *writer, options.Rules);
     const bool failed = report.Failure != nullptr;
@@ -129,7 +133,8 @@ bool SessionOptions(int argc, const char* const* argv, TOptions& options, std::s
   return error.empty();
 }
 
-std::string RulesJson() {
+// The rules as JSON, their summaries in the language given.
+std::string RulesJson(const TLanguage& language) {
   nlohmann::ordered_json rules = nlohmann::ordered_json::array();
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
@@ -141,7 +146,7 @@ std::string RulesJson() {
                      {"severity", info.Natural == TSeverity::Warning ? "warning" : "error"},
                      {"optIn", info.OptIn},
                      {"profiles", profiles},
-                     {"summary", info.Description}});
+                     {"summary", language.Rule(static_cast<TErrorKind>(kind)).Description}});
   }
   return JsonText(rules);
 }
@@ -225,19 +230,27 @@ int vorlane_options(int argc, char** argv) {
 const char* vorlane_session_output(TSession* session) { return session->Output.data(); }
 std::size_t vorlane_session_output_size(TSession* session) { return session->Output.size(); }
 
-// The rules as a JSON array, or a rule's explanation; read with vorlane_text.
-int vorlane_rules() {
+// The rules as a JSON array, or a rule's explanation (empty for an unknown
+// rule), in the language of the options (argv as the command line's after
+// the program's name); read with vorlane_text.
+int vorlane_rules(int argc, char** argv) {
   try {
-    LastText = RulesJson();
+    TOptions options;
+    LastText.clear();
+    if (!SessionOptions(argc, argv, options, LastText)) return UnusableOptions;
+    LastText = RulesJson(LanguageOf(options));
     return 0;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
 }
 
-int vorlane_explain(const char* rule) {
+int vorlane_explain(int argc, char** argv, const char* rule) {
   try {
-    LastText = ExplainText(rule);
+    TOptions options;
+    LastText.clear();
+    if (!SessionOptions(argc, argv, options, LastText)) return UnusableOptions;
+    LastText = ExplainText(rule, LanguageOf(options));
     return 0;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;

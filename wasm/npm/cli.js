@@ -64,7 +64,7 @@ function readStandardInput(FS) {
 }
 
 async function main() {
-  const module = await startModule();
+  const module = await startModule({ environment: process.env });
   const { FS, NODEFS } = module.module;
   if (process.platform === 'win32') {
     process.stderr.write('vorlane: the package\'s command line reads the files of POSIX systems; on Windows use vorlane.exe\n');

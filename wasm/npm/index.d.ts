@@ -21,7 +21,7 @@ export interface CheckOptions {
   error?: string | string[];
   warn?: string | string[];
   warningsAsErrors?: boolean;
-  /** The messages' language, where the command line has --lang. */
+  /** The language of the messages: --lang ('en', 'zh-CN'). */
   lang?: string;
   [option: string]: unknown;
 }
@@ -87,11 +87,11 @@ export interface ModuleOptions {
 /** Checks files in order, as `vorlane [options] names...` does. */
 export function check(files: InputFile[], options?: CheckOptions): Promise<CheckResult>;
 
-/** The rules, as `vorlane --rules` lists them. */
-export function rules(): Promise<Rule[]>;
+/** The rules, as `vorlane --rules` lists them; `lang` chooses the summaries' language. */
+export function rules(options?: { lang?: string }): Promise<Rule[]>;
 
-/** What `vorlane --explain RULE` prints; a RangeError for an unknown rule. */
-export function explain(rule: string): Promise<string>;
+/** What `vorlane --explain RULE` prints (in `lang`'s language); a RangeError for an unknown rule. */
+export function explain(rule: string, options?: { lang?: string }): Promise<string>;
 
 /** The options object's command-line arguments. */
 export function optionArguments(options: CheckOptions): string[];

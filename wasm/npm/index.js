@@ -113,20 +113,28 @@ async function check(files, options = {}) {
   return checkFilesIn(await sharedModule(), files, options);
 }
 
-// The rules: [{name, severity, optIn, profiles, summary}].
-async function rules() {
-  const module = await sharedModule();
-  const { answer } = module.run((m) => m._vorlane_rules());
+function textAnswer(module, answer) {
+  if (answer === UnusableOptions) throw new TypeError(module.lastText());
   if (answer !== 0) throw new RangeError('out of memory');
-  return JSON.parse(module.lastText());
+  return module.lastText();
 }
 
-// What `vorlane --explain RULE` prints.
-async function explain(rule) {
+// The rules: [{name, severity, optIn, profiles, summary}]; `options.lang`
+// chooses the summaries' language.
+async function rules(options = {}) {
   const module = await sharedModule();
-  const { answer } = module.run((m) => module.withBytes([String(rule)], ([name]) => m._vorlane_explain(name.pointer)));
-  if (answer !== 0) throw new RangeError('out of memory');
-  const text = module.lastText();
+  const args = optionArguments(options);
+  const { answer } = module.run((m) => module.withArguments(args, (argc, argv) => m._vorlane_rules(argc, argv)));
+  return JSON.parse(textAnswer(module, answer));
+}
+
+// What `vorlane --explain RULE` prints (in `options.lang`'s language).
+async function explain(rule, options = {}) {
+  const module = await sharedModule();
+  const args = optionArguments(options);
+  const { answer } = module.run((m) => module.withArguments(args, (argc, argv) =>
+    module.withBytes([String(rule)], ([name]) => m._vorlane_explain(argc, argv, name.pointer))));
+  const text = textAnswer(module, answer);
   if (text === '') throw new RangeError(`unknown rule '${rule}'`);
   return text;
 }

@@ -40,7 +40,9 @@ function nodeWasmBinary() {
 
 // Starts a module. `options.memoryLimit`: the most memory its checks may
 // take, in bytes (at least 32 MiB; 2 GiB at most and by default);
-// `options.wasmBinary` or `options.locateFile` say where the .wasm is.
+// `options.wasmBinary` or `options.locateFile` say where the .wasm is;
+// `options.environment`: the variables the module's program sees (none of
+// the host's by default).
 async function startModule(options = {}) {
   const limit = options.memoryLimit === undefined ? MaximumBytes : Number(options.memoryLimit);
   if (!Number.isFinite(limit) || limit < InitialBytes || limit > MaximumBytes)
@@ -54,6 +56,8 @@ async function startModule(options = {}) {
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
   else if (isNode && !options.locateFile) settings.wasmBinary = nodeWasmBinary();
   if (options.locateFile) settings.locateFile = options.locateFile;
+  if (options.environment)
+    settings.preRun = [(module) => Object.assign(module.ENV, options.environment)];
   const module = await createVorlaneModule(settings);
   // Standard output and error: every write the C library makes, as it is.
   for (const fd of [1, 2]) {

@@ -20,6 +20,17 @@ const examples = path.join(repo, 'examples');
 const natives = { name: 'natives.j', text: fs.readFileSync(path.join(examples, 'natives.j'), 'utf8') };
 const demo = { name: 'demo.j', text: fs.readFileSync(path.join(examples, 'demo.j'), 'utf8') };
 
+// A folder of the examples and the test's own scripts.
+let copied = null;
+function examplesCopy() {
+  if (!copied) {
+    copied = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'vorlane-library-'));
+    for (const name of fs.readdirSync(examples)) fs.copyFileSync(path.join(examples, name), path.join(copied, name));
+    process.on('exit', () => fs.rmSync(copied, { recursive: true, force: true }));
+  }
+  return copied;
+}
+
 // The package's command line on files on disk.
 function cli(args, cwd) {
   const result = spawnSync(process.execPath, [path.join(npm, 'cli.js'), ...args], { cwd, encoding: 'utf8' });
@@ -67,6 +78,16 @@ test('options: the command line\'s, passed through; unknown ones are refused', a
   for (const [options, args] of cases) assert.deepStrictEqual(vorlane.optionArguments(options), args);
   const ignored = await vorlane.check([natives, faulty], { ignore: 'type-mismatch' });
   assert.strictEqual(ignored.status, 0);
+  // The language of the messages, as --lang gives it.
+  fs.writeFileSync(path.join(examplesCopy(), 'faulty.j'), faulty.text);
+  const chinese = await vorlane.check([natives, faulty], { lang: 'zh-CN', format: 'text' });
+  assert.strictEqual(chinese.output, cli(['--lang=zh-CN', 'natives.j', 'faulty.j'], examplesCopy()).stdout);
+  assert.notStrictEqual(chinese.output, (await vorlane.check([natives, faulty], { format: 'text' })).output);
+  const checker = await vorlane.createChecker({ natives: [natives], lang: 'zh-CN', format: 'text' });
+  assert.ok(chinese.output.includes(checker.check(faulty).output.split('\n')[0]));
+  await assert.rejects(vorlane.check([natives], { lang: 'xx' }), TypeError);
+  const summaries = (await vorlane.rules({ lang: 'zh-CN' })).map((rule) => rule.summary);
+  assert.notDeepStrictEqual(summaries, (await vorlane.rules()).map((rule) => rule.summary));
   await assert.rejects(vorlane.check([natives], { format: 'yaml' }), TypeError);
   await assert.rejects(vorlane.check([natives], { noSuchOption: true }), /unknown option '--no-such-option'/);
   await assert.rejects(vorlane.check([{ name: '../x.j', text: '' }]), TypeError);
