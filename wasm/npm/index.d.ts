@@ -84,8 +84,12 @@ export interface ModuleOptions {
   locateFile?: (file: string, scriptDirectory: string) => string;
 }
 
-/** Checks files in order, as `vorlane [options] names...` does. */
-export function check(files: InputFile[], options?: CheckOptions): Promise<CheckResult>;
+/**
+ * Checks files in order, as `vorlane [options] names...` does; with
+ * `project: true` the files are a project's (its vorlane.toml among them),
+ * checked as `vorlane check` checks its folder.
+ */
+export function check(files: InputFile[], options?: CheckOptions & { project?: boolean }): Promise<CheckResult>;
 
 /** The rules, as `vorlane --rules` lists them; `lang` chooses the summaries' language. */
 export function rules(options?: { lang?: string }): Promise<Rule[]>;

@@ -15,7 +15,8 @@ const ModuleOptions = new Set(['memoryLimit', 'wasmBinary', 'locateFile']);
 function optionArguments(options) {
   const args = [];
   for (const [key, value] of Object.entries(options || {})) {
-    if (ModuleOptions.has(key) || key === 'natives' || value === undefined || value === null || value === false)
+    if (ModuleOptions.has(key) || key === 'natives' || key === 'project' || value === undefined || value === null ||
+        value === false)
       continue;
     const name = '--' + key.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase());
     if (value === true) args.push(name);
@@ -86,8 +87,10 @@ function checkFilesIn(module, files, options) {
       names.push(file.name);
     }
     FS.chdir(InputFolder);
+    // A project: its vorlane.toml among the files says what to check.
+    const command = options.project ? ['check', ...args] : [...args, '--', ...names];
     const { answer, stdout, stderr } = module.run((m) =>
-      module.withArguments([...args, '--', ...names], (argc, argv) => m._vorlane_main(argc, argv)));
+      module.withArguments(command, (argc, argv) => m._vorlane_main(argc, argv)));
     return result(answer, stdout, stderr, format);
   } finally {
     FS.chdir('/');
@@ -107,7 +110,9 @@ async function sharedModule() {
 // is {name, text}, the text a string (UTF-8) or bytes (a map archive, a
 // script in another encoding). The options are the command line's
 // (format: 'json' by default, profile, select, ignore, error, warn,
-// warningsAsErrors, ...). Answers {status, report, output, bytes, stderr}.
+// warningsAsErrors, lang, ...); with `project: true` the files are a
+// project's, checked as `vorlane check` checks its folder. Answers
+// {status, report, output, bytes, stderr}.
 async function check(files, options = {}) {
   if (!Array.isArray(files)) throw new TypeError('files must be an array of {name, text}');
   return checkFilesIn(await sharedModule(), files, options);

@@ -67,6 +67,24 @@ test('check() takes bytes: a map archive, a script that is not UTF-8, folders in
   assert.strictEqual(fromLibrary.output, cli(['--format=json', 'example.w3x'], maps).stdout);
 });
 
+test('check() of a project\'s files is `vorlane check` in its folder', async () => {
+  const project = path.join(repo, 'tests/projects/basic');
+  const files = [];
+  const walk = (folder) => {
+    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+      const full = path.join(folder, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else files.push({ name: path.relative(project, full).split(path.sep).join('/'), text: fs.readFileSync(full) });
+    }
+  };
+  walk(project);
+  const fromLibrary = await vorlane.check(files, { project: true, format: 'text' });
+  const fromCli = cli(['check'], project);
+  assert.strictEqual(fromLibrary.output, fromCli.stdout);
+  assert.strictEqual(fromLibrary.status, fromCli.status);
+  assert.ok(fromLibrary.output.split('\n').length > 5);
+});
+
 test('options: the command line\'s, passed through; unknown ones are refused', async () => {
   const cases = [
     [{ profile: 'game' }, ['--profile=game']],
