@@ -98,6 +98,19 @@ test('a #code= link shows its script\'s diagnostics', { skip: missing }, async (
   assert.match(text, /3:12 error: Unable to convert type 'unit' to type 'integer' \[type-mismatch\]/);
   assert.match(text, /1 error\(s\), 0 warning\(s\) in 4 lines/);
   assert.ok(await page.$('.cm-lintRange-error'), 'a squiggle under the fault');
+  // The grammar's colours: 'unit' where a type stands is coloured as
+  // 'integer' is, the variable 'u' and the keywords otherwise.
+  const colours = await page.evaluate(() => {
+    const colour = (line, text) => {
+      for (const span of document.querySelectorAll('.cm-line')[line].querySelectorAll('span'))
+        if (span.textContent === text) return getComputedStyle(span).color;
+      return getComputedStyle(document.querySelectorAll('.cm-line')[line]).color;
+    };
+    return { integer: colour(0, 'integer'), unit: colour(1, 'unit'), u: colour(2, 'u'), local: colour(1, 'local') };
+  });
+  assert.strictEqual(colours.unit, colours.integer);
+  assert.notStrictEqual(colours.u, colours.unit);
+  assert.notStrictEqual(colours.local, colours.unit);
   await page.screenshot({ path: path.join(shots, 'diagnostics.png') });
   assert.deepStrictEqual(errors, []);
   await page.close();
