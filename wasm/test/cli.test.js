@@ -147,3 +147,28 @@ test('map archives of every compression, whole and damaged', { skip }, async (t)
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The language server: one session (open a faulty script, hover, shut
+// down) through both, the same bytes back.
+test('the language server answers a session with the same bytes', { skip }, () => {
+  const frame = (message) => {
+    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+    return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]);
+  };
+  const uri = 'file:///session/a.j';
+  const session = Buffer.concat([
+    frame({ id: 1, method: 'initialize', params: { processId: null, rootUri: null, capabilities: {} } }),
+    frame({ method: 'initialized', params: {} }),
+    frame({ method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'jass', version: 1,
+      text: 'function f takes nothing returns integer\nreturn true\nendfunction\n' } } }),
+    frame({ id: 2, method: 'textDocument/hover', params: { textDocument: { uri }, position: { line: 0, character: 9 } } }),
+    frame({ id: 3, method: 'shutdown' }),
+    frame({ method: 'exit' }),
+  ]);
+  const runWith = (command, args) => spawnSync(command, args, { input: session, encoding: 'buffer', timeout: 60000 });
+  const expected = runWith(native, ['--lsp']);
+  const actual = runWith(process.execPath, [cli, '--lsp']);
+  assert.match(expected.stdout.toString(), /publishDiagnostics/);
+  assert.strictEqual(actual.stdout.toString('latin1'), expected.stdout.toString('latin1'));
+  assert.strictEqual(actual.status, expected.status);
+});

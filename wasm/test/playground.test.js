@@ -145,7 +145,7 @@ test('typing a fault into a 100 KB script shows it within 200 ms; the address fo
   await page.close();
 });
 
-test('pasted natives and the rules change what is reported', { skip: missing }, async () => {
+test('natives pasted or loaded from the disk, and the rules, change what is reported', { skip: missing }, async () => {
   const script = 'function f takes nothing returns nothing\n    call Foo()\nendfunction\n';
   const { page, errors } = await open(script);
   await page.waitForFunction(() => /undeclared-identifier/.test(document.getElementById('diagnostics').innerText));
@@ -153,6 +153,16 @@ test('pasted natives and the rules change what is reported', { skip: missing }, 
   await page.click('#natives-use-pasted');
   await page.waitForFunction(() => /^No problems/.test(document.getElementById('status').textContent));
   assert.match(await page.evaluate(() => document.getElementById('natives-list').innerText), /pasted\.j \(\d+ lines\): checked/);
+  // Natives from the disk: two files, in the order chosen.
+  await page.click('#natives-example');
+  await page.waitForFunction(() => /undeclared-identifier/.test(document.getElementById('diagnostics').innerText));
+  await page.setInputFiles('#natives-files', [
+    { name: 'common.j', mimeType: 'text/plain', buffer: Buffer.from(natives) },
+    { name: 'extra.j', mimeType: 'text/plain', buffer: Buffer.from('native Foo takes nothing returns nothing\n') },
+  ]);
+  await page.waitForFunction(() => /^No problems/.test(document.getElementById('status').textContent));
+  assert.match(await page.evaluate(() => document.getElementById('natives-list').innerText),
+               /common\.j \(\d+ lines\): checked\s+extra\.j \(1 lines\): checked/);
   // The examples' natives again, and the rule that reports the call off.
   await page.click('#natives-example');
   await page.waitForFunction(() => /undeclared-identifier/.test(document.getElementById('diagnostics').innerText));
