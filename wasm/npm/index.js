@@ -3,7 +3,7 @@
 // explain rules, and checkers that keep their natives checked between
 // checks of a script. README.md has examples.
 
-const { startModule, toBytes, decoder, UnusableOptions, OutOfMemory } = require('./module.js');
+const { startModule, toBytes, decoder, ModuleOutOfMemory, UnusableOptions, OutOfMemory } = require('./module.js');
 
 // Options that start a module rather than reach the command line.
 const ModuleOptions = new Set(['memoryLimit', 'wasmBinary', 'locateFile']);
@@ -170,7 +170,7 @@ class TChecker {
     const format = formatOf(this.options);
     const args = optionArguments({ ...this.options, format });
     const files = this.nativesFiles;
-    const { answer } = module.run((m) =>
+    const answer = this.guard(() => module.run((m) =>
       module.withArguments(args, (argc, argv) =>
         module.withBytes(files.map((f) => f.name), (names) =>
           module.withBytes(files.map((f) => f.text), (texts) =>
@@ -178,7 +178,7 @@ class TChecker {
               module.withArray(texts.map((t) => t.pointer), (textsArray) =>
                 module.withArray(texts.map((t) => t.length), (lengthsArray) =>
                   m._vorlane_session_natives(this.session, argc, argv, files.length, namesArray, textsArray,
-                    lengthsArray))))))));
+                    lengthsArray)))))))).answer);
     this.nativesReport = this.answer(answer, format);
     this.nativesKept = answer !== OutOfMemory;
     return this.nativesReport;
@@ -189,17 +189,33 @@ class TChecker {
   // were checked. Answers {status, report, output, bytes, stderr}.
   check(script, options = {}) {
     if (!script || typeof script.name !== 'string') throw new TypeError('the script is {name, text}');
-    if (!this.nativesKept) this.checkNatives();
+    const bytes = toBytes(script.text);
+    // Natives that ran out of memory are checked again; while they cannot
+    // be kept, no script is checked without them.
+    if (!this.nativesKept) {
+      const natives = this.checkNatives();
+      if (!this.nativesKept) return natives;
+    }
     const module = this.module;
     const merged = { ...this.options, ...options };
     const format = formatOf(merged);
     const args = optionArguments({ ...merged, format });
-    const { answer } = module.run((m) =>
+    const answer = this.guard(() => module.run((m) =>
       module.withArguments(args, (argc, argv) =>
-        module.withBytes([script.name, script.text], ([name, text]) =>
-          m._vorlane_session_check(this.session, argc, argv, name.pointer, text.pointer, text.length))));
+        module.withBytes([script.name, bytes], ([name, text]) =>
+          m._vorlane_session_check(this.session, argc, argv, name.pointer, text.pointer, text.length)))).answer);
     if (answer === OutOfMemory) this.nativesKept = false;
     return this.answer(answer, format);
+  }
+
+  // A text with no room in the module's memory is the out-of-memory answer.
+  guard(body) {
+    try {
+      return body();
+    } catch (error) {
+      if (error instanceof ModuleOutOfMemory) return OutOfMemory;
+      throw error;
+    }
   }
 
   answer(answer, format) {

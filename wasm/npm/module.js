@@ -18,6 +18,14 @@ const MaximumBytes = 2 * 1024 * 1024 * 1024;
 const UnusableOptions = -2;
 const OutOfMemory = -3;
 
+// The module's memory had no room for what was to be put into it: the
+// module is unharmed (its allocator said no).
+class ModuleOutOfMemory extends RangeError {
+  constructor() {
+    super('out of memory');
+  }
+}
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8');
 
@@ -93,6 +101,7 @@ class TModule {
       const answer = body(this.module);
       return { answer, stdout: out.bytes(), stderr: err.bytes() };
     } catch (error) {
+      if (error instanceof ModuleOutOfMemory) throw error;
       this.broken = String(error && error.message ? error.message : error);
       throw new Error(`the checker stopped: ${this.broken}`);
     } finally {
@@ -110,7 +119,7 @@ class TModule {
       for (const text of texts) {
         const bytes = toBytes(text);
         const pointer = m._malloc(bytes.length + 1);
-        if (!pointer) throw new RangeError('out of memory');
+        if (!pointer) throw new ModuleOutOfMemory();
         m.HEAPU8.set(bytes, pointer);
         m.HEAPU8[pointer + bytes.length] = 0;
         pointers.push({ pointer, length: bytes.length });
@@ -125,7 +134,7 @@ class TModule {
   withArray(values, body) {
     const m = this.module;
     const array = m._malloc(Math.max(values.length, 1) * 4);
-    if (!array) throw new RangeError('out of memory');
+    if (!array) throw new ModuleOutOfMemory();
     try {
       for (let i = 0; i < values.length; ++i) m.HEAPU32[(array >> 2) + i] = values[i];
       return body(array);
@@ -172,4 +181,4 @@ class TCollector {
   }
 }
 
-module.exports = { startModule, toBytes, decoder, isNode, UnusableOptions, OutOfMemory, MaximumBytes };
+module.exports = { startModule, toBytes, decoder, isNode, ModuleOutOfMemory, UnusableOptions, OutOfMemory, MaximumBytes };

@@ -182,6 +182,14 @@ test('the memory limit is running out of memory: that check fails, the next ones
   assert.strictEqual(result.report.files[0].failure.kind, 'EOutOfMemory');
   assert.strictEqual(checker.check(demo).status, 0);
   assert.strictEqual(checker.check(faulty).status, 1);
+  // A script with no room even to be put into the checker's memory.
+  const huge = checker.check({ name: 'huge.j', text: new Uint8Array(40 << 20) });
+  assert.deepStrictEqual([huge.status, huge.stderr], [255, 'Vorlane: EOutOfMemory: Out of memory\n']);
+  assert.ok(!checker.broken);
+  assert.strictEqual(checker.check(faulty).report.files[0].errors, 1);
+  // A text that is no text is refused, the checker left as it was.
+  assert.throws(() => checker.check({ name: 'x.j', text: 42 }), TypeError);
+  assert.strictEqual(checker.check(demo).status, 0);
 });
 
 // Nested calls at the deepest nesting allowed, checked on a thread whose
