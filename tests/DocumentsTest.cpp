@@ -382,8 +382,12 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {58, subject(&X), "Parameter 'x' is never read"},
       {59, none, "Unreachable code after 'return'"},
       {60, [](TParseError& e) { e.Param1 = ttLoop; }, "Empty 'loop' block"},
-      {61, none, "Unknown Error"},
-      {62, subject(&X), "Unknown Error"},
+      {61, [](TParseError& e) { e.Param2 = 31; e.Text = "1.32"; e.Detail = "1.26"; },
+       "war3map.w3i has format 31, which the game reads from patch 1.32 on, not patch 1.26"},
+      {61, [](TParseError& e) { e.Param1 = 1; e.Text = "1.32.8.15801"; e.Detail = "1.32.6"; },
+       "The map was saved for game version 1.32.8.15801, newer than patch 1.32.6"},
+      {62, none, "Unknown Error"},
+      {63, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {

@@ -34,10 +34,12 @@ enum TErrorKind : std::uint8_t {
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
   ekUnreachableCode, ekEmptyBlock,
+  // A project's targets.
+  ekMapTooNew,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekEmptyBlock + 1;
+inline constexpr int DiagnosticKindCount = ekMapTooNew + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.
@@ -136,6 +138,12 @@ struct TDiagnosticKindInfo;
 std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error);
 
 class TOutput;
+
+// One diagnostic's line in the text format, without its line break:
+// "NAME:LINE: MESSAGE", a warning "NAME:LINE: warning: MESSAGE [RULE]"
+// (`name` as it is to be shown).
+std::string DiagnosticLine(std::string_view name, std::uint64_t line, TSeverity severity, TErrorKind kind,
+                           std::string_view message);
 
 // Writes the document's diagnostics, one line each, adding the number of
 // lines to the counter.

@@ -1,5 +1,6 @@
 #include "main/Driver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -127,6 +128,58 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
   return names;
 }
 
+// The targets the command line picks (--target), or every one of the
+// project's; answers false with a message for a name the project has not.
+bool PickTargets(const TOptions& options, const TProjectFile& project, std::vector<const TProjectTarget*>& picked,
+                 std::string& error) {
+  if (options.Targets.empty()) {
+    for (const TProjectTarget& target : project.Targets) picked.push_back(&target);
+    return true;
+  }
+  for (const TProjectTarget& target : project.Targets)
+    if (std::find(options.Targets.begin(), options.Targets.end(), target.Name) != options.Targets.end())
+      picked.push_back(&target);
+  for (const std::string& name : options.Targets) {
+    auto named = [&](const TProjectTarget& target) { return target.Name == name; };
+    if (std::any_of(project.Targets.begin(), project.Targets.end(), named)) continue;
+    std::string known;
+    for (const TProjectTarget& target : project.Targets) known += (known.empty() ? "" : ", ") + target.Name;
+    error = "unknown target '" + name + "'; " +
+            (known.empty() ? Utf8Of(project.Path.filename()) + " has no targets ([targets.NAME])"
+                           : "the targets of " + Utf8Of(project.Path.filename()) + " are " + known);
+    return false;
+  }
+  return true;
+}
+
+// A target's run: its natives (AI scripts' from the project's [natives]
+// unless it names its own) and the project's rules with its profile and
+// patch, the command line's options over them.
+bool TargetRun(const TOptions& options, const TProjectFile& project, const TRuleSettings& projectRules,
+               const TProjectTarget& target, const TProjectRunSettings& settings, TProjectRunTarget& run,
+               std::string& error) {
+  run.Name = target.Name;
+  run.Patch = target.Patch;
+  run.MapNatives = NativesNames(target.MapNatives);
+  run.AiNatives = target.HasAiNatives ? NativesNames(target.AiNatives) : settings.AiNatives;
+  run.Rules = projectRules;
+  if (!target.Profile.empty()) {
+    const std::optional<TProfile> profile = ProfileByName(target.Profile);
+    if (!profile) {
+      error = Utf8Of(project.Path) + ":" + std::to_string(target.ProfileLine) + ": unknown profile '" + target.Profile +
+              "'; the profiles are strict, game";
+      return false;
+    }
+    run.Rules.Profile = *profile;
+  }
+  ApplyRuleOptions(options.RuleOptions, run.Rules);
+  run.Rules.GamePatch = target.Patch.Number();
+  if (!project.PerFile.empty())
+    for (const TProjectScript& script : settings.Scripts)
+      run.ScriptRules.push_back(ScriptRules(project, run.Rules, script.Relative, options.RuleOptions));
+  return true;
+}
+
 // Checks a project; answers false when its file cannot be used, else sets
 // the exit status.
 bool CheckProject(const TOptions& options, TOutput& out, int& status) {
@@ -135,6 +188,12 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status) {
   TProjectRunSettings settings;
   std::string error;
   if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
+    WriteErrorLine(error);
+    return false;
+  }
+  const TRuleSettings projectRules = settings.Rules;
+  std::vector<const TProjectTarget*> targets;
+  if (!PickTargets(options, project, targets, error)) {
     WriteErrorLine(error);
     return false;
   }
@@ -148,6 +207,13 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status) {
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
+  for (const TProjectTarget* target : targets) {
+    settings.Targets.emplace_back();
+    if (!TargetRun(options, project, projectRules, *target, settings, settings.Targets.back(), error)) {
+      WriteErrorLine(error);
+      return false;
+    }
+  }
   status = RunProject(settings, out);
   return true;
 }
@@ -193,6 +259,10 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (WantsProject(options)) {
       if (!CheckProject(options, *out, status)) return -1;
+    } else if (!options.Targets.empty()) {
+      WriteErrorLine("--target picks targets of a project ([targets.NAME] in vorlane.toml); the classic command "
+                     "line has none");
+      return -1;
     } else {
       status = CheckFiles(options, *out);
     }

@@ -34,6 +34,23 @@ void ApplyJobs(TOptions& options, std::string_view value) {
   options.Jobs = jobs;
 }
 
+// A comma-separated list of names, blanks around them ignored; each once.
+void ApplyTargets(TOptions& options, std::string_view value) {
+  bool named = false;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    std::string_view name = value.substr(0, comma);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    named = named || !name.empty();
+    if (!name.empty() && std::find(options.Targets.begin(), options.Targets.end(), name) == options.Targets.end())
+      options.Targets.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  if (!named) options.Error = "--target needs the names of targets of the project, separated by commas";
+}
+
 void ApplyProfile(TOptions& options, std::string_view value) {
   options.RuleOptions.emplace_back("profile", value);
   if (auto profile = ProfileByName(value)) {
@@ -86,6 +103,7 @@ constexpr TOptionRule OptionRules[] = {
     {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
      [](TOptions& options, std::string_view value) { options.Config = value; }},
     {"--jobs", "N", "check a project's scripts on N threads, at most 64 (default: one per CPU)", ApplyJobs},
+    {"--target", "NAMES", "check only these targets of the project (comma-separated)", ApplyTargets},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},

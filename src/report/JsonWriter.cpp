@@ -4,6 +4,7 @@
 #include "documents/Documents.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
+#include "report/MergedReport.h"
 #include "report/PutText.h"
 
 namespace {
@@ -14,15 +15,15 @@ constexpr int SchemaVersion = 1;
 // nothing is allocated, so running out of memory never leaves half an
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
-// rules had severities.
-void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
-  const std::string message = ErrorMessage(error);
-  const TTextRange range = DiagnosticRange(error, text);
+// rules had severities. In a run with targets, a diagnostic of only some of
+// its file's targets names them in "targets".
+void WriteDiagnostic(TOutput& out, const TRecordedDiagnostic& diagnostic, bool first, const std::string* targets = nullptr) {
+  const TTextRange& range = diagnostic.Range;
   out(first ? "{\"code\":" : ",\n {\"code\":");
-  PutJsonString(out, DiagnosticCode(error.Kind));
-  if (error.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
+  PutJsonString(out, DiagnosticCode(diagnostic.Kind));
+  if (diagnostic.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
   out(",\"message\":");
-  PutJsonString(out, message);
+  PutJsonString(out, diagnostic.Message);
   out(",\"line\":");
   PutDecimal(out, range.Start.Line);
   out(",\"column\":");
@@ -31,6 +32,7 @@ void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, b
   PutDecimal(out, range.End.Line);
   out(",\"endColumn\":");
   PutDecimal(out, range.End.Column);
+  if (targets) out(*targets);
   out("}");
 }
 
@@ -89,7 +91,7 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0);
+    WriteDiagnostic(Out_, RecordDiagnostic(*error, file.Text.data()), Diagnostics_ == 0);
     ++Diagnostics_;
     ++*file.Written;
   }
@@ -146,5 +148,122 @@ void TJsonWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& info
   if (info.Items && Files_) Out_.Write(",");
   Out_.Write(bytes);
   Files_ += info.Items;
+  Out_.Flush();
+}
+
+// --- a run with targets -------------------------------------------------------
+
+namespace {
+
+// ",\"targets\":[\"a\",\"b\"]" for a part of only some of the run's
+// targets; empty for every one of them.
+std::string TargetsMember(const std::vector<std::string>& names, const TMergedFile& file, TTargetMask targets) {
+  if (file.AllTargets(targets)) return {};
+  std::string member = ",\"targets\":[";
+  std::string list = TargetNames(names, targets, "\",\"");
+  member += "\"" + list + "\"]";
+  return member;
+}
+
+void WriteCounts(TOutput& out, std::uint64_t errors, std::uint64_t warnings) {
+  out.Write("\"errors\":");
+  PutDecimal(out, errors);
+  out.Write(",\"warnings\":");
+  PutDecimal(out, warnings);
+}
+
+}  // namespace
+
+void TJsonWriter::WriteMergedFile(const TMergedFile& file) {
+  const std::vector<std::string>& names = *Targets_;
+  Begin();
+  Out_.Write(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
+  PutJsonString(Out_, file.Name);
+  if (!file.InnerName.empty()) {
+    Out_.Write(",\"inner\":");
+    PutJsonString(Out_, file.InnerName);
+  }
+  // The file it stands for, when every target checked it in place of the same one.
+  if (file.Replacements.size() == 1 && file.Replacements.front().Targets == file.Targets) {
+    Out_.Write(",\"replaces\":");
+    PutJsonString(Out_, file.Replacements.front().Replaces);
+  }
+  Out_.Write(",\"diagnostics\":[");
+  bool first = true;
+  for (const TMergedDiagnostic& diagnostic : file.Diagnostics) {
+    const std::string targets = TargetsMember(names, file, diagnostic.Targets);
+    WriteDiagnostic(Out_, *diagnostic.Diagnostic, first, &targets);
+    first = false;
+  }
+  Out_.Write("],\"failure\":");
+  if (file.Failures.empty()) {
+    Out_.Write("null");
+  } else {
+    const TMergedFailure& failure = file.Failures.front();
+    Out_.Write("{\"kind\":");
+    PutJsonString(Out_, failure.Failure->Kind);
+    Out_.Write(",\"message\":");
+    PutJsonString(Out_, failure.Failure->Message);
+    Out_.Write(",\"line\":");
+    PutDecimal(Out_, failure.Failure->Line);
+    Out_.Write(TargetsMember(names, file, failure.Targets));
+    Out_.Write("}");
+  }
+  Out_.Write(",\"lines\":");
+  if (file.Failed)
+    Out_.Write("null");
+  else
+    PutDecimal(Out_, file.Lines);
+  Out_.Write(",\"errors\":");
+  PutDecimal(Out_, file.Errors());
+  WriteWarnings(Out_, file.Warnings);
+  // Each target's verdict on the file.
+  Out_.Write(",\"targets\":{");
+  for (const auto& [target, source] : file.Sources) {
+    Out_.Write(target == file.Sources.front().first ? "" : ",");
+    PutJsonString(Out_, names[target]);
+    Out_.Write(":{");
+    WriteCounts(Out_, source->Errors(), source->Warnings);
+    if (!source->Replaces.empty()) {
+      Out_.Write(",\"replaces\":");
+      PutJsonString(Out_, source->Replaces);
+    }
+    if (source->Failure) {
+      Out_.Write(",\"failure\":");
+      PutJsonString(Out_, source->Failure->Kind);
+    }
+    Out_.Write("}");
+  }
+  Out_.Write("}");
+  if (file.Map) {
+    Out_.Write(",\"map\":");
+    PutMapDescription(Out_, *file.Map);
+  }
+  Out_.Write("}");
+  Out_.Flush();
+}
+
+void TJsonWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) {
+  Begin();
+  Out_.Write(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
+  PutDecimal(Out_, totals.Files);
+  Out_.Write(",\"errors\":");
+  PutDecimal(Out_, totals.Errors);
+  Out_.Write(",\"lines\":");
+  PutDecimal(Out_, totals.Lines);
+  WriteWarnings(Out_, totals.Warnings);
+  Out_.Write(",\"targets\":{");
+  for (std::size_t target = 0; target < targets.size(); ++target) {
+    Out_.Write(target ? "," : "");
+    PutJsonString(Out_, (*Targets_)[target]);
+    Out_.Write(":{\"files\":");
+    PutDecimal(Out_, targets[target].Files);
+    Out_.Write(",");
+    WriteCounts(Out_, targets[target].Errors, targets[target].Warnings);
+    Out_.Write(",\"lines\":");
+    PutDecimal(Out_, targets[target].Lines);
+    Out_.Write("}");
+  }
+  Out_.Write("}}}\n");
   Out_.Flush();
 }

@@ -17,6 +17,8 @@ class TJsonWriter : public TReportWriter {
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
   TMapWatcher* MapWatcher() override { return &Maps_; }
+  void WriteMergedFile(const TMergedFile& file) override;
+  void FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) override;
 
  private:
   void Begin();

@@ -66,6 +66,25 @@ void PutTotal(TPut&& put, const TRunTotals& totals) {
 }
 
 template <typename TPut>
+void PutTargetTotal(TPut&& put, const TRunTotals& totals, std::string_view target) {
+  if (totals.Errors == 0) {
+    put("Parse successful: ");
+    PutDecimal(put, totals.Lines, "%8" PRIu64);
+    put(" lines");
+    PutWarnings(put, totals.Warnings, ", ");
+    put(": <target ");
+    put(target);
+    put(">");
+    return;
+  }
+  put("Parse failed: ");
+  PutCounted(put, totals.Errors, " error", " errors");
+  PutWarnings(put, totals.Warnings, " and ");
+  put(" on target ");
+  put(target);
+}
+
+template <typename TPut>
 void PutFailure(TPut&& put, std::string_view name, const TCheckFailure& failure) {
   PutVisible(put, name);
   put(":");
@@ -105,6 +124,10 @@ std::string TotalLine(const TRunTotals& totals) {
   return Collect([&](auto&& put) { PutTotal(put, totals); });
 }
 
+std::string TargetTotalLine(const TRunTotals& totals, std::string_view target) {
+  return Collect([&](auto&& put) { PutTargetTotal(put, totals, target); });
+}
+
 std::string FailureLine(std::string_view name, const TCheckFailure& failure) {
   return Collect([&](auto&& put) { PutFailure(put, name, failure); });
 }
@@ -115,6 +138,10 @@ void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form)
 
 void WriteTotalLine(TOutput& out, const TRunTotals& totals) {
   WriteLine(out, [&](auto&& put) { PutTotal(put, totals); });
+}
+
+void WriteTargetTotalLine(TOutput& out, const TRunTotals& totals, std::string_view target) {
+  WriteLine(out, [&](auto&& put) { PutTargetTotal(put, totals, target); });
 }
 
 void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure) {

@@ -22,6 +22,10 @@ std::string SuccessLine(std::uint64_t lines, std::string_view name);
 std::string FileSummaryLine(const TFileReport& file, TNameForm form = TNameForm::Visible);
 // The total line: the success form for "<total>", or "Parse failed: N error(s) total".
 std::string TotalLine(const TRunTotals& totals);
+// A target's total line, after the run's in a run with targets: the total
+// line of that target's reports, "Parse successful: %8u lines: <target NAME>"
+// or "Parse failed: N error(s) on target NAME".
+std::string TargetTotalLine(const TRunTotals& totals, std::string_view target);
 // A failure as the text format prints it: "NAME:LINE: KIND: MESSAGE".
 std::string FailureLine(std::string_view name, const TCheckFailure& failure);
 
@@ -29,4 +33,5 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure);
 // running out of memory can never cut a report short between its lines.
 void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form = TNameForm::Visible);
 void WriteTotalLine(TOutput& out, const TRunTotals& totals);
+void WriteTargetTotalLine(TOutput& out, const TRunTotals& totals, std::string_view target);
 void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure);
