@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,22 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
 
 // --- SARIF validation ----------------------------------------------------------
 
+// The validator's errors on a log (the log is written into `dir`).
+std::size_t ValidatorErrors(const fs::path& tool, const fs::path& dir, const std::string& log, std::string& report) {
+  std::ofstream(dir / "out.sarif", std::ios::binary) << log;
+  std::string command = "cd '" + dir.string() + "' && '" + tool.string() +
+                        "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
+                        " > validator.txt 2>&1";
+  int status = std::system(command.c_str());
+  report = ReadText(dir / "validator.txt");
+  if (status != 0) return SIZE_MAX;
+  json validation = json::parse(ReadText(dir / "validation.sarif"));
+  std::size_t errors = 0;
+  for (const json& result : validation["runs"][0]["results"])
+    if (result.value("level", "warning") == "error") ++errors;
+  return errors;
+}
+
 TEST_F(FormatsTest, SarifPassesTheValidator) {
 #ifdef _WIN32
   // The validator is installed for the build machine and run through a POSIX
@@ -347,19 +364,8 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   std::string log = RunFormat("sarif", {"natives.j", "map.j", "dir with space/b.j", (Dir / "map.j").string(),
                                         "missing.j", "/nonexistent/x.j", "data.w3x"});
   ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-info\"}"), std::string::npos) << log;
-  std::ofstream(Dir / "out.sarif", std::ios::binary) << log;
-  std::string command = "cd '" + Dir.string() + "' && '" + tool.string() +
-                        "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
-                        " > validator.txt 2>&1";
-  int status = std::system(command.c_str());
-  std::string report = ReadText(Dir / "validator.txt");
-  ASSERT_EQ(status, 0) << report;
-  json validation = json::parse(ReadText(Dir / "validation.sarif"));
-  const json& results = validation["runs"][0]["results"];
-  std::size_t errors = 0;
-  for (const json& result : results)
-    if (result.value("level", "warning") == "error") ++errors;
-  EXPECT_EQ(errors, 0u) << report;
+  std::string report;
+  EXPECT_EQ(ValidatorErrors(tool, Dir, log, report), 0u) << report;
   // The absolute name under the current folder is relative; the other is a file: URI.
   json sarif = json::parse(log);
   const json& results2 = sarif["runs"][0]["results"];
@@ -378,6 +384,18 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   EXPECT_EQ(notes[2]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "data.w3x");
   EXPECT_EQ(notes[2]["properties"]["gameVersion"], "1.32.8.15801");
   EXPECT_FALSE(sarif["runs"][0]["invocations"][0]["executionSuccessful"].get<bool>());
+
+  // A project with targets: results, notes and notifications of only some
+  // targets carry them in their properties, and the run its targets.
+  Write("vorlane.toml",
+        "[targets.classic]\npatch = \"1.26\"\nnatives = [\"natives.j\", \"missing.j\"]\n"
+        "[targets.reforged]\npatch = \"1.33\"\nnatives = [\"natives.j\"]\n[files]\ninclude = [\"map.j\", \"*.w3x\"]\n");
+  Write("m.w3x/war3map.j", "function main takes nothing returns nothing\n    call Own()\nendfunction\n");
+  Write("m.w3x/scripts/common.j", "type unit extends handle\nnative Own takes nothing returns nothing\n");
+  const std::string targets = RunFormat("sarif", {});
+  ASSERT_NE(targets.find("\"properties\":{\"targets\":[\"classic\"]}"), std::string::npos) << targets;
+  ASSERT_NE(targets.find("map-too-new"), std::string::npos) << targets;
+  EXPECT_EQ(ValidatorErrors(tool, Dir, targets, report), 0u) << report;
 }
 
 // --- README's editor patterns on real gcc output ---------------------------------

@@ -1,5 +1,7 @@
 #include "report/MergedReport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -130,7 +132,9 @@ void MergeDiagnostics(TMergedFile& merged) {
 // Failures and notes of the same text, once each, in the order of the
 // targets that first give them.
 void MergeFailuresAndNotes(TMergedFile& merged) {
-  for (const auto& [target, file] : merged.Sources) {
+  for (const auto& source : merged.Sources) {
+    const unsigned target = source.first;
+    const TRecordedFile* file = source.second;
     if (file->Failure) {
       const TRecordedFailure& failure = *file->Failure;
       auto same = [&](const TMergedFailure& m) {
