@@ -404,7 +404,7 @@ TEST_F(ErrorMessageTest, EveryKind) {
 std::string Printed(const TDocumentInfo& document, std::uint32_t& counter) {
   std::string bytes;
   TOutput out(bytes);
-  PrintDocumentErrors(document, counter, out);
+  PrintDocumentErrors(document, counter, out, English());
   return bytes;
 }
 

@@ -1,6 +1,6 @@
 // The output formats through the real executable: every golden case in
 // every format read back and compared with its text report, the SARIF
-// validator on real logs, README's editor patterns on real gcc lines, and
+// validator on real logs, the manual's editor patterns on real gcc lines, and
 // hostile names and texts (quotes, backslashes, control bytes, invalid UTF-8,
 // very long lines).
 #include <stdlib.h>
@@ -246,13 +246,24 @@ bool NamesFormat(const std::vector<std::string>& args) {
   return false;
 }
 
+// Whether a case asks for a language (--lang, or lang in its project file) or
+// for a rule's explanation: the lines made from the json values below are
+// English reports.
+bool NotAnEnglishReport(const TCase& golden) {
+  for (const std::string& arg : golden.Args)
+    if (arg.rfind("--lang", 0) == 0 || arg.rfind("--explain", 0) == 0 || arg == "--rules") return true;
+  for (const auto& [name, content] : golden.Files)
+    if (name.ends_with("vorlane.toml") && content.find("lang") != std::string::npos) return true;
+  return false;
+}
+
 // Every golden case, in every format: the same report, the same status.
 TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
   std::vector<TCase> cases = GoldenCases();
   ASSERT_FALSE(cases.empty());
   int checked = 0;
   for (const TCase& golden : cases) {
-    if (NamesFormat(golden.Args)) continue;
+    if (NamesFormat(golden.Args) || NotAnEnglishReport(golden)) continue;
     SCOPED_TRACE(golden.Path.string());
     // Windows may refuse to remove the folder a program has just run in;
     // the files of the case are written afresh either way.
@@ -398,26 +409,26 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   EXPECT_EQ(ValidatorErrors(tool, Dir, targets, report), 0u) << report;
 }
 
-// --- README's editor patterns on real gcc output ---------------------------------
+// --- The manual's editor patterns on real gcc output -----------------------------
 
-// The fenced block of README that contains `marker`, without the
+// The fenced block of the manual that contains `marker`, without the
 // indentation of a block inside a list item.
-std::string ReadmeBlock(const std::string& marker) {
-  std::string readme = ReadText(fs::path(VORLANE_TEST_DATA) / ".." / "README.md");
-  std::size_t at = readme.find(marker);
+std::string ManualBlock(const std::string& marker) {
+  std::string manual = ReadText(fs::path(VORLANE_TEST_DATA) / ".." / "doc" / "manual.md");
+  std::size_t at = manual.find(marker);
   if (at == std::string::npos) return {};
-  std::size_t fence = readme.rfind("```", at);
-  std::size_t start = readme.find('\n', fence) + 1;
-  std::size_t end = readme.find("```", start);
+  std::size_t fence = manual.rfind("```", at);
+  std::size_t start = manual.find('\n', fence) + 1;
+  std::size_t end = manual.find("```", start);
   std::string plain;
-  for (const std::string& line : Lines(readme.substr(start, end - start)))
+  for (const std::string& line : Lines(manual.substr(start, end - start)))
     plain += line.substr(std::min(line.find_first_not_of(' '), line.size())) + "\n";
   return plain;
 }
 
-// The Emacs rule's regexp from README, as an ECMAScript regular expression.
+// The Emacs rule's regexp from the manual, as an ECMAScript regular expression.
 std::string EmacsRegexp() {
-  std::string block = ReadmeBlock("'(vorlane \"");
+  std::string block = ManualBlock("'(vorlane \"");
   std::size_t open = block.find("'(vorlane \"");
   if (open == std::string::npos) return {};
   // Read the elisp string literal.
@@ -480,8 +491,8 @@ void ExpectPatternReads(const std::regex& pattern, int file, int line, int colum
   }
 }
 
-TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromReadme) {
-  json matcher = json::parse(ReadmeBlock("\"owner\": \"vorlane\""));
+TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromTheManual) {
+  json matcher = json::parse(ManualBlock("\"owner\": \"vorlane\""));
   const json& pattern = matcher.at("pattern");
   std::regex regexp(pattern.at("regexp").get<std::string>());
   ExpectPatternReads(regexp, pattern.at("file"), pattern.at("line"), pattern.at("column"), Output, Expected);
@@ -493,9 +504,9 @@ TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromReadme) {
   }
 }
 
-TEST_F(EditorPatternsTest, EmacsRuleFromReadme) {
+TEST_F(EditorPatternsTest, EmacsRuleFromTheManual) {
   std::string regexp = EmacsRegexp();
-  ASSERT_FALSE(regexp.empty()) << "no Emacs rule in README";
+  ASSERT_FALSE(regexp.empty()) << "no Emacs rule in the manual";
   ExpectPatternReads(std::regex(regexp), 1, 2, 3, Output, Expected);
 }
 

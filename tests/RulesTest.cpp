@@ -415,10 +415,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-TEST(RuleDocs, ReadmeAndManualPageListEveryRuleFromTheTable) {
-  const std::string readme = ReadFile(VORLANE_TEST_DATA "/../README.md");
+TEST(RuleDocs, ManualAndManualPageListEveryRuleFromTheTable) {
+  const std::string manual = ReadFile(VORLANE_TEST_DATA "/../doc/manual.md");
   const std::string man = ReadFile(VORLANE_TEST_DATA "/../doc/vorlane.1.in");
-  EXPECT_NE(readme.find(RulesMarkdown()), std::string::npos) << "README's rule table should be:\n" << RulesMarkdown();
+  EXPECT_NE(manual.find(RulesMarkdown()), std::string::npos) << "the manual's rule table should be:\n" << RulesMarkdown();
   EXPECT_NE(man.find(RulesRoff()), std::string::npos) << "the manual page's rule list should be:\n" << RulesRoff();
 }
 
@@ -426,14 +426,14 @@ TEST(RuleDocs, EveryReportedRuleIsExplained) {
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
     SCOPED_TRACE(info.Code);
-    std::string text = ExplainText(info.Code);
+    std::string text = ExplainText(info.Code, English());
     EXPECT_EQ(text.rfind(std::string(info.Code) + ": ", 0), 0u);
     if (!info.Raised) continue;
     EXPECT_FALSE(info.Why.empty());
     EXPECT_FALSE(info.Example.empty());
     EXPECT_FALSE(info.Fix.empty());
   }
-  EXPECT_EQ(ExplainText("no-such-rule"), "");
+  EXPECT_EQ(ExplainText("no-such-rule", English()), "");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
     {.Code = "already-declared",
      .Description = "A name declared twice",
      .Message = "'{name}' has already been declared as a {kind}",
-     .Slots = {{"name", ssSubjectCut}, {"kind", ssDetail}},
+     .Slots = {{"name", ssSubjectCut}, {"kind", ssDetailKind}},
      .Why = "Every type, global, function and native has one name in the whole run; a local may hide a plain global "
              "variable but nothing else.",
      .Example = "globals\n    integer count\nendglobals\nfunction count takes nothing returns nothing\nendfunction",

@@ -23,6 +23,7 @@ enum TSlotSource : std::uint8_t {
   ssSubjectCut,      // the same, cut to its first 255 characters
   ssExtra,           // the name of the second symbol or type (Extra)
   ssDetail,          // the borrowed name it quotes (Detail)
+  ssDetailKind,      // the identifier kind whose name Detail is
   ssToken1,          // the display name of the token kind in Param1
   ssToken2,          // ... in Param2
   ssNameKind1,       // the name of the identifier kind (type, variable, function) in Param1

@@ -128,14 +128,20 @@ struct TReportState {
 
 TDocumentInfo* NewDocument(const char* text);
 
+class TLanguage;
+
 // The one-line message of a diagnostic: its rule's message (the one the
-// diagnostic takes, see TMessageChoice) with the slots filled in.
+// diagnostic takes, see TMessageChoice) with the slots filled in, in English
+// or in the language given (documents/Language.h).
 std::string ErrorMessage(const TParseError& error);
+std::string ErrorMessage(const TParseError& error, const TLanguage& language);
 
 struct TDiagnosticKindInfo;
 // A message of a rule with its slots filled from the diagnostic (for
-// messages in other words than the rule table's, with the same slots).
-std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error);
+// messages in other words than the rule table's, with the same slots); the
+// names of token and identifier kinds in the language's words.
+std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error,
+                        const TLanguage& language);
 
 class TOutput;
 
@@ -147,4 +153,5 @@ std::string DiagnosticLine(std::string_view name, std::uint64_t line, TSeverity 
 
 // Writes the document's diagnostics, one line each, adding the number of
 // lines to the counter.
-void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out);
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out,
+                         const TLanguage& language);

@@ -1,6 +1,7 @@
 #include "documents/Rules.h"
 
 #include "documents/DiagnosticCodes.h"
+#include "documents/Language.h"
 
 
 TRuleSettings::TRuleSettings() {
@@ -79,10 +80,15 @@ bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown)
 }
 
 bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error) {
+  return ApplyRuleList(settings, action, list, error, English());
+}
+
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error,
+                   const TLanguage& language) {
   TRuleSet rules;
   std::string unknown;
   if (!ParseRuleList(list, rules, unknown)) {
-    error = "unknown rule '" + unknown + "'; vorlane --rules lists them";
+    error = FillText(language, txUnknownRule, {{"rule", unknown}});
     return false;
   }
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {

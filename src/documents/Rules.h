@@ -65,6 +65,10 @@ bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown)
 // the order given, so of two options naming one rule the later wins. Answers
 // false, with a message naming the unknown rule, and changes nothing.
 bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error);
+class TLanguage;
+// The same, with the error in the language given.
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error,
+                   const TLanguage& language);
 
 // --- the rules in force for the input being checked --------------------------
 

@@ -4,7 +4,8 @@
 
 #include "documents/Documents.h"
 
-void CheckMapPatch(TRecordedFile& script, const TGamePatch& patch, const TRuleSettings& rules) {
+void CheckMapPatch(TRecordedFile& script, const TGamePatch& patch, const TRuleSettings& rules,
+                   const TLanguage& language) {
   if (!script.Map || !script.Map->Info || script.Failure) return;
   TSeverity severity = rules.Severity[ekMapTooNew];
   if (severity == TSeverity::Off) return;
@@ -27,7 +28,7 @@ void CheckMapPatch(TRecordedFile& script, const TGamePatch& patch, const TRuleSe
   TRecordedDiagnostic diagnostic;
   diagnostic.Kind = ekMapTooNew;
   diagnostic.Severity = severity;
-  diagnostic.Message = ErrorMessage(error);
+  diagnostic.Message = ErrorMessage(error, language);
   diagnostic.TextLine = 1;
   diagnostic.Range.Start = diagnostic.Range.End = TTextPosition{1, 1};
   diagnostic.Utf16Start = diagnostic.Utf16End = 1;

@@ -5,6 +5,7 @@
 // recorded report of its script), once per map and target.
 #pragma once
 
+#include "documents/Language.h"
 #include "documents/Rules.h"
 #include "project/GamePatch.h"
 #include "report/RecordedReport.h"
@@ -13,4 +14,6 @@
 // (it is about the map, so no suppression comment hides it), when the
 // script's report holds what its map says and the map is too new for the
 // patch, under the script's rules.
-void CheckMapPatch(TRecordedFile& script, const TGamePatch& patch, const TRuleSettings& rules);
+// The message is in the language.
+void CheckMapPatch(TRecordedFile& script, const TGamePatch& patch, const TRuleSettings& rules,
+                   const TLanguage& language);

@@ -65,11 +65,11 @@ class TSilentSink : public TCheckSink {
 // that records a target's reports to be merged.
 class TFragmentWriter {
  public:
-  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules)
-      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules)) {}
+  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules, const TLanguage& language)
+      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules, language)) {}
   struct TRecording {};
-  TFragmentWriter(TOutputFormat format, TRecording) : Out_(Bytes_) {
-    auto recorder = std::make_unique<TRecordingWriter>(Out_, format == TOutputFormat::Sarif);
+  TFragmentWriter(TOutputFormat format, const TLanguage& language, TRecording) : Out_(Bytes_) {
+    auto recorder = std::make_unique<TRecordingWriter>(Out_, format == TOutputFormat::Sarif, language);
     Recorder_ = recorder.get();
     Writer_ = std::move(recorder);
   }
@@ -365,7 +365,7 @@ class TFragmentJoiner {
       if (tally.Event) TargetStatus_[target] = tally.Event;
     }
     if (fragment.NativesHint && Next_ >= NativesCount_)
-      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true);
+      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true, *Settings_.Language);
   }
 
   TReportWriter& Writer_;
@@ -501,9 +501,9 @@ struct TTargetPart {
 
 // A target's checker, its natives and its recorder, on one thread.
 struct TTargetChecker {
-  TTargetChecker(const TProjectRunTarget& target, TOutputFormat format)
+  TTargetChecker(const TProjectRunTarget& target, TOutputFormat format, const TLanguage& language)
       : Natives(target.MapNatives, target.AiNatives, target.Rules, Checker),
-        Recorder(format, TFragmentWriter::TRecording{}) {}
+        Recorder(format, language, TFragmentWriter::TRecording{}) {}
   TChecker Checker;
   TNativesState Natives;
   TFragmentWriter Recorder;
@@ -523,7 +523,7 @@ TTargetPart CheckTargetScript(const TProjectRunSettings& settings, std::size_t s
   const TRuleSettings& rules = run.ScriptRules.empty() ? run.Rules : run.ScriptRules[script];
   for (TRecordedFile& file : part.Files) {
     const std::uint64_t errors = file.Errors();
-    CheckMapPatch(file, run.Patch, rules);
+    CheckMapPatch(file, run.Patch, rules, *settings.Language);
     if (file.Errors() > errors) part.Event = 1;
   }
   return part;
@@ -610,16 +610,16 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
   // The writers of merged fragments, here and on each thread, list the
   // targets' rules as the run's writer does.
   auto mergedWriter = [&] {
-    auto writer = std::make_unique<TFragmentWriter>(settings.Format, settings.Rules);
+    auto writer = std::make_unique<TFragmentWriter>(settings.Format, settings.Rules, *settings.Language);
     writer->Writer().UseTargets(names, rules);
     return writer;
   };
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   writer->UseTargets(names, rules);
   std::unique_ptr<TFragmentWriter> fragments = mergedWriter();
   std::vector<std::unique_ptr<TTargetChecker>> checkers;
   for (const TProjectRunTarget& target : settings.Targets)
-    checkers.push_back(std::make_unique<TTargetChecker>(target, settings.Format));
+    checkers.push_back(std::make_unique<TTargetChecker>(target, settings.Format, *settings.Language));
 
   // The natives: every target's, each file once, in the order the targets give them.
   std::vector<std::string> nativesNames;
@@ -661,7 +661,8 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
         while (std::optional<std::size_t> item = queue.Next()) {
           const std::size_t script = *item / targets;
           const auto target = static_cast<unsigned>(*item % targets);
-          if (!own[target]) own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format);
+          if (!own[target])
+            own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language);
           auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *own[target]));
           if (!complete) continue;
           try {
@@ -704,9 +705,9 @@ unsigned CpuCount() { return ProcessorCount(); }
 
 int RunProject(const TProjectRunSettings& settings, TOutput& out) {
   if (!settings.Targets.empty()) return RunTargets(settings, out);
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
-  TFragmentWriter fragments(settings.Format, settings.Rules);
+  TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
   TNativesState natives(settings.MapNatives, settings.AiNatives, settings.Rules, checker);
   const std::size_t nativesCount = natives.ReportNames().size();
   TFragmentJoiner joiner(*writer, settings, nativesCount);
@@ -722,7 +723,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
       try {
         TChecker own;
         TNativesState ownNatives(settings.MapNatives, settings.AiNatives, settings.Rules, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules);
+        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
         CheckScripts(
             settings, ownNatives, ownFragments, [&] { return queue.Next(); },
             [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });

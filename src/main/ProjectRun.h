@@ -54,6 +54,7 @@ struct TProjectRunSettings {
   // The targets to check the project for, in order (at most MaxTargets);
   // none: the natives and rules above, once.
   std::vector<TProjectRunTarget> Targets;
+  const TLanguage* Language = &English();  // of the report and the hint
 };
 
 // Checks the natives and the scripts and writes the report to `out`;

@@ -17,8 +17,7 @@ using namespace parse;
 
 void TNestingGuard::FailTooDeep() {
   --State_.NestingDepth;
-  Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
-                              " levels deep");
+  Fail("ENestingTooDeep", txNestingTooDeep, {{"levels", std::to_string(MaxNestingDepth)}});
 }
 
 namespace {

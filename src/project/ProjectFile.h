@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/Language.h"
 #include "project/GamePatch.h"
 
 // A list of rule names as the project file gives it, with the line it is on
@@ -66,6 +67,7 @@ struct TProjectFile {
   // The [targets.NAME] tables, in the order of the file; none: the project
   // is checked once, after [natives].
   std::vector<TProjectTarget> Targets;
+  const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";
@@ -77,4 +79,6 @@ std::optional<std::filesystem::path> FindProjectFile(const std::filesystem::path
 // Reads a project file; answers false with a message naming the file, the
 // line and the key at fault ("vorlane.toml:3: unknown key 'natives.mapp'")
 // when it cannot be read, is not TOML, or holds a key or a value it may not.
-bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error);
+// The message is in the language given.
+bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error,
+                     const TLanguage& language = English());

@@ -6,6 +6,7 @@
 #include "documents/Positions.h"
 #include "report/MergedReport.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int SchemaVersion = 1;
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities. In a run with targets, a diagnostic of only some of
-// its file's targets names them in "targets".
+// the run's targets names them in "targets".
 void WriteDiagnostic(TOutput& out, const TRecordedDiagnostic& diagnostic, bool first, const std::string* targets = nullptr) {
   const TTextRange& range = diagnostic.Range;
   out(first ? "{\"code\":" : ",\n {\"code\":");
@@ -84,14 +85,16 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     Out_.Write("],\"failure\":{\"kind\":");
     PutJsonString(Out_, file.Failure->Kind);
     Out_.Write(",\"message\":");
-    PutJsonString(Out_, file.Failure->Message);
+    Out_("\"");
+    PutFailureMessage([this](std::string_view piece) { PutJsonStringBody(Out_, piece); }, Language_, *file.Failure);
+    Out_("\"");
     Out_.Write(",\"line\":");
     PutDecimal(Out_, file.Failure->Line);
     Out_.Write("}");
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnostic(Out_, RecordDiagnostic(*error, file.Text.data()), Diagnostics_ == 0);
+    WriteDiagnostic(Out_, RecordDiagnostic(*error, file.Text.data(), Language_), Diagnostics_ == 0);
     ++Diagnostics_;
     ++*file.Written;
   }

@@ -1,5 +1,5 @@
 // The json format: one JSON document for the whole run, written file by file
-// as each file's report is complete (schema in README, "Output formats").
+// as each file's report is complete (schema in doc/manual.md, "Output formats").
 // Diagnostics are written as they are read, so that a file with millions of
 // them costs no more memory than one.
 #pragma once

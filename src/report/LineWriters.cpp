@@ -16,38 +16,38 @@ namespace {
 
 // "NAME: note: checked in place of FILE", the line before the report of a
 // map's natives checked in place of a file of the command line.
-std::string ReplacementNote(std::string_view name, std::string_view replaces) {
-  return VisibleText(name) + ": note: checked in place of " + VisibleText(replaces);
+std::string ReplacementNote(std::string_view name, std::string_view replaces, const TLanguage& language) {
+  return VisibleText(name) + ": note: " + FillText(language, txReplacementNote, {{"file", VisibleText(replaces)}});
 }
 
-void WriteReplacementNote(const TFileReport& file, TOutput& out) {
+void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage& language) {
   if (file.Replaces.empty()) return;
-  out.WriteLine(ReplacementNote(file.Name, file.Replaces));
+  out.WriteLine(ReplacementNote(file.Name, file.Replaces, language));
 }
 
 }  // namespace
 
 void TTextWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file, Out_);
+  WriteReplacementNote(file, Out_, Language_);
   if (file.Failure) {
-    WriteFailureLine(Out_, file.Name, *file.Failure);
+    WriteFailureLine(Out_, file.Name, *file.Failure, Language_);
     return;
   }
-  PrintDocumentErrors(*file.Document, *file.Written, Out_);
+  PrintDocumentErrors(*file.Document, *file.Written, Out_, Language_);
 }
 
 void TTextWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(Out_, file);
+  WriteFileSummaryLine(Out_, file, TNameForm::Visible, Language_);
   Out_.Flush();
 }
 
 void TTextWriter::FinishRun(const TRunTotals& totals) {
-  WriteTotalLine(Out_, totals);
+  WriteTotalLine(Out_, totals, Language_);
   Out_.Flush();
 }
 
 void TTextWriter::WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) {
-  Out_.WriteLine(ReplacementNote(file.Name, replaces) + suffix);
+  Out_.WriteLine(ReplacementNote(file.Name, replaces, Language_) + suffix);
 }
 
 void TTextWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,
@@ -58,25 +58,25 @@ void TTextWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagno
 }
 
 void TTextWriter::WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) {
-  Out_.WriteLine(FailureLine(file.Name, {failure.Kind, failure.Message, failure.Line}) + suffix);
+  Out_.WriteLine(FailureLine(file.Name, TFailureView(failure).Failure, Language_) + suffix);
 }
 
 void TTextWriter::WriteMergedFile(const TMergedFile& file) {
   const std::vector<std::string>& names = *Targets_;
   for (const TMergedReplacement& note : file.Replacements)
-    WriteNote(file, note.Replaces, TargetSuffix(names, file, note.Targets));
+    WriteNote(file, note.Replaces, TargetSuffix(Language_, names, file, note.Targets));
   for (const TMergedDiagnostic& diagnostic : file.Diagnostics)
-    WriteDiagnostic(file, *diagnostic.Diagnostic, TargetSuffix(names, file, diagnostic.Targets));
+    WriteDiagnostic(file, *diagnostic.Diagnostic, TargetSuffix(Language_, names, file, diagnostic.Targets));
   for (const TMergedFailure& failure : file.Failures)
-    WriteFailure(file, *failure.Failure, TargetSuffix(names, file, failure.Targets));
-  WriteFileSummaryLine(Out_, file.Summary(), SummaryForm());
+    WriteFailure(file, *failure.Failure, TargetSuffix(Language_, names, file, failure.Targets));
+  WriteFileSummaryLine(Out_, file.Summary(), SummaryForm(), Language_);
   Out_.Flush();
 }
 
 void TTextWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) {
-  WriteTotalLine(Out_, totals);
+  WriteTotalLine(Out_, totals, Language_);
   for (std::size_t target = 0; target < targets.size(); ++target)
-    WriteTargetTotalLine(Out_, targets[target], (*Targets_)[target]);
+    WriteTargetTotalLine(Out_, targets[target], (*Targets_)[target], Language_);
   Out_.Flush();
 }
 
@@ -102,7 +102,7 @@ std::string GccLine(const std::string& name, const TRecordedDiagnostic& diagnost
 }  // namespace
 
 void TGccWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file, Out_);
+  WriteReplacementNote(file, Out_, Language_);
   if (file.Failure) {
     // Written piece by piece: a failure (running out of memory too) is
     // always reported.
@@ -113,7 +113,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     Out_(": error: ");
     Out_(failure.Kind);
     Out_(": ");
-    PutVisible(Out_, failure.Message);
+    PutFailureMessage([this](std::string_view piece) { PutVisible(Out_, piece); }, Language_, failure);
     Out_("\n");
     return;
   }
@@ -121,7 +121,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
   const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    Out_.WriteLine(GccLine(name, RecordDiagnostic(*error, text)));
+    Out_.WriteLine(GccLine(name, RecordDiagnostic(*error, text, Language_)));
     ++*file.Written;
   }
 }
@@ -165,10 +165,12 @@ void WriteErrorCommand(TOutput& out, std::string command, std::string_view messa
   out.WriteLine(command);
 }
 
-void WriteNoteCommand(TOutput& out, std::string_view name, std::string_view replaces, const std::string& suffix) {
+void WriteNoteCommand(TOutput& out, std::string_view name, std::string_view replaces, const std::string& suffix,
+                      const TLanguage& language) {
   std::string command = "::notice ";
   AddProperty(command, "title", "map-natives");
-  WriteErrorCommand(out, std::move(command), std::string(name) + " is checked in place of " + std::string(replaces) + suffix);
+  WriteErrorCommand(out, std::move(command),
+                    FillText(language, txReplacementNotice, {{"name", name}, {"file", replaces}}) + suffix);
 }
 
 void WriteDiagnosticCommand(TOutput& out, std::string_view name, const TRecordedDiagnostic& diagnostic,
@@ -186,7 +188,7 @@ void WriteDiagnosticCommand(TOutput& out, std::string_view name, const TRecorded
 }  // namespace
 
 void TGithubWriter::ReportFile(const TFileReport& file) {
-  if (!file.Replaces.empty()) WriteNoteCommand(Out_, file.Name, file.Replaces, {});
+  if (!file.Replaces.empty()) WriteNoteCommand(Out_, file.Name, file.Replaces, {}, Language_);
   if (file.Failure) {
     // Written piece by piece, as in the other line formats.
     Out_("::error file=");
@@ -196,24 +198,24 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     Out_(",title=");
     PutGithubProperty(Out_, file.Failure->Kind);
     Out_("::");
-    PutGithubData(Out_, file.Failure->Message);
+    PutFailureMessage([this](std::string_view piece) { PutGithubData(Out_, piece); }, Language_, *file.Failure);
     Out_("\n");
     return;
   }
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnosticCommand(Out_, file.Name, RecordDiagnostic(*error, text), {});
+    WriteDiagnosticCommand(Out_, file.Name, RecordDiagnostic(*error, text, Language_), {});
     ++*file.Written;
   }
 }
 
 void TGithubWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain);
+  WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain, Language_);
   Out_.Flush();
 }
 
 void TGithubWriter::WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) {
-  WriteNoteCommand(Out_, file.Name, replaces, suffix);
+  WriteNoteCommand(Out_, file.Name, replaces, suffix, Language_);
 }
 
 void TGithubWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,

@@ -219,7 +219,8 @@ std::string TargetNames(const std::vector<std::string>& names, TTargetMask targe
   return list;
 }
 
-std::string TargetSuffix(const std::vector<std::string>& names, const TMergedFile& file, TTargetMask targets) {
+std::string TargetSuffix(const TLanguage& language, const std::vector<std::string>& names, const TMergedFile& file,
+                         TTargetMask targets) {
   if (file.AllTargets(targets)) return {};
-  return " [on " + TargetNames(names, targets) + "]";
+  return FillText(language, txTargetSuffix, {{"targets", TargetNames(names, targets)}});
 }

@@ -85,5 +85,6 @@ std::vector<TMergedFile> MergeReports(const std::vector<TTargetReport>& reports,
 // The names of the targets of a set, in the run's order, separated by `separator`.
 std::string TargetNames(const std::vector<std::string>& names, TTargetMask targets, std::string_view separator = ", ");
 // What the line formats add to a line of only some of the run's targets:
-// " [on NAME, NAME]"; empty for every target.
-std::string TargetSuffix(const std::vector<std::string>& names, const TMergedFile& file, TTargetMask targets);
+// " [on NAME, NAME]" in English; empty for every target.
+std::string TargetSuffix(const TLanguage& language, const std::vector<std::string>& names, const TMergedFile& file,
+                         TTargetMask targets);

@@ -2,11 +2,13 @@
 
 #include <utility>
 
-TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text) {
+#include "report/Summary.h"
+
+TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text, const TLanguage& language) {
   TRecordedDiagnostic recorded;
   recorded.Kind = error.Kind;
   recorded.Severity = error.Severity;
-  recorded.Message = ErrorMessage(error);
+  recorded.Message = ErrorMessage(error, language);
   recorded.TextLine = std::uint64_t{error.Line} + 1;
   recorded.Range = DiagnosticRange(error, text);
   return recorded;
@@ -29,8 +31,9 @@ void TRecordingWriter::ReportFile(const TFileReport& file) {
   Open(file);
   TRecordedFile& recorded = Files_.back();
   if (file.Failure) {
-    recorded.Failure = TRecordedFailure{std::string(file.Failure->Kind), std::string(file.Failure->Message),
-                                        file.Failure->Line};
+    std::string message;
+    PutFailureMessage([&message](std::string_view piece) { message += piece; }, Language_, *file.Failure);
+    recorded.Failure = TRecordedFailure{std::string(file.Failure->Kind), std::move(message), file.Failure->Line};
     return;
   }
   const char* text = file.Text.data();
@@ -44,7 +47,7 @@ void TRecordingWriter::ReportFile(const TFileReport& file) {
     return cursor.UnitsBefore(offset - lineOffset) + 1;
   };
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, text);
+    TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, text, Language_);
     if (Utf16_) {
       diagnostic.Utf16Start = utf16(diagnostic.Range.StartLineOffset, diagnostic.Range.StartOffset);
       diagnostic.Utf16End = utf16(diagnostic.Range.EndLineOffset, diagnostic.Range.EndOffset);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/Documents.h"
+#include "documents/Language.h"
 #include "documents/Positions.h"
 #include "report/MapDescription.h"
 #include "report/Writers.h"
@@ -25,14 +26,26 @@ struct TRecordedDiagnostic {
   std::uint64_t Utf16Start = 0, Utf16End = 0;
 };
 
-// A diagnostic recorded from the document whose text starts at `text`
-// (without its UTF-16 columns).
-TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text);
+// A diagnostic recorded from the document whose text starts at `text`,
+// its message in the language (without its UTF-16 columns).
+TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text, const TLanguage& language);
 
 struct TRecordedFailure {
   std::string Kind;
-  std::string Message;
+  std::string Message;  // in the language of the recording
   std::uint64_t Line = 0;
+};
+
+// A recorded failure as a check reports one (its message as recorded), for
+// the writers of its report; it must not outlive the recorded failure.
+struct TFailureView {
+  explicit TFailureView(const TRecordedFailure& failure)
+      : Slot{"message", failure.Message},
+        Failure{failure.Kind, failure.Message, failure.Line, txUntranslated, std::span<const TSlotValue>(&Slot, 1)} {}
+  TFailureView(const TFailureView&) = delete;
+  TFailureView& operator=(const TFailureView&) = delete;
+  TSlotValue Slot;
+  TCheckFailure Failure;
 };
 
 struct TRecordedFile {
@@ -51,8 +64,10 @@ struct TRecordedFile {
 // patch needs it).
 class TRecordingWriter final : public TReportWriter {
  public:
-  // `utf16Columns`: also count the columns in UTF-16 code units.
-  TRecordingWriter(TOutput& out, bool utf16Columns) : TReportWriter(out), Utf16_(utf16Columns) {}
+  // `utf16Columns`: also count the columns in UTF-16 code units. The
+  // messages are made in the language.
+  TRecordingWriter(TOutput& out, bool utf16Columns, const TLanguage& language)
+      : TReportWriter(out, language), Utf16_(utf16Columns) {}
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals&) override {}

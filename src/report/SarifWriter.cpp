@@ -13,6 +13,7 @@
 #include "documents/Positions.h"
 #include "report/MergedReport.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +76,13 @@ void PutMemberProperties(TPut&& put, const TFileReport& file) {
 }
 
 template <typename TPut>
-void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, std::string_view properties) {
+void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, const TLanguage& language,
+                     std::string_view properties) {
   const TCheckFailure& failure = *file.Failure;
   put("{\"level\":\"error\",\"message\":{\"text\":\"");
   PutJsonStringBody(put, failure.Kind);
   put(": ");
-  PutJsonStringBody(put, failure.Message);
+  PutFailureMessage([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, language, failure);
   put("\"},\"descriptor\":{\"id\":");
   PutJsonString(put, failure.Kind);
   put("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
@@ -189,14 +191,15 @@ std::string TSarifWriter::ToolText() const {
     tool += RuleIndex_[kind] ? ",{\"id\":" : "{\"id\":";
     PutJsonString(put, info.Code);
     tool += ",\"shortDescription\":{\"text\":";
-    PutJsonString(put, info.Description);
+    PutJsonString(put, Language_.Rule(static_cast<TErrorKind>(kind)).Description);
     tool += "}}";
   }
   tool += "]}}";
   return tool;
 }
 
-TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules) : TReportWriter(out) {
+TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules, const TLanguage& language)
+    : TReportWriter(out, language) {
   ListRules({rules}, false);
   Notifications_.reserve(NotificationRoom);
 }
@@ -294,7 +297,7 @@ void TSarifWriter::AddNotification(const TFileReport& file, std::string_view pro
   }
   std::size_t length = NotificationCount_ ? 2 : 1;
   PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr,
-                  properties);
+                  Language_, properties);
   if (Notifications_.capacity() - Notifications_.size() < length) {
     try {
       Notifications_.reserve(Notifications_.size() + length + NotificationRoom);
@@ -305,7 +308,7 @@ void TSarifWriter::AddNotification(const TFileReport& file, std::string_view pro
   // Within the capacity: appending allocates nothing.
   Notifications_ += NotificationCount_++ ? ",\n" : "\n";
   PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr,
-                  properties);
+                  Language_, properties);
 }
 
 // A note that a map's natives file is checked in place of a file of the
@@ -314,9 +317,8 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file, std::string_view 
   std::string note = NotificationCount_++ ? ",\n" : "\n";
   TAppend put{note};
   note += "{\"level\":\"note\",\"message\":{\"text\":\"";
-  PutJsonStringBody(put, file.Name);
-  note += " is checked in place of ";
-  PutJsonStringBody(put, file.Replaces);
+  PutTemplate([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, Language_.Text(txReplacementNotice),
+              [&](std::string_view slot, auto&& into) { into(slot == "name" ? file.Name : file.Replaces); });
   note += "\"},\"descriptor\":{\"id\":\"map-natives\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   note += ArtifactLocation(file);
   note += "}}]";
@@ -398,7 +400,7 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
   AddMapNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, file.Text.data());
+    TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, file.Text.data(), Language_);
     diagnostic.Utf16Start = ColumnAt(file.Text, diagnostic.Range.StartLineOffset, diagnostic.Range.StartOffset);
     diagnostic.Utf16End = ColumnAt(file.Text, diagnostic.Range.EndLineOffset, diagnostic.Range.EndOffset);
     std::string text = ResultText(diagnostic, {});
@@ -489,8 +491,8 @@ void TSarifWriter::WriteMergedFile(const TMergedFile& file) {
     ++Results_;
   }
   for (const TMergedFailure& failure : file.Failures) {
-    const TCheckFailure reported{failure.Failure->Kind, failure.Failure->Message, failure.Failure->Line};
-    view.Failure = &reported;
+    const TFailureView reported(*failure.Failure);
+    view.Failure = &reported.Failure;
     AddNotification(view, TargetsProperties(names, file, failure.Targets));
   }
   Out_.Flush();

@@ -118,7 +118,8 @@ std::string Renamed(std::string output, const std::string& from, const std::stri
 
 TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   const fs::path dir = MakeTempDir("vorlane-maps");
   // What each map's war3map.w3i says (read here from its bytes by hand),
   // which json adds to the map's file object.
