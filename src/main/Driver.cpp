@@ -175,15 +175,11 @@ bool TargetRun(const TOptions& options, const TProjectFile& project, const TRule
   run.MapNatives = NativesNames(target.MapNatives);
   run.AiNatives = target.HasAiNatives ? NativesNames(target.AiNatives) : settings.AiNatives;
   run.Rules = projectRules;
-  if (!target.Profile.empty()) {
-    const std::optional<TProfile> profile = ProfileByName(target.Profile);
-    if (!profile) {
-      error = Utf8Of(project.Path) + ":" + std::to_string(target.ProfileLine) + ": " +
-              FillText(language, txUnknownProfile, {{"profile", target.Profile}});
-      return false;
-    }
-    run.Rules.Profile = *profile;
-  }
+  // The target's profile, as a project file's profile is read.
+  TProjectRules own;
+  own.Profile = target.Profile;
+  own.ProfileLine = target.ProfileLine;
+  if (!ApplyProjectRules(project, own, run.Rules, error, language)) return false;
   ApplyRuleOptions(options.RuleOptions, run.Rules);
   run.Rules.GamePatch = target.Patch.Number();
   if (!project.PerFile.empty())

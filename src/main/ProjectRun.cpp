@@ -485,6 +485,33 @@ class TWorkQueue {
 // the game's): more threads than this cost memory and gain no time.
 constexpr std::size_t MaxThreads = 64;
 
+// Runs `work` on `jobs` threads, each handed out the items of `order` by
+// the queue it is given, and joins the fragments they hand back, each at
+// its script's place after the natives. What a thread did not report
+// (none started, or one ended early) is the caller's to check after.
+void CheckOnThreads(const std::vector<std::size_t>& order, unsigned jobs, TFragmentJoiner& joiner,
+                    std::size_t nativesCount, const std::function<void(TWorkQueue&)>& work) {
+  TWorkQueue queue(order, jobs);
+  TThreadGroup threads;
+  const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
+    try {
+      work(queue);
+    } catch (...) {
+      // What this thread did not report is checked by the caller.
+    }
+    queue.Finished();
+  });
+  for (unsigned i = started; i < jobs; ++i) queue.Finished();
+  try {
+    queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
+  } catch (...) {
+    queue.Stop();
+    threads.Join();
+    throw;
+  }
+  threads.Join();
+}
+
 // --- targets ----------------------------------------------------------------
 // Each natives file and each script is checked once per target that has it,
 // each target's reports recorded (a part), and a fragment's parts merged
@@ -652,40 +679,24 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
   const auto jobs = static_cast<unsigned>(std::min<std::size_t>(
       {settings.Jobs, items.size(), std::max<std::size_t>(1, MaxThreads / targets)}));
   if (jobs > 1) {
-    TWorkQueue queue(items, jobs);
-    TThreadGroup threads;
-    const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
-      try {
-        std::vector<std::unique_ptr<TTargetChecker>> own(targets);
-        std::unique_ptr<TFragmentWriter> merged = mergedWriter();
-        while (std::optional<std::size_t> item = queue.Next()) {
-          const std::size_t script = *item / targets;
-          const auto target = static_cast<unsigned>(*item % targets);
-          if (!own[target])
-            own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language);
-          auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *own[target]));
-          if (!complete) continue;
-          try {
-            queue.Done(script, MergeParts(*complete, *merged));
-          } catch (...) {
-            parts.Forget(script);
-            throw;
-          }
+    CheckOnThreads(items, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
+      std::vector<std::unique_ptr<TTargetChecker>> own(targets);
+      std::unique_ptr<TFragmentWriter> merged = mergedWriter();
+      while (std::optional<std::size_t> item = queue.Next()) {
+        const std::size_t script = *item / targets;
+        const auto target = static_cast<unsigned>(*item % targets);
+        if (!own[target])
+          own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language);
+        auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *own[target]));
+        if (!complete) continue;
+        try {
+          queue.Done(script, MergeParts(*complete, *merged));
+        } catch (...) {
+          parts.Forget(script);  // all its targets are checked again after
+          throw;
         }
-      } catch (...) {
-        // What this thread did not report is checked below.
       }
-      queue.Finished();
     });
-    for (unsigned i = started; i < jobs; ++i) queue.Finished();
-    try {
-      queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
-    } catch (...) {
-      queue.Stop();
-      threads.Join();
-      throw;
-    }
-    threads.Join();
   }
   // Whatever no thread reported is checked here.
   for (std::size_t script : scripts) {
@@ -717,30 +728,14 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
   if (jobs > 1) {
     // Each thread checks with a checker of its own, from its first script's
     // natives on; the fragments come back here to be joined in order.
-    TWorkQueue queue(order, jobs);
-    TThreadGroup threads;
-    const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
-      try {
-        TChecker own;
-        TNativesState ownNatives(settings.MapNatives, settings.AiNatives, settings.Rules, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
-        CheckScripts(
-            settings, ownNatives, ownFragments, [&] { return queue.Next(); },
-            [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });
-      } catch (...) {
-        // The scripts this thread did not report are checked below.
-      }
-      queue.Finished();
+    CheckOnThreads(order, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
+      TChecker own;
+      TNativesState ownNatives(settings.MapNatives, settings.AiNatives, settings.Rules, own);
+      TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
+      CheckScripts(
+          settings, ownNatives, ownFragments, [&] { return queue.Next(); },
+          [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });
     });
-    for (unsigned i = started; i < jobs; ++i) queue.Finished();
-    try {
-      queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
-    } catch (...) {
-      queue.Stop();
-      threads.Join();
-      throw;
-    }
-    threads.Join();
   }
   // Whatever no thread reported (none ran, or one ended early) is checked
   // here, after the first script's natives.

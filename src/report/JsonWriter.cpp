@@ -82,15 +82,8 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
   if (!FileOpen_) OpenFile(file);
   if (file.Failure) {
     // Also after a failure part way through the diagnostics of the file.
-    Out_.Write("],\"failure\":{\"kind\":");
-    PutJsonString(Out_, file.Failure->Kind);
-    Out_.Write(",\"message\":");
-    Out_("\"");
-    PutFailureMessage([this](std::string_view piece) { PutJsonStringBody(Out_, piece); }, Language_, *file.Failure);
-    Out_("\"");
-    Out_.Write(",\"line\":");
-    PutDecimal(Out_, file.Failure->Line);
-    Out_.Write("}");
+    Out_.Write("],\"failure\":");
+    WriteFailure(*file.Failure, {});
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
@@ -107,14 +100,7 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
     Out_.Write("],\"failure\":null");
   }
   FileOpen_ = false;
-  Out_.Write(",\"lines\":");
-  if (file.Failure)
-    Out_.Write("null");
-  else
-    PutDecimal(Out_, file.Lines);
-  Out_.Write(",\"errors\":");
-  PutDecimal(Out_, file.Errors());
-  WriteWarnings(Out_, file.Warnings);
+  WriteCounts(file.Failure != nullptr, file.Lines, file.Errors(), file.Warnings);
   // A map's script: what the map says of itself.
   if (const std::optional<TMapDescription> map = Maps_.Take(file.Name)) {
     Out_.Write(",\"map\":");
@@ -124,7 +110,36 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
   Out_.Flush();
 }
 
-void TJsonWriter::FinishRun(const TRunTotals& totals) {
+// The failure's object: kind, message, line, and `targets` (a member, or
+// empty for none).
+void TJsonWriter::WriteFailure(const TCheckFailure& failure, std::string_view targets) {
+  Out_.Write("{\"kind\":");
+  PutJsonString(Out_, failure.Kind);
+  Out_.Write(",\"message\":");
+  Out_("\"");
+  PutFailureMessage([this](std::string_view piece) { PutJsonStringBody(Out_, piece); }, Language_, failure);
+  Out_("\"");
+  Out_.Write(",\"line\":");
+  PutDecimal(Out_, failure.Line);
+  Out_.Write(targets);
+  Out_.Write("}");
+}
+
+// A file's counts after its diagnostics: lines (null when it failed), errors
+// and, when there are some, warnings.
+void TJsonWriter::WriteCounts(bool failed, std::uint64_t lines, std::uint64_t errors, std::uint64_t warnings) {
+  Out_.Write(",\"lines\":");
+  if (failed)
+    Out_.Write("null");
+  else
+    PutDecimal(Out_, lines);
+  Out_.Write(",\"errors\":");
+  PutDecimal(Out_, errors);
+  WriteWarnings(Out_, warnings);
+}
+
+// The totals object up to its warnings, left open.
+void TJsonWriter::WriteTotals(const TRunTotals& totals) {
   Begin();
   Out_.Write(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
   PutDecimal(Out_, totals.Files);
@@ -133,6 +148,10 @@ void TJsonWriter::FinishRun(const TRunTotals& totals) {
   Out_.Write(",\"lines\":");
   PutDecimal(Out_, totals.Lines);
   WriteWarnings(Out_, totals.Warnings);
+}
+
+void TJsonWriter::FinishRun(const TRunTotals& totals) {
+  WriteTotals(totals);
   Out_.Write("}}\n");
   Out_.Flush();
 }
@@ -168,7 +187,7 @@ std::string TargetsMember(const std::vector<std::string>& names, const TMergedFi
   return member;
 }
 
-void WriteCounts(TOutput& out, std::uint64_t errors, std::uint64_t warnings) {
+void WriteErrorsAndWarnings(TOutput& out, std::uint64_t errors, std::uint64_t warnings) {
   out.Write("\"errors\":");
   PutDecimal(out, errors);
   out.Write(",\"warnings\":");
@@ -179,19 +198,14 @@ void WriteCounts(TOutput& out, std::uint64_t errors, std::uint64_t warnings) {
 
 void TJsonWriter::WriteMergedFile(const TMergedFile& file) {
   const std::vector<std::string>& names = *Targets_;
-  Begin();
-  Out_.Write(Files_++ ? ",\n{\"name\":" : "\n{\"name\":");
-  PutJsonString(Out_, file.Name);
-  if (!file.InnerName.empty()) {
-    Out_.Write(",\"inner\":");
-    PutJsonString(Out_, file.InnerName);
-  }
+  TFileReport view;
+  view.Name = file.Name;
+  view.InnerName = file.InnerName;
   // The file it stands for, when every target checked it in place of the same one.
-  if (file.Replacements.size() == 1 && file.Replacements.front().Targets == file.Targets) {
-    Out_.Write(",\"replaces\":");
-    PutJsonString(Out_, file.Replacements.front().Replaces);
-  }
-  Out_.Write(",\"diagnostics\":[");
+  if (file.Replacements.size() == 1 && file.Replacements.front().Targets == file.Targets)
+    view.Replaces = file.Replacements.front().Replaces;
+  OpenFile(view);
+  FileOpen_ = false;
   bool first = true;
   for (const TMergedDiagnostic& diagnostic : file.Diagnostics) {
     const std::string targets = TargetsMember(names, file, diagnostic.Targets);
@@ -203,30 +217,16 @@ void TJsonWriter::WriteMergedFile(const TMergedFile& file) {
     Out_.Write("null");
   } else {
     const TMergedFailure& failure = file.Failures.front();
-    Out_.Write("{\"kind\":");
-    PutJsonString(Out_, failure.Failure->Kind);
-    Out_.Write(",\"message\":");
-    PutJsonString(Out_, failure.Failure->Message);
-    Out_.Write(",\"line\":");
-    PutDecimal(Out_, failure.Failure->Line);
-    Out_.Write(TargetsMember(names, file, failure.Targets));
-    Out_.Write("}");
+    WriteFailure(TFailureView(*failure.Failure).Failure, TargetsMember(names, file, failure.Targets));
   }
-  Out_.Write(",\"lines\":");
-  if (file.Failed)
-    Out_.Write("null");
-  else
-    PutDecimal(Out_, file.Lines);
-  Out_.Write(",\"errors\":");
-  PutDecimal(Out_, file.Errors());
-  WriteWarnings(Out_, file.Warnings);
+  WriteCounts(file.Failed, file.Lines, file.Errors(), file.Warnings);
   // Each target's verdict on the file.
   Out_.Write(",\"targets\":{");
   for (const auto& [target, source] : file.Sources) {
     Out_.Write(target == file.Sources.front().first ? "" : ",");
     PutJsonString(Out_, names[target]);
     Out_.Write(":{");
-    WriteCounts(Out_, source->Errors(), source->Warnings);
+    WriteErrorsAndWarnings(Out_, source->Errors(), source->Warnings);
     if (!source->Replaces.empty()) {
       Out_.Write(",\"replaces\":");
       PutJsonString(Out_, source->Replaces);
@@ -247,14 +247,7 @@ void TJsonWriter::WriteMergedFile(const TMergedFile& file) {
 }
 
 void TJsonWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) {
-  Begin();
-  Out_.Write(Files_ ? "\n],\"totals\":{\"files\":" : "],\"totals\":{\"files\":");
-  PutDecimal(Out_, totals.Files);
-  Out_.Write(",\"errors\":");
-  PutDecimal(Out_, totals.Errors);
-  Out_.Write(",\"lines\":");
-  PutDecimal(Out_, totals.Lines);
-  WriteWarnings(Out_, totals.Warnings);
+  WriteTotals(totals);
   Out_.Write(",\"targets\":{");
   for (std::size_t target = 0; target < targets.size(); ++target) {
     Out_.Write(target ? "," : "");
@@ -262,7 +255,7 @@ void TJsonWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TR
     Out_.Write(":{\"files\":");
     PutDecimal(Out_, targets[target].Files);
     Out_.Write(",");
-    WriteCounts(Out_, targets[target].Errors, targets[target].Warnings);
+    WriteErrorsAndWarnings(Out_, targets[target].Errors, targets[target].Warnings);
     Out_.Write(",\"lines\":");
     PutDecimal(Out_, targets[target].Lines);
     Out_.Write("}");

@@ -23,6 +23,9 @@ class TJsonWriter : public TReportWriter {
  private:
   void Begin();
   void OpenFile(const TFileReport& file);
+  void WriteFailure(const TCheckFailure& failure, std::string_view targets);
+  void WriteCounts(bool failed, std::uint64_t lines, std::uint64_t errors, std::uint64_t warnings);
+  void WriteTotals(const TRunTotals& totals);
   bool Begun_ = false;
   bool FileOpen_ = false;          // a file object is written up to its diagnostics
   std::uint64_t Files_ = 0;

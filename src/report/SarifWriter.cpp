@@ -416,15 +416,21 @@ void TSarifWriter::FinishFile(const TFileReport&) {
   KeepRoom();
 }
 
-// Written piece by piece, allocating nothing.
-void TSarifWriter::FinishRun(const TRunTotals&) {
+// The end of the results and the invocation, up to the end of the run's
+// object; written piece by piece, allocating nothing.
+void TSarifWriter::WriteInvocation() {
   Begin();
   Out_.Write(Results_ ? "\n]" : "]");
   Out_.Write(",\"invocations\":[{\"executionSuccessful\":");
   Out_.Write(Failures_ ? "false" : "true");
   Out_.Write(",\"toolExecutionNotifications\":[");
   Out_.Write(Notifications_);
-  Out_.Write("]}]}]}\n");
+  Out_.Write("]}]");
+}
+
+void TSarifWriter::FinishRun(const TRunTotals&) {
+  WriteInvocation();
+  Out_.Write("}]}\n");
   Out_.Flush();
 }
 
@@ -501,13 +507,8 @@ void TSarifWriter::WriteMergedFile(const TMergedFile& file) {
 
 // The run names its targets in its property bag.
 void TSarifWriter::FinishMergedRun(const TRunTotals&, const std::vector<TRunTotals>&) {
-  Begin();
-  Out_.Write(Results_ ? "\n]" : "]");
-  Out_.Write(",\"invocations\":[{\"executionSuccessful\":");
-  Out_.Write(Failures_ ? "false" : "true");
-  Out_.Write(",\"toolExecutionNotifications\":[");
-  Out_.Write(Notifications_);
-  Out_.Write("]}],\"properties\":{\"targets\":[\"");
+  WriteInvocation();
+  Out_.Write(",\"properties\":{\"targets\":[\"");
   Out_.Write(TargetNames(*Targets_, ~TTargetMask{0}, "\",\""));
   Out_.Write("\"]}}]}\n");
   Out_.Flush();

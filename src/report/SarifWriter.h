@@ -34,6 +34,7 @@ class TSarifWriter : public TReportWriter {
  private:
   void ListRules(const std::vector<TRuleSettings>& settings, bool targets);
   void Begin();
+  void WriteInvocation();
   // `properties`: the notification's property bag as JSON, or empty for none.
   void AddNotification(const TFileReport& file, std::string_view properties);
   void KeepRoom();
