@@ -212,7 +212,7 @@ std::string Concat(const Parts&... parts) {
 const TFunction* SubjectFunction(const TParseError& e) { return static_cast<const TFunction*>(e.Subject); }
 
 // Which of its rule's messages a diagnostic takes (TMessageChoice): 0 for
-// Message, 1 and 2 for Others.
+// Message, 1 to 3 for Others.
 int ChosenMessage(const TDiagnosticKindInfo& info, const TParseError& e) {
   switch (info.Choice) {
     case mcOne: break;
@@ -236,6 +236,9 @@ int ChosenMessage(const TDiagnosticKindInfo& info, const TParseError& e) {
       break;
     case mcSuppression:
       if (!e.Text) return e.Param1 ? 1 : 2;
+      break;
+    case mcVariant:
+      if (e.Param1 >= 1 && e.Param1 <= 3) return e.Param1;
       break;
   }
   return 0;

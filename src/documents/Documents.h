@@ -33,7 +33,8 @@ enum TErrorKind : std::uint8_t {
   ekUninitGlobal, ekSleepInCallback, ekFilterReturn, ekInitUnsafeNative,
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
-  ekUnreachableCode, ekEmptyBlock,
+  ekUnreachableCode, ekEmptyBlock, ekLocalDesync, ekHandleLeak,
+  ekLocalNotNulled,
   // A project's targets.
   ekMapTooNew,
 };

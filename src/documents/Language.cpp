@@ -140,8 +140,10 @@ constexpr TTextEntry EnglishTexts[] = {
      "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
      "\n"
      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
-     "comma-separated list of rule names, \"warnings\" (every opt-in warning) or\n"
-     "\"all\"; the rule options apply in order, the last one naming a rule wins.\n"
+     "comma-separated list of rule names, \"recommended\" (the warnings that find\n"
+     "real faults and are quiet on working maps), \"warnings\" (every opt-in\n"
+     "warning) or \"all\"; the rule options apply in order, the last one naming a\n"
+     "rule wins.\n"
      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
@@ -167,10 +169,12 @@ constexpr TTextEntry EnglishTexts[] = {
     {txRulesProfile, "profile"},
     {txRulesSummary, "summary"},
     {txRulesFooter,
-     "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"all\" every rule."},
+     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"warnings\" every "
+     "opt-in warning, \"all\" every rule."},
     {txSeverityError, "error"},
     {txSeverityWarning, "warning"},
     {txSeverityOptIn, "warning, opt-in"},
+    {txSeverityRecommended, "warning, recommended"},
     {txProfileBoth, "both"},
     {txExplainNotRaised, "No check reports it; the name is kept so that it never means anything else."},
     {txExplainSeverity, "Severity: {severity}. Profile: {profile}."},
@@ -178,6 +182,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txExplainExample, "Example:"},
     {txExplainFix, "Fix: {fix}"},
     {txExplainOptIn, "Off unless selected: --select {rule} (or --select warnings)."},
+    {txExplainOptInRecommended, "Off unless selected: --select {rule} (or --select recommended)."},
 
     {txTokenNone, "none"},
     {txTokenExpression, "expression"},
@@ -274,8 +279,8 @@ struct TLanguageBuilder {
     for (int id = 0; id < TextCount; ++id) language.Texts_[id] = EnglishTexts[id].Text;
     for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
       const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
-      language.Rules_[kind] = {info.Code, info.Description, info.Message, {info.Others[0], info.Others[1]}, info.Why,
-                               info.Fix};
+      language.Rules_[kind] = {info.Code, info.Description, info.Message,
+                               {info.Others[0], info.Others[1], info.Others[2]}, info.Why, info.Fix};
     }
   }
 
@@ -292,7 +297,7 @@ struct TLanguageBuilder {
       TRuleTexts& into = language.Rules_[*kind];
       into.Description = Checked(rule.Description, base.Description);
       into.Message = Checked(rule.Message, base.Message);
-      for (int i = 0; i < 2; ++i)
+      for (int i = 0; i < 3; ++i)
         if (!base.Others[i].empty()) into.Others[i] = Checked(rule.Others[i], base.Others[i]);
       if (!base.Why.empty()) into.Why = Checked(rule.Why, base.Why);
       if (!base.Fix.empty()) into.Fix = Checked(rule.Fix, base.Fix);
@@ -324,7 +329,7 @@ const TRuleTexts& TLanguage::Rule(TErrorKind kind) const {
 
 std::string_view TLanguage::RuleMessage(TErrorKind kind, int which) const {
   const TRuleTexts& rule = Rule(kind);
-  return which == 0 ? rule.Message : rule.Others[which == 1 ? 0 : 1];
+  return which >= 1 && which <= 3 ? rule.Others[which - 1] : rule.Message;
 }
 
 std::string_view TLanguage::TokenKindName(unsigned kind) const {

@@ -119,6 +119,7 @@ enum TText : std::uint16_t {
   txSeverityError,
   txSeverityWarning,
   txSeverityOptIn,
+  txSeverityRecommended,
   txProfileBoth,
   txExplainNotRaised,
   txExplainSeverity,     // "Severity: {severity}. Profile: {profile}."
@@ -126,6 +127,7 @@ enum TText : std::uint16_t {
   txExplainExample,
   txExplainFix,
   txExplainOptIn,
+  txExplainOptInRecommended,
   // The names of token kinds that are not keywords (TokenKindNames).
   txTokenNone,
   txTokenExpression,
@@ -177,7 +179,7 @@ struct TRuleTexts {
   std::string_view Code;
   std::string_view Description;
   std::string_view Message;
-  std::string_view Others[2] = {};
+  std::string_view Others[3] = {};
   std::string_view Why = {};
   std::string_view Fix = {};
 };

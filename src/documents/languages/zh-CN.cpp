@@ -306,10 +306,46 @@ constexpr TRuleTexts Rules[] = {
      .Why = "同一块中 'return' 之后的语句永远不会运行。",
      .Fix = "删除这些语句，或把它们移到 return 之前。"},
     {.Code = "empty-block",
-     .Description = "没有语句的 if、elseif、else 或 loop 块",
+     .Description = "没有语句的 if、elseif 或 loop 块",
      .Message = "空的 '{keyword}' 块",
-     .Why = "空块往往是遗留下来的，或是本该写出的内容。（空函数，以及含有说明为何为空的注释的块，不会报告。）",
+     .Why = "空块往往是遗留下来的，或是本该写出的内容。（空函数、含有说明为何为空的注释的块，以及游戏编辑器为每个 "
+            "if/then/else 动作写出的空 else，不会报告。）",
      .Fix = "删除该块，或写出其中的语句。"},
+    {.Code = "local-desync",
+     .Description = "在只为部分玩家运行的代码中改变共享游戏的调用",
+     .Message = "'{function}' 在只为部分玩家运行的代码中改变了共享的游戏（不同步）",
+     .Others = {"'{function}'（通过它调用的函数）在只为部分玩家运行的代码中改变了共享的游戏（不同步）"},
+     .Why = "每位玩家的电脑都同步运行整个游戏，网络上只传递玩家的输入。'if GetLocalPlayer() == p then' "
+            "的分支（或条件取决于保存了 GetLocalPlayer() 或由它得出的值的变量，或其他玩家已经 return "
+            "之后的代码）只在部分电脑上运行。在其中创建或销毁对象、下达命令、改变单位、物品和玩家的状态、"
+            "取随机数、等待或启动计时器，都会让各方的游戏不再一致，玩家随即掉线。做这些事情的脚本函数同样算在内。"
+            "文字、声音、镜头、迷雾、界面框架、选择以及游戏缓存的同步是安全的。",
+     .Fix = "为所有玩家做出改变，只在本地选择看得见的部分：在本地分支中设置字符串（local string path = \"\"，"
+            "然后只为该玩家 set path = \"war3mapImported\\\\Glow.mdx\"），在分支之后为所有人创建特效。"},
+    {.Code = "handle-leak",
+     .Description = "从未销毁的新点、单位组、玩家组、矩形区域或特效",
+     .Message = "'{maker}' 创建的 {type} 保存在 '{name}' 中，但从未被销毁",
+     .Others = {"'{maker}' 创建的 {type} 被传给了 '{name}'，而它既不保存也不销毁这个对象",
+                "'{name}' 被赋予了 '{maker}' 创建的新 {type}，而它原先持有的那个还没有被销毁",
+                "'{maker}' 创建的 {type} 从未被销毁"},
+     .Why = "点、单位组、玩家组、矩形区域和特效在被销毁之前一直占用内存，而 Location、GetUnitLoc、"
+            "GetUnitsInRectAll、GetForceOfPlayer 或 PolarProjectionBJ 等函数每次调用都会创建一个新的。"
+            "每个从未销毁的对象都会丢失，长时间的游戏会越来越慢，直到无法进行。报告的情况：局部变量得到一个新对象，"
+            "而函数既不销毁它，也不保存它（到全局变量、数组或哈希表），也不返回它，也不把它传给脚本中的函数；"
+            "新对象被直接传给既不保存也不销毁它的函数；全局变量得到新对象时，它原先持有的对象自那以后还没有被销毁。"
+            "共享对象（GetPlayersAll()、GetPlayableMapRect()、Condition 和 Filter）不是新的；Blizzard "
+            "库中的单位组函数在 set bj_wantDestroyGroup = true 之后会销毁它们的单位组。",
+     .Fix = "把对象保存在局部变量中，使用后再销毁（local location l = GetUnitLoc(target)，call "
+            "SetUnitPositionLoc(u, l)，call RemoveLocation(l)，set l = null），或者改用坐标：call "
+            "SetUnitPosition(u, GetUnitX(target), GetUnitY(target))。"},
+    {.Code = "local-not-nulled",
+     .Description = "函数返回前没有设为 null 的代理（agent）类型局部变量",
+     .Message = "类型为 '{type}' 的局部变量 '{name}' 在函数返回前没有设为 null",
+     .Why = "游戏为每个代理（单位、单位组、计时器、特效等）计算引用次数。函数返回时仍然引用它的局部变量会让这个计数"
+            "保持在零以上，于是对象被销毁之后它的句柄编号再也不会被重用，游戏的句柄表只增不减。玩家不需要设为 null"
+            "（玩家从不被销毁），参数、不是代理的句柄（texttag、lightning、image、ubersplat）以及 return "
+            "返回的局部变量也不需要。",
+     .Fix = "在每个 return 之前和 endfunction 之前把该局部变量设为 null：set u = null"},
     {.Code = "map-too-new",
      .Description = "以项目目标的补丁无法加载的形式保存的地图",
      .Message = "war3map.w3i 的格式为 {format}，游戏从补丁 {version} 起才能读取，补丁 {patch} 无法读取",
@@ -441,6 +477,7 @@ constexpr TTextEntry Texts[] = {
      "行号和列号从 1 开始；列按字节计数（sarif 按 UTF-16 单元计数）。\n"
      "\n"
      "规则：每个诊断都来自一条规则，是错误或警告。RULES 是用逗号分隔的规则名，\n"
+     "\"recommended\"（能发现真正的错误、在正常地图上很少报告的警告）、\n"
      "\"warnings\"（所有默认关闭的警告）或 \"all\"；规则选项按顺序生效，以最后\n"
      "提到某条规则的选项为准。警告显示为 名称:行号: warning: 消息 [规则]，不影响\n"
      "退出状态。行尾（或上一行）的 \"// vorlane: ignore[规则,...]\" 屏蔽该行的诊断，\n"
@@ -463,10 +500,13 @@ constexpr TTextEntry Texts[] = {
     {txRulesSeverity, "级别"},
     {txRulesProfile, "模式"},
     {txRulesSummary, "说明"},
-    {txRulesFooter, "\"vorlane --explain 规则\" 给出详细说明；\"warnings\" 代表所有默认关闭的警告，\"all\" 代表所有规则。"},
+    {txRulesFooter,
+     "\"vorlane --explain 规则\" 给出详细说明；\"recommended\" 代表推荐开启的警告，\"warnings\" 代表所有默认关闭的警告，"
+     "\"all\" 代表所有规则。"},
     {txSeverityError, "错误"},
     {txSeverityWarning, "警告"},
     {txSeverityOptIn, "警告，需开启"},
+    {txSeverityRecommended, "警告，推荐开启"},
     {txProfileBoth, "两者"},
     {txExplainNotRaised, "没有任何检查会报告它；保留这个名称，是为了让它永远不表示别的意思。"},
     {txExplainSeverity, "级别：{severity}。模式：{profile}。"},
@@ -474,6 +514,7 @@ constexpr TTextEntry Texts[] = {
     {txExplainExample, "示例："},
     {txExplainFix, "修改方法：{fix}"},
     {txExplainOptIn, "默认关闭，需要开启：--select {rule}（或 --select warnings）。"},
+    {txExplainOptInRecommended, "默认关闭，需要开启：--select {rule}（或 --select recommended）。"},
 
     {txTokenNone, "无"},
     {txTokenExpression, "表达式"},
