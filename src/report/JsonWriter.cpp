@@ -121,7 +121,7 @@ void TJsonWriter::WriteFailure(const TCheckFailure& failure, std::string_view ta
   Out_("\"");
   Out_.Write(",\"line\":");
   PutDecimal(Out_, failure.Line);
-  Out_.Write(targets);
+  if (!targets.empty()) Out_.Write(targets);
   Out_.Write("}");
 }
 
