@@ -9,6 +9,7 @@
 // (std::bad_alloc).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,11 @@ class TOutput {
 
   // Drops what is buffered and forgets an earlier failure.
   void Reset();
+
+  // Whether writing failed because the reader went away (a closed pipe, as
+  // after `vorlane ... | head`): the run ends without a word, since nobody
+  // is left to read one.
+  bool ReaderGone() const { return Failed_ && FailedError_ == EPIPE; }
 
  private:
   void WriteLong(std::string_view text);

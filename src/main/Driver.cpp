@@ -46,7 +46,7 @@ int PrintAndExit(TOutput& out, const std::string& text) {
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    WriteErrorLine(failure.Message);
+    if (!out.ReaderGone()) WriteErrorLine(failure.Message);
     return -1;
   }
   return 0;
@@ -196,6 +196,9 @@ int RunChecker(int argc, const char* const* argv) {
     }
   } catch (const TFailure& failure) {
     status = -1;
+    // A reader that went away (`vorlane ... | head`) reads nothing more: the
+    // exit status alone says the report was not finished.
+    if (out && out->ReaderGone()) return status;
     TryFlush(out.get());
     ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
   } catch (const std::bad_alloc&) {

@@ -86,6 +86,8 @@ constexpr TOptionRule OptionRules[] = {
     {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
      [](TOptions& options, std::string_view value) { options.Config = value; }},
     {"--jobs", "N", "check a project's scripts on N threads, at most 64 (default: one per CPU)", ApplyJobs},
+    {"--no-hints", "", "no hints on standard error (what to try when a run looks wrong)",
+     [](TOptions& options, std::string_view) { options.NoHints = true; }},
     {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
      [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},
@@ -104,19 +106,21 @@ const TOptionRule* FindOption(std::string_view name) {
 TOptions ParseOptions(int argc, const char* const* argv) {
   TOptions options;
   bool optionsEnded = false;
-  int first = 1;
-  if (argc > 1 && std::string_view(argv[1]) == "check") {
-    options.Check = true;
-    first = 2;
-  }
-  for (int i = first; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (!optionsEnded && arg == "-h") {
       options.Help = true;
       continue;
     }
     if (optionsEnded || arg.substr(0, 2) != "--") {
-      options.Files.emplace_back(arg);
+      // The first argument that is not an option may name a command.
+      const bool first = options.Files.empty() && !options.Check && !options.Init && !optionsEnded;
+      if (first && arg == "check")
+        options.Check = true;
+      else if (first && arg == "init")
+        options.Init = true;
+      else
+        options.Files.emplace_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -149,7 +153,8 @@ TOptions ParseOptions(int argc, const char* const* argv) {
 std::string HelpText() {
   std::string text =
       "Usage: vorlane [OPTION]... [FILE]...\n"
-      "  or:  vorlane [check] [OPTION]... [PATH]...\n"
+      "  or:  vorlane [OPTION]... check [OPTION]... [PATH]...\n"
+      "  or:  vorlane init\n"
       "Checks the syntax and the types of JASS scripts. The files are checked in\n"
       "order; the global declarations of each file are visible to the files after it.\n"
       "\n"
@@ -157,7 +162,12 @@ std::string HelpText() {
       "with \"check\" first, or with a folder among the files, every script of the\n"
       "project (or under the PATHs) is checked after the natives of its kind and\n"
       "without seeing the other scripts; the report lists the natives, then the\n"
-      "scripts in the sorted order of their names.\n"
+      "scripts in the sorted order of their names. Without a project file, the\n"
+      "natives are the common.j, Blizzard.j and common.ai found below the folder.\n"
+      "\n"
+      "init: finds the natives files below the current folder and writes a\n"
+      "vorlane.toml for them (the game profile, the recommended warnings); an\n"
+      "existing vorlane.toml is left as it is.\n"
       "\n"
       "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
       "it is a file; any other argument is a file, even one beginning with \"--\"):\n";

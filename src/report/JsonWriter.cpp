@@ -2,6 +2,7 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
@@ -10,19 +11,14 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 
-// A diagnostic's object. Its message is made first: once writing starts,
-// nothing is allocated, so running out of memory never leaves half an
+// A diagnostic's object. Its message and its fix are made first: once
+// writing starts, nothing is allocated, so running out of memory never leaves half an
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities.
-void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
-  const std::string message = ErrorMessage(error);
-  const TTextRange range = DiagnosticRange(error, text);
-  out(first ? "{\"code\":" : ",\n {\"code\":");
-  PutJsonString(out, DiagnosticCode(error.Kind));
-  if (error.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
-  out(",\"message\":");
-  PutJsonString(out, message);
+// A position's "line", "column", "endLine" and "endColumn" members, after
+// the member before them.
+void WriteRange(TOutput& out, const TTextRange& range) {
   out(",\"line\":");
   PutDecimal(out, range.Start.Line);
   out(",\"column\":");
@@ -31,6 +27,34 @@ void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, b
   PutDecimal(out, range.End.Line);
   out(",\"endColumn\":");
   PutDecimal(out, range.End.Column);
+}
+
+// A suggestion: "hint" and the edits of its fix.
+void WriteFix(TOutput& out, const TDiagnosticFix& fix) {
+  out(",\"hint\":");
+  PutJsonString(out, fix.Hint);
+  out(",\"fixes\":[");
+  for (std::size_t i = 0; i < fix.Edits.size(); ++i) {
+    out(i ? ",{\"replacement\":" : "{\"replacement\":");
+    PutJsonString(out, fix.Edits[i].Replacement);
+    WriteRange(out, fix.Edits[i].Range);
+    out("}");
+  }
+  out("]");
+}
+
+void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
+  const std::string message = ErrorMessage(error);
+  const TTextRange range = DiagnosticRange(error, text);
+  TDiagnosticFix fix;
+  const bool fixed = FixOf(error, range, fix);
+  out(first ? "{\"code\":" : ",\n {\"code\":");
+  PutJsonString(out, DiagnosticCode(error.Kind));
+  if (error.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
+  out(",\"message\":");
+  PutJsonString(out, message);
+  WriteRange(out, range);
+  if (fixed) WriteFix(out, fix);
   out("}");
 }
 

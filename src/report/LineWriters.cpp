@@ -4,6 +4,7 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "documents/VisibleText.h"
@@ -63,17 +64,22 @@ void TGccWriter::ReportFile(const TFileReport& file) {
   if (!file.Document->FirstError) return;
   const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
+  TDiagnosticFix fix;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, text);
     bool warning = error->Severity == TSeverity::Warning;
-    std::string line(name);
-    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
-            (warning ? ": warning: " : ": error: ");
+    const std::string place = name + ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column);
+    std::string line = place + (warning ? ": warning: " : ": error: ");
     line += ErrorMessage(*error);
-    if (warning) {
-      line += " [";
-      line += DiagnosticCode(error->Kind);
-      line += ']';
+    line += " [";
+    line += DiagnosticCode(error->Kind);
+    line += ']';
+    // A suggestion follows as a note at the same place, as compilers give them.
+    if (FixOf(*error, range, fix)) {
+      line += '\n';
+      line += place;
+      line += ": note: ";
+      line += fix.Hint;
     }
     Out_.WriteLine(line);
     ++*file.Written;

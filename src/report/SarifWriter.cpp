@@ -9,6 +9,7 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
@@ -253,7 +254,36 @@ std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport
   PutDecimal(put, range.StartOffset);
   text += ",\"byteLength\":";
   PutDecimal(put, range.EndOffset - range.StartOffset);
-  text += "}}}]}";
+  text += "}}}]";
+  TDiagnosticFix fix;
+  if (FixOf(error, range, fix)) {
+    // The fix: its edits as replacements in the file, regions as above.
+    text += ",\"fixes\":[{\"description\":{\"text\":";
+    PutJsonString(put, fix.Hint);
+    text += "},\"artifactChanges\":[{\"artifactLocation\":";
+    text += Location_;
+    text += ",\"replacements\":[";
+    for (std::size_t i = 0; i < fix.Edits.size(); ++i) {
+      const TTextRange& edit = fix.Edits[i].Range;
+      text += i ? ",{\"deletedRegion\":{\"startLine\":" : "{\"deletedRegion\":{\"startLine\":";
+      PutDecimal(put, edit.Start.Line);
+      text += ",\"startColumn\":";
+      PutDecimal(put, ColumnAt(file.Text, edit.StartLineOffset, edit.StartOffset));
+      text += ",\"endLine\":";
+      PutDecimal(put, edit.End.Line);
+      text += ",\"endColumn\":";
+      PutDecimal(put, ColumnAt(file.Text, edit.EndLineOffset, edit.EndOffset));
+      text += ",\"byteOffset\":";
+      PutDecimal(put, edit.StartOffset);
+      text += ",\"byteLength\":";
+      PutDecimal(put, edit.EndOffset - edit.StartOffset);
+      text += "},\"insertedContent\":{\"text\":";
+      PutJsonString(put, fix.Edits[i].Replacement);
+      text += "}}";
+    }
+    text += "]}]}]";
+  }
+  text += "}";
   return text;
 }
 

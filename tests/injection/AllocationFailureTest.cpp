@@ -187,6 +187,8 @@ std::string FailureOfLine(const std::string& format, const std::string& line, co
   return FailureItem(match[2], match[3], match[1]);
 }
 
+const std::regex NoteAtPlace("^.+:[0-9]+:[0-9]+: note: .*$");
+
 // text, gcc and github: each file's lines up to its summary line, then the
 // total line.
 TParsed ParseLines(const std::string& format, const std::string& output, const std::vector<std::string>& names) {
@@ -197,6 +199,11 @@ TParsed ParseLines(const std::string& format, const std::string& output, const s
   for (std::size_t i = 0; i < names.size(); ++i) {
     TReport& report = parsed.Reports[i];
     for (; at < lines.size() && !IsSummaryOf(lines[at], names[i]); ++at) {
+      // gcc: a suggestion's note belongs to the diagnostic before it.
+      if (format == "gcc" && !report.Lines.empty() && std::regex_match(lines[at], NoteAtPlace)) {
+        report.Lines.back() += "\n" + lines[at];
+        continue;
+      }
       std::string failure = FailureOfLine(format, lines[at], names[i]);
       report.Lines.push_back(failure.empty() ? lines[at] : failure);
     }
