@@ -63,16 +63,12 @@ class FormatsTest : public testing::Test {
     return run;
   }
 
-  // Runs with a format given first; answers standard output.
+  // Runs with a format given first (and without the hints); answers
+  // standard output.
   std::string RunFormat(const std::string& format, std::vector<std::string> args, int* status = nullptr) {
-    args.insert(args.begin(), "--format=" + format);
+    args.insert(args.begin(), {"--format=" + format, "--no-hints"});
     TRunResult run = Run(args);
-    // Nothing on standard error but, for a script with undeclared names
-    // checked without natives, the one line of the first-run help.
-    const bool hint = run.Stderr.rfind("vorlane: ", 0) == 0 &&
-                      run.Stderr.find(" was checked without natives") != std::string::npos &&
-                      run.Stderr.find('\n') == run.Stderr.size() - 1;
-    EXPECT_TRUE(run.Stderr.empty() || hint) << format << ": " << run.Stderr;
+    EXPECT_EQ(run.Stderr, "") << format;
     if (status) *status = run.Status;
     return run.Stdout;
   }
@@ -192,9 +188,11 @@ std::vector<TCase> GoldenCases() {
   return cases;
 }
 
+// Whether a case is no report to compare across formats: it names its own
+// format, or asks for something else (help, the version, init).
 bool NamesFormat(const std::vector<std::string>& args) {
   for (const std::string& arg : args)
-    if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version") return true;
+    if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version" || arg == "init") return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +18,12 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
-#include "main/NativesHint.h"
+#include "main/Hints.h"
+#include "main/Init.h"
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
+#include "project/NativesSearch.h"
 #include "project/ProjectRules.h"
 #include "main/ProjectRun.h"
 #include "main/Wildcards.h"
@@ -52,34 +55,82 @@ int PrintAndExit(TOutput& out, const std::string& text) {
   return 0;
 }
 
-// The writer of the classic command line, with the first-run help: after a
-// file with undeclared names, when no file so far declared a native, the
-// hint on standard error.
-class THintingWriter : public TUndeclaredWatch {
+// The sink of the classic command line: the writer, with the hints that
+// the reports call for (natives missing, a second map, strict errors).
+class THintingSink : public TReportWatch {
  public:
-  THintingWriter(TCheckSink& writer, const TChecker& checker) : TUndeclaredWatch(writer), Checker_(checker) {}
+  THintingSink(TCheckSink& writer, const TChecker& checker, THints& hints)
+      : TReportWatch(writer, checker), Checker_(checker), Hints_(hints) {}
   void FinishFile(const TFileReport& file) override {
-    TUndeclaredWatch::FinishFile(file);
-    if (SawUndeclared() && !NativesSeen_) {
-      NativesSeen_ = Checker_.CheckedInputsDeclareNatives();
-      if (!NativesSeen_) ShowNativesHint(file.Name, false);
-    }
+    TReportWatch::FinishFile(file);
     Reset();
+  }
+  void FinishRun(const TRunTotals& totals) override {
+    TReportWatch::FinishRun(totals);
+    Hints_.StrictOnly(StrictOnlyErrors(), false);
+  }
+
+ protected:
+  void BeforeReport(const TFileReport& file) override {
+    if (SawUndeclared() && Hints_.Wants(THints::hNatives) && !Checker_.EarlierInputsDeclareNatives())
+      Hints_.NativesMissing(file.Name, false);
+    if (!Redeclared().empty()) Hints_.SeveralMaps(file.Name, Redeclared());
   }
 
  private:
   const TChecker& Checker_;
-  bool NativesSeen_ = false;
+  THints& Hints_;
 };
 
+// The project file of the folder a file lies in, or of the nearest folder
+// above it; each folder looked at once.
+class TProjectFinder {
+ public:
+  std::optional<std::filesystem::path> Of(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(PathFromUtf8(file), error).parent_path();
+    if (error) return std::nullopt;
+    auto [known, added] = Found_.try_emplace(folder);
+    if (added) known->second = FindProjectFile(folder);
+    return known->second;
+  }
+
+ private:
+  std::map<std::filesystem::path, std::optional<std::filesystem::path>> Found_;
+};
+
+// The hint for a file of the command line that lies in a project, whose
+// settings the classic command line does not use (unless that project
+// silences its hints).
+void HintFileInProject(const std::vector<std::string>& files, THints& hints) {
+  if (!hints.Wants(THints::hProject)) return;
+  TProjectFinder finder;
+  for (const std::string& file : files) {
+    if (IsNativesFileName(file)) continue;
+    const std::optional<std::filesystem::path> projectFile = finder.Of(file);
+    if (!projectFile) continue;
+    TProjectFile project;
+    std::string ignored;
+    if (ReadProjectFile(*projectFile, project, ignored) && project.Hints == false) return;
+    hints.FileInProject(file, Utf8Of(*projectFile));
+    return;
+  }
+}
+
 // Checks the files with the writer of the chosen format; answers the exit
-// status.
-int CheckFiles(const TOptions& options, TOutput& out) {
+// status. The game's own files (natives by their names) are checked without
+// the opt-in warnings.
+int CheckFiles(const TOptions& options, TOutput& out, THints& hints) {
+  HintFileInProject(options.Files, hints);
   // Maps among the files stand for their scripts and natives.
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files);
+  TExpandedInputs expanded = ExpandMapInputs(options.Files);
+  const TRuleSettings nativesRules = NativesRuleSettings(options.Rules);
+  for (TCheckInput& input : expanded.Inputs)
+    if (!input.Rules && IsNativesFileName(input.InnerName.empty() ? input.Name : input.InnerName))
+      input.Rules = &nativesRules;
   auto writer = NewReportWriter(options.Format, out, options.Rules);
   TChecker checker;
-  THintingWriter hinting(*writer, checker);
+  THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
@@ -125,9 +176,25 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
   return names;
 }
 
+// The natives files' rules: the run's without the opt-in warnings, and
+// what the [per-file] entries that match each give it.
+void SetNativesRules(const TProjectFile& project, TProjectRunSettings& settings) {
+  settings.NativesRules = NativesRuleSettings(settings.Rules);
+  const std::filesystem::path folder =
+      std::filesystem::absolute(project.Folder.empty() ? std::filesystem::path(".") : project.Folder);
+  for (const auto* list : {&project.MapNatives, &project.AiNatives})
+    for (const std::filesystem::path& path : *list) {
+      const std::string name = NativesNames({path}).front();
+      if (settings.NativesFileRules.count(name)) continue;
+      const std::string relative =
+          GenericUtf8Of(std::filesystem::absolute(path).lexically_normal().lexically_relative(folder));
+      settings.NativesFileRules.emplace(name, NativesFileRules(project, settings.Rules, relative));
+    }
+}
+
 // Checks a project; answers false when its file cannot be used, else sets
 // the exit status.
-bool CheckProject(const TOptions& options, TOutput& out, int& status) {
+bool CheckProject(const TOptions& options, TOutput& out, THints& hints, int& status) {
   TProjectFile project;
   if (!LoadProject(options, project)) return false;
   TProjectRunSettings settings;
@@ -136,17 +203,29 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status) {
     WriteErrorLine(error);
     return false;
   }
+  if (project.Hints == false) hints.Silence();
+  if (project.Path.empty()) {
+    // No project file: the natives are the files of their names below.
+    const TFoundNatives found = FindNatives(std::filesystem::current_path());
+    project.MapNatives = found.MapNatives();
+    project.AiNatives = found.AiNatives();
+    for (std::string& pattern : OtherNativesPatterns(found, std::filesystem::current_path()))
+      project.Exclude.push_back(std::move(pattern));
+    hints.NativesFound(found);
+  }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
   settings.Format = options.Format;
   settings.Jobs = options.Jobs ? options.Jobs : CpuCount();
   settings.MapNatives = NativesNames(project.MapNatives);
   settings.AiNatives = NativesNames(project.AiNatives);
   settings.ProjectNamesNatives = project.HasNatives;
+  SetNativesRules(project, settings);
   settings.Scripts = CollectScripts(project, options.Files);
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
-  status = RunProject(settings, out);
+  settings.HasProjectFile = !project.Path.empty();
+  status = RunProject(settings, out, hints);
   return true;
 }
 
@@ -189,10 +268,19 @@ int RunChecker(int argc, const char* const* argv) {
       }
       return RunLanguageServer();
     }
+    THints hints;
+    if (options.NoHints) hints.Silence();
+    if (options.Init) {
+      if (!options.Files.empty()) {
+        WriteErrorLine("init takes no files; it writes vorlane.toml into the current folder");
+        return -1;
+      }
+      return RunInit(*out);
+    }
     if (WantsProject(options)) {
-      if (!CheckProject(options, *out, status)) return -1;
+      if (!CheckProject(options, *out, hints, status)) return -1;
     } else {
-      status = CheckFiles(options, *out);
+      status = CheckFiles(options, *out, hints);
     }
   } catch (const TFailure& failure) {
     status = -1;

@@ -16,7 +16,8 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
-#include "main/NativesHint.h"
+#include "main/Hints.h"
+#include "project/NativesSearch.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct TFragment {
   std::uint64_t Warnings = 0;
   int Event = 0;           // -1: a failure, 1: diagnostics, 0: neither (the exit status the file leaves)
   bool NativesHint = false;  // undeclared names in a script checked without natives
+  std::uint64_t StrictOnly = 0;  // errors only the strict profile reports
   TFragmentInfo Info;
   std::string Bytes;
 };
@@ -72,7 +74,7 @@ class TFragmentWriter {
 TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inputs, TFragmentWriter& writer,
                           const TRuleSettings& rules) {
   checker.ExitCode = 0;
-  TUndeclaredWatch watch(writer.Writer());
+  TReportWatch watch(writer.Writer(), checker);
   writer.Writer().BeginFragment();
   writer.Take();
   TFragment fragment;
@@ -87,8 +89,15 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
   fragment.Bytes = writer.Take();
   fragment.Event = checker.ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
+  fragment.StrictOnly = watch.StrictOnlyErrors();
   fragment.Info = writer.Writer().EndFragment();
   return fragment;
+}
+
+// The rules a natives file is checked under.
+const TRuleSettings& NativesRulesOf(const TProjectRunSettings& settings, const std::string& name) {
+  auto found = settings.NativesFileRules.find(name);
+  return found == settings.NativesFileRules.end() ? settings.NativesRules : found->second;
 }
 
 // The natives of the two kinds of script: the files both lists start with
@@ -108,7 +117,7 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
 // beginning the run anew, which costs no copy.
 class TNativesState {
  public:
-  TNativesState(const TProjectRunSettings& settings, TChecker& checker) : Checker_(checker), Rules_(settings.Rules) {
+  TNativesState(const TProjectRunSettings& settings, TChecker& checker) : Checker_(checker), Settings_(settings) {
     const auto& map = settings.MapNatives;
     const auto& ai = settings.AiNatives;
     std::size_t common = 0;
@@ -128,7 +137,7 @@ class TNativesState {
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
-      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, Rules_);
+      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, RulesOf(name));
       fragment.NativesHint = false;
       if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
       reported.push_back(name);
@@ -234,11 +243,13 @@ class TNativesState {
   void CheckSilently(const std::vector<std::string>& names, std::size_t count) {
     TSilentSink silent;
     for (std::size_t i = 0; i < count; ++i)
-      silent.FinishFile(Checker_.CheckNextInput({names[i], nullptr}, silent, Rules_));
+      silent.FinishFile(Checker_.CheckNextInput({names[i], nullptr}, silent, RulesOf(names[i])));
   }
 
+  const TRuleSettings& RulesOf(const std::string& name) const { return NativesRulesOf(Settings_, name); }
+
   TChecker& Checker_;
-  const TRuleSettings& Rules_;
+  const TProjectRunSettings& Settings_;
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
   std::vector<std::string> Lists_[2];
@@ -292,8 +303,8 @@ TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::strin
 // before it are in; keeps the run's totals and exit status.
 class TFragmentJoiner {
  public:
-  TFragmentJoiner(TReportWriter& writer, const TProjectRunSettings& settings, std::size_t nativesCount)
-      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount) {}
+  TFragmentJoiner(TReportWriter& writer, const TProjectRunSettings& settings, std::size_t nativesCount, THints& hints)
+      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount), Hints_(hints) {}
 
   void Add(std::size_t index, TFragment fragment) {
     Pending_.emplace(index, std::move(fragment));
@@ -308,24 +319,29 @@ class TFragmentJoiner {
 
   int Finish() {
     Writer_.FinishRun(Totals_);
+    Hints_.StrictOnly(StrictOnly_, Settings_.HasProjectFile);
     return Status_;
   }
 
  private:
   void Emit(const TFragment& fragment) {
+    // The natives hint comes before the report of the script it is about.
+    if (fragment.NativesHint && Next_ >= NativesCount_)
+      Hints_.NativesMissing(Settings_.Scripts[Next_ - NativesCount_].Name, true);
     Writer_.JoinFragment(fragment.Bytes, fragment.Info);
     Totals_.Files += fragment.Files;
     Totals_.Errors += fragment.Errors;
     Totals_.Warnings += fragment.Warnings;
     Totals_.Lines += fragment.Lines;
+    StrictOnly_ += fragment.StrictOnly;
     if (fragment.Event) Status_ = fragment.Event;
-    if (fragment.NativesHint && Next_ >= NativesCount_)
-      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true);
   }
 
   TReportWriter& Writer_;
   const TProjectRunSettings& Settings_;
   std::size_t NativesCount_;
+  THints& Hints_;
+  std::uint64_t StrictOnly_ = 0;
   std::map<std::size_t, TFragment> Pending_;
   std::size_t Next_ = 0;
   TRunTotals Totals_;
@@ -367,6 +383,11 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
     else
       natives.EnterFirst(kind, inputs.NativesKept);
     if (!settings.ScriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &settings.ScriptRules[*script];
+    // A map's own natives, and the list's files checked again after them.
+    for (std::size_t i = 0; i + 1 < inputs.Expanded.Inputs.size(); ++i) {
+      TCheckInput& input = inputs.Expanded.Inputs[i];
+      input.Rules = input.InnerName.empty() ? &NativesRulesOf(settings, input.Name) : &settings.NativesRules;
+    }
     TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules);
     if (fragment.NativesHint)
       fragment.NativesHint =
@@ -437,13 +458,13 @@ constexpr std::size_t MaxThreads = 64;
 
 unsigned CpuCount() { return ProcessorCount(); }
 
-int RunProject(const TProjectRunSettings& settings, TOutput& out) {
+int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints) {
   std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
   TChecker checker;
   TFragmentWriter fragments(settings.Format, settings.Rules);
   TNativesState natives(settings, checker);
   const std::size_t nativesCount = natives.ReportCount();
-  TFragmentJoiner joiner(*writer, settings, nativesCount);
+  TFragmentJoiner joiner(*writer, settings, nativesCount, hints);
   natives.CheckAll(fragments, [&](std::size_t index, TFragment fragment) { joiner.Add(index, std::move(fragment)); });
   const std::vector<std::size_t> order = WorkOrder(settings, std::max(natives.Current(), 0));
   const auto jobs = static_cast<unsigned>(std::min<std::size_t>({settings.Jobs, order.size(), MaxThreads}));

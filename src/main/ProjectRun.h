@@ -13,10 +13,12 @@
 // fragments back to be joined.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "check/Check.h"
+#include "main/Hints.h"
 #include "main/ProjectScripts.h"
 #include "report/Writers.h"
 
@@ -30,14 +32,23 @@ struct TProjectRunSettings {
   // (same order as Scripts; empty: the run's for every script).
   TRuleSettings Rules;
   std::vector<TRuleSettings> ScriptRules;
-  // How to name the natives in the hint for a script that lacks them.
+  // How to name the natives in the hint for a script that lacks them, and
+  // how to name the game profile in the hint about strict errors.
   bool ProjectNamesNatives = false;
+  bool HasProjectFile = false;
+  // The rules of the natives files (the game's own files are not linted):
+  // those of a file named in NativesFileRules (by its name as reported),
+  // else NativesRules; a map's own natives take NativesRules too.
+  TRuleSettings NativesRules;
+  std::map<std::string, TRuleSettings> NativesFileRules;
 };
 
 // Checks the natives and the scripts and writes the report to `out`;
 // answers the exit status (0, 1 or -1) as a run of the classic command line
-// would for the same reports in the same order. A failure outside the files
-// (the output cannot be written) propagates.
-int RunProject(const TProjectRunSettings& settings, TOutput& out);
+// would for the same reports in the same order. The hints go to `hints`:
+// a script's natives hint before its report, the strict errors' after the
+// run's. A failure outside the files (the output cannot be written)
+// propagates.
+int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints);
 // The number of CPUs, for the default of --jobs.
 unsigned CpuCount();

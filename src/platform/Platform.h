@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The command-line arguments, the program's name first, as typed: the bytes
@@ -58,6 +59,13 @@ struct TFolderEntry {
 };
 enum class TListResult { Listed, CannotOpen, CannotRead };
 TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error);
+
+// Creates the file with the text, only when no file (nor link, even one
+// that leads nowhere) of that name exists: an existing file is never
+// overwritten and a link is never followed. Answers false with the system's
+// error number (for SystemErrorText) when it cannot; a file created but not
+// written to its end is removed again.
+bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error);
 
 // Forgets the last system error, before a read.
 void ClearSystemError();

@@ -129,7 +129,10 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
     if (ReadRuleKey(key, node, key, project.Rules)) continue;
-    if (key == "natives")
+    if (key == "hints") {
+      if (!node.is_boolean()) Fault(node, "'hints' must be true or false");
+      project.Hints = node.as_boolean()->get();
+    } else if (key == "natives")
       ReadNatives(TableOf(node, key), project);
     else if (key == "files")
       ReadFiles(TableOf(node, key), project);
@@ -137,7 +140,7 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
       ReadPerFile(TableOf(node, key), project);
     else
       Fault(node, "unknown key " + Quoted(key) + "; the keys are " + std::string(RuleKeys) +
-                      ", and the tables [natives], [files], [per-file]");
+                      ", hints, and the tables [natives], [files], [per-file]");
   }
 }
 

@@ -44,6 +44,8 @@ struct TProjectFile {
   std::vector<std::string> Include{"**/*.j", "**/*.ai", "**/*.w3m", "**/*.w3x"};
   std::vector<std::string> Exclude;
   std::vector<TPerFileRules> PerFile;
+  // `hints = false`: no hints on standard error for the project's runs.
+  std::optional<bool> Hints;
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";

@@ -100,7 +100,9 @@ TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std
   fs::path previous = fs::current_path();
   fs::current_path(dir);
   const std::string formatOption = "--format=" + format;
-  std::vector<const char*> argv{"vorlane", formatOption.c_str()};
+  // Without the hints, which a failed natives file calls for: standard error
+  // must stay empty.
+  std::vector<const char*> argv{"vorlane", formatOption.c_str(), "--no-hints"};
   for (const std::string& name : names) argv.push_back(name.c_str());
 
   AllocationsMade = 0;
