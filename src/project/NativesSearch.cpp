@@ -67,7 +67,7 @@ std::vector<fs::path> TFoundNatives::AiNatives() const {
   return list;
 }
 
-TFoundNatives FindNatives(const fs::path& folder) {
+TFoundNatives FindNatives(const fs::path& folder, std::size_t limit) {
   TFoundNatives found;
   std::vector<TCandidate> candidates[NativesNameCount];
   std::deque<std::pair<fs::path, std::size_t>> pending{{folder, 0}};
@@ -75,19 +75,26 @@ TFoundNatives FindNatives(const fs::path& folder) {
   while (!pending.empty() && !found.Stopped) {
     const auto [current, depth] = std::move(pending.front());
     pending.pop_front();
+    // The folder's entries, up to the limit, in the order of their names
+    // (the system lists them in an order of its own).
     std::error_code error;
-    fs::directory_iterator it(current, error), end;
-    for (; !error && it != end; it.increment(error)) {
-      if (++entries > MaxSearchedEntries) {
+    std::vector<fs::directory_entry> listed;
+    for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+      if (++entries > limit) {
         found.Stopped = true;
         break;
       }
+      listed.push_back(*it);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+    for (const fs::directory_entry& entry : listed) {
       std::error_code kindError;
-      const fs::file_status status = it->symlink_status(kindError);
-      const std::string name = Utf8Of(it->path().filename());
+      const fs::file_status status = entry.symlink_status(kindError);
+      const std::string name = Utf8Of(entry.path().filename());
       if (kindError) continue;
       if (fs::is_directory(status)) {
-        if (!name.empty() && name[0] != '.') pending.emplace_back(it->path(), depth + 1);
+        if (!name.empty() && name[0] != '.') pending.emplace_back(entry.path(), depth + 1);
         continue;
       }
       if (!fs::is_regular_file(status)) continue;  // links, pipes, devices
@@ -99,12 +106,12 @@ TFoundNatives FindNatives(const fs::path& folder) {
         continue;
       }
       std::error_code sizeError;
-      const std::uintmax_t size = fs::file_size(it->path(), sizeError);
+      const std::uintmax_t size = fs::file_size(entry.path(), sizeError);
       if (!sizeError && size > MaxNativesFileSize) {
-        found.TooLarge.push_back(it->path());
+        found.TooLarge.push_back(entry.path());
         continue;
       }
-      candidates[natives].push_back({it->path(), depth, PreferredFolder(current)});
+      candidates[natives].push_back({entry.path(), depth, PreferredFolder(current)});
     }
     if (error) {
       if (found.Unreadable.size() < NamedUnreadable)

@@ -8,7 +8,8 @@
 // path sorts first; the others are kept, so that the choice can be told.
 //
 // The search is bounded whatever the folder holds: folders are read breadth
-// first, one at a time, without entering hidden folders or following links
+// first, one at a time, each in the order of its names, without entering
+// hidden folders or following links
 // to folders (so a loop of links cannot hold it up), and it stops after
 // MaxSearchedEntries entries (files and folders together), saying so. A
 // folder that cannot be read is passed over and named. Only regular files
@@ -50,7 +51,7 @@ struct TFoundNatives {
   // Scripts (.j, .ai) and maps (.w3m, .w3x) seen besides the natives.
   std::size_t Scripts = 0;
   std::size_t Maps = 0;
-  bool Stopped = false;  // the search reached MaxSearchedEntries
+  bool Stopped = false;  // the search reached its limit of entries
   // Folders that could not be read (the first few) and how many there were,
   // and the files of a natives name passed over for their size.
   std::vector<std::string> Unreadable;
@@ -64,8 +65,9 @@ struct TFoundNatives {
   std::vector<std::filesystem::path> AiNatives() const;
 };
 
-// Searches the folder (and below) as described above.
-TFoundNatives FindNatives(const std::filesystem::path& folder);
+// Searches the folder (and below) as described above, looking at `limit`
+// entries at most.
+TFoundNatives FindNatives(const std::filesystem::path& folder, std::size_t limit = MaxSearchedEntries);
 
 // The files of the natives' names that were not taken, as patterns of
 // [files] exclude (relative to `folder`, with '/'): copies of the natives are

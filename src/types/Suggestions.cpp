@@ -228,7 +228,7 @@ const TSymbol* TChecker::SuggestName(std::string_view text, unsigned kinds) {
   if (MergedTopScopes < TopScopes.size()) return nullptr;
   if (!s.Ready) PrepareSuggestions();
   if (!s.NativesSeen) return nullptr;
-  if (s.Work > MaxSuggestionWork) {
+  if (s.Work > s.Budget) {
     // Out of work: only a name looked for before may still answer.
     auto found = s.Asked.find(text);
     if (found == s.Asked.end()) return nullptr;
@@ -254,7 +254,7 @@ const TSymbol* TChecker::SuggestName(std::string_view text, unsigned kinds) {
     if (RanksBefore(found, best)) best = found;
   };
   auto outOfWork = [&] {
-    if (s.Work <= MaxSuggestionWork) return false;
+    if (s.Work <= s.Budget) return false;
     entry.OutOfWork = true;
     return true;
   };

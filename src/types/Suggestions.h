@@ -22,7 +22,8 @@
 // only at the names declared since it was last asked. The work of a
 // document is bounded (MaxSuggestionWork steps): past it, names that were
 // not looked for before get no suggestion, so that a script of a million
-// distinct undeclared names is checked in linear time.
+// distinct undeclared names is checked in linear time. (The budget is the
+// state's Budget, MaxSuggestionWork unless a test sets a smaller one.)
 #pragma once
 
 #include <array>
@@ -112,6 +113,7 @@ struct TSuggestionEntry {
 struct TSuggestionState {
   bool Ready = false;
   std::uint64_t Work = 0;
+  std::uint64_t Budget = MaxSuggestionWork;  // the work a document may spend
   // Whether a file before the document declares a native. Without one
   // nothing is suggested: nearly every undeclared name is then a name of
   // the natives not given (which the natives hint says), and the nearest
