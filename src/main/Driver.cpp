@@ -60,7 +60,7 @@ int PrintAndExit(TOutput& out, const std::string& text) {
 class THintingSink : public TReportWatch {
  public:
   THintingSink(TCheckSink& writer, const TChecker& checker, THints& hints)
-      : TReportWatch(writer, checker), Checker_(checker), Hints_(hints) {}
+      : TReportWatch(writer, checker, hints.On()), Checker_(checker), Hints_(hints) {}
   void FinishFile(const TFileReport& file) override {
     TReportWatch::FinishFile(file);
     Reset();
@@ -72,14 +72,18 @@ class THintingSink : public TReportWatch {
 
  protected:
   void BeforeReport(const TFileReport& file) override {
-    if (SawUndeclared() && Hints_.Wants(THints::hNatives) && !Checker_.EarlierInputsDeclareNatives())
-      Hints_.NativesMissing(file.Name, false);
+    // Once natives came before a file, they come before every later one.
+    if (SawUndeclared() && Hints_.Wants(THints::hNatives) && !NativesBefore_) {
+      NativesBefore_ = Checker_.EarlierInputsDeclareNatives();
+      if (!NativesBefore_) Hints_.NativesMissing(file.Name, false);
+    }
     if (!Redeclared().empty()) Hints_.SeveralMaps(file.Name, Redeclared());
   }
 
  private:
   const TChecker& Checker_;
   THints& Hints_;
+  bool NativesBefore_ = false;
 };
 
 // The project file of the folder a file lies in, or of the nearest folder
@@ -225,6 +229,7 @@ bool CheckProject(const TOptions& options, TOutput& out, THints& hints, int& sta
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
   settings.HasProjectFile = !project.Path.empty();
+  settings.Hints = hints.On();
   status = RunProject(settings, out, hints);
   return true;
 }

@@ -113,7 +113,7 @@ void THints::NativesFound(const TFoundNatives& found) {
 }
 
 void TReportWatch::ReportFile(const TFileReport& file) {
-  if (file.Document) {
+  if (On_ && file.Document) {
     const bool strict = !Rules_.GameProfile;
     for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
       Undeclared_ = Undeclared_ || error->Kind == ekUndeclaredIdentifier;

@@ -56,7 +56,8 @@ std::string NativesHint(std::string_view script, bool project);
 // report is made).
 class TReportWatch : public TCheckSink {
  public:
-  TReportWatch(TCheckSink& inner, const TRulesInForce& rules) : Inner_(inner), Rules_(rules) {}
+  // A watch that is not `on` looks at nothing (no hint is to be shown).
+  TReportWatch(TCheckSink& inner, const TRulesInForce& rules, bool on = true) : Inner_(inner), Rules_(rules), On_(on) {}
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override { Inner_.FinishFile(file); }
   void FinishRun(const TRunTotals& totals) override { Inner_.FinishRun(totals); }
@@ -78,6 +79,7 @@ class TReportWatch : public TCheckSink {
  private:
   TCheckSink& Inner_;
   const TRulesInForce& Rules_;
+  bool On_;
   bool Undeclared_ = false;
   std::string_view Redeclared_;
   std::uint64_t StrictOnly_ = 0;

@@ -72,9 +72,9 @@ class TFragmentWriter {
 // and takes their reports as one fragment. Their declarations stay until the
 // caller rewinds.
 TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inputs, TFragmentWriter& writer,
-                          const TRuleSettings& rules) {
+                          const TRuleSettings& rules, bool hints) {
   checker.ExitCode = 0;
-  TReportWatch watch(writer.Writer(), checker);
+  TReportWatch watch(writer.Writer(), checker, hints);
   writer.Writer().BeginFragment();
   writer.Take();
   TFragment fragment;
@@ -137,7 +137,7 @@ class TNativesState {
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
-      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, RulesOf(name));
+      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, RulesOf(name), Settings_.Hints);
       fragment.NativesHint = false;
       if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
       reported.push_back(name);
@@ -372,7 +372,8 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
       const TFailingSource source(entry.FailureKind, entry.FailureMessage);
       TCheckInput input{entry.Name};
       input.Source = &source;
-      TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, settings.Rules);
+      TFragment fragment =
+          CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, settings.Rules, settings.Hints);
       fragment.NativesHint = false;
       done(*script, std::move(fragment));
       continue;
@@ -388,7 +389,7 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
       TCheckInput& input = inputs.Expanded.Inputs[i];
       input.Rules = input.InnerName.empty() ? &NativesRulesOf(settings, input.Name) : &settings.NativesRules;
     }
-    TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules);
+    TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules, settings.Hints);
     if (fragment.NativesHint)
       fragment.NativesHint =
           inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !natives.Checker().CheckedInputsDeclareNatives();

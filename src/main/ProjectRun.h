@@ -36,6 +36,7 @@ struct TProjectRunSettings {
   // how to name the game profile in the hint about strict errors.
   bool ProjectNamesNatives = false;
   bool HasProjectFile = false;
+  bool Hints = true;  // whether the reports are looked at for hints
   // The rules of the natives files (the game's own files are not linted):
   // those of a file named in NativesFileRules (by its name as reported),
   // else NativesRules; a map's own natives take NativesRules too.

@@ -219,6 +219,8 @@ void TChecker::CatchUpSuggestions() {
 }
 
 const TSymbol* TChecker::SuggestName(std::string_view text, unsigned kinds) {
+  // The common answer of a script without natives before it, first.
+  if (Suggest && Suggest->Ready && !Suggest->NativesSeen) return nullptr;
   const int index = MaskIndex(kinds);
   if (index < 0 || text.empty() || text.size() > MaxSuggestedLength) return nullptr;
   if (!Suggest) Suggest = std::make_unique<TSuggestionState>();

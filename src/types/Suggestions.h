@@ -39,7 +39,7 @@
 inline constexpr std::uint32_t MaxSuggestedLength = 255;
 // The steps (candidates looked at, cells of the distance tables) a document
 // may spend on suggestions.
-inline constexpr std::uint64_t MaxSuggestionWork = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t MaxSuggestionWork = std::uint64_t{1} << 24;
 
 // The most edits a suggestion may be from a name of `length` bytes; 0 allows
 // only a difference of case.
