@@ -1,8 +1,8 @@
 // The checker: everything a check changes, in one object that a front end
 // owns. The scanner's cursor and token, the parser's state, the scopes and
 // symbols, the name table, the arenas, the built-in types, the rules in
-// force, the diagnostics' bookkeeping, the warnings' state and the observer
-// of declarations all live here; the operations of every module of the core
+// force, the diagnostics' bookkeeping, the warnings' state, the candidates
+// of suggestions and the observer of declarations all live here; the operations of every module of the core
 // are its members, defined in the module's own source files (the scanner's
 // in scanner/, the parser's in parser/, ...). Two checkers never touch each
 // other: a program may own as many as it has uses for, on as many threads.

@@ -9,7 +9,6 @@
 // (std::bad_alloc).
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +51,7 @@ class TOutput {
   // Whether writing failed because the reader went away (a closed pipe, as
   // after `vorlane ... | head`): the run ends without a word, since nobody
   // is left to read one.
-  bool ReaderGone() const { return Failed_ && FailedError_ == EPIPE; }
+  bool ReaderGone() const { return Failed_ && ReaderGone_; }
 
  private:
   void WriteLong(std::string_view text);
@@ -65,4 +64,5 @@ class TOutput {
   std::size_t Used_ = 0;
   bool Failed_ = false;
   int FailedError_ = 0;
+  bool ReaderGone_ = false;
 };

@@ -67,6 +67,12 @@ TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderE
 // written to its end is removed again.
 bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error);
 
+// Whether a write to a stream that just failed with the C library's error
+// number `error` failed because its reader went away (a closed pipe): EPIPE,
+// and on Windows also the system's errors of a pipe being closed, which the
+// C library reports as EINVAL. Asked right after the failed write.
+bool WriteFailedForGoneReader(int error);
+
 // Forgets the last system error, before a read.
 void ClearSystemError();
 

@@ -119,6 +119,8 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int&
   return true;
 }
 
+bool WriteFailedForGoneReader(int error) { return error == EPIPE; }
+
 void ClearSystemError() { errno = 0; }
 
 int LastReadError() { return errno ? errno : EIO; }

@@ -245,6 +245,11 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int&
   return written;
 }
 
+bool WriteFailedForGoneReader(int error) {
+  const DWORD system = GetLastError();
+  return error == EPIPE || system == ERROR_NO_DATA || system == ERROR_BROKEN_PIPE;
+}
+
 void ClearSystemError() {
   errno = 0;
   _doserrno = 0;
