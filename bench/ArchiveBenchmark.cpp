@@ -78,8 +78,13 @@ std::vector<TMapCase>& Cases() {
     const fs::path dir = fs::temp_directory_path() / "vorlane-archive-bench";
     fs::create_directories(dir);
     std::vector<std::pair<std::string, std::string>> maps;
-    for (const char* name : {"ai-test.w3m", "example.w3x"})
-      if (fs::exists(fs::path(VORLANE_MAPS_DIR) / name)) maps.push_back({name, (fs::path(VORLANE_MAPS_DIR) / name).string()});
+    for (const char* name : {"ai-test.w3m", "example.w3x"}) {
+      if (fs::exists(fs::path(VORLANE_MAPS_DIR) / name))
+        maps.push_back({name, (fs::path(VORLANE_MAPS_DIR) / name).string()});
+      else
+        std::fprintf(stderr, "%s left out: not in %s (looked in ../shared/maps beside the source tree; "
+                     "-DVORLANE_MAPS_DIR=DIR names another folder)\n", name, VORLANE_MAPS_DIR);
+    }
     if (std::string generated = MakeLargeMap(dir); !generated.empty()) maps.push_back({"generated-2MB", generated});
     for (const auto& [label, map] : maps) {
       const std::string script = StormLibExtract(map);

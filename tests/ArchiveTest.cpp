@@ -22,6 +22,7 @@
 #include "archive/Explode.h"
 #include "archive/MpqArchive.h"
 #include "archive/MpqCrypto.h"
+#include "mapdata/MapFacts.h"
 
 namespace {
 
@@ -448,6 +449,37 @@ TEST(MapInput, BadMapsFailAndTheRunGoesOn) {
             "Parse successful:        2 lines: ok.j\n"
             "Parse failed: 3 errors total\n");
   EXPECT_EQ(run.Status, 255);
+  std::error_code ignored;  // under Wine a folder just used may not go at once
+  fs::remove_all(dir, ignored);
+}
+
+// A map's data out of a hostile archive: one note on the file, never more
+// memory than the data gives; json says why with the map's failure.
+TEST(MapInput, HostileMapDataIsANote) {
+  const fs::path dir = MakeTempDir("vorlane-hostiledata");
+  THostileArchive bomb = Bomb(1 << 20);
+  bomb.Name = "war3map.w3i";
+  WriteAll(dir / "bomb.w3x", bomb.Build());
+  THostileArchive claim;
+  claim.Name = "war3map.w3i";
+  claim.Stored = "tiny";
+  claim.Size = 0xFFFFFF00;  // 4 GB claimed: refused before anything is read
+  claim.Flags |= TMpqArchive::FileCompress;
+  WriteAll(dir / "claim.w3x", claim.Build());
+  const std::pair<const char*, const char*> cases[] = {
+      {"bomb.w3x", "war3map.w3i: the zlib data decompresses to more than its size"},
+      {"claim.w3x", "war3map.w3i: it is 4294967040 bytes, more than 64 MiB"}};
+  for (const auto& [map, note] : cases) {
+    TMapData data(Utf8(dir / map));
+    const TMapFacts& facts = data.Facts(AllMapParts);
+    ASSERT_EQ(facts.Notes.size(), 1u) << map;
+    EXPECT_EQ(facts.Notes[0].Text(), note);
+    EXPECT_FALSE(facts.Info.has_value());
+    EXPECT_TRUE(facts.Files && facts.Files->Holds("WAR3MAP.W3I"));
+    const TRunResult json = RunVorlane({"--format=json", map}, dir);
+    EXPECT_NE(json.Stdout.find(std::string(",\"map\":{\"note\":\"") + note + "\"}}"), std::string::npos) << json.Stdout;
+    EXPECT_NE(json.Stdout.find("\"kind\":\"ENoScript\""), std::string::npos);
+  }
   std::error_code ignored;  // under Wine a folder just used may not go at once
   fs::remove_all(dir, ignored);
 }

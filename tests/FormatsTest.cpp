@@ -1,6 +1,6 @@
 // The output formats through the real executable: every golden case in
 // every format read back and compared with its text report, the SARIF
-// validator on real logs, README's editor patterns on real gcc lines, and
+// validator on real logs, the manual's editor patterns on real gcc lines, and
 // hostile names and texts (quotes, backslashes, control bytes, invalid UTF-8,
 // very long lines).
 #include <stdlib.h>
@@ -119,6 +119,9 @@ std::vector<TExpectedLine> TextFromJson(const json& document) {
   auto exact = [&](std::string text) { lines.push_back({std::move(text), "", 0, 0, false}); };
   for (const json& file : document.at("files")) {
     const std::string name = file.at("name");
+    // A map's natives checked in place of a file: the note line before them.
+    if (file.contains("replaces"))
+      exact(name + ": note: checked in place of " + file.at("replaces").get<std::string>());
     for (const json& d : file.at("diagnostics")) {
       bool warning = d.value("severity", "error") == "warning";
       std::string after = warning ? ": warning: " + d.at("message").get<std::string>() + " [" +
@@ -196,13 +199,24 @@ bool NamesFormat(const std::vector<std::string>& args) {
   return false;
 }
 
+// Whether a case asks for a language (--lang, or lang in its project file) or
+// for a rule's explanation: the lines made from the json values below are
+// English reports.
+bool NotAnEnglishReport(const TCase& golden) {
+  for (const std::string& arg : golden.Args)
+    if (arg.rfind("--lang", 0) == 0 || arg.rfind("--explain", 0) == 0 || arg == "--rules") return true;
+  for (const auto& [name, content] : golden.Files)
+    if (name.ends_with("vorlane.toml") && content.find("lang") != std::string::npos) return true;
+  return false;
+}
+
 // Every golden case, in every format: the same report, the same status.
 TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
   std::vector<TCase> cases = GoldenCases();
   ASSERT_FALSE(cases.empty());
   int checked = 0;
   for (const TCase& golden : cases) {
-    if (NamesFormat(golden.Args)) continue;
+    if (NamesFormat(golden.Args) || NotAnEnglishReport(golden)) continue;
     SCOPED_TRACE(golden.Path.string());
     // Windows may refuse to remove the folder a program has just run in;
     // the files of the case are written afresh either way.
@@ -277,7 +291,10 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
       failures += !file.at("failure").is_null();
     }
     EXPECT_EQ(sarif["runs"][0]["results"].size(), diagnostics);
-    EXPECT_EQ(sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"].size(), failures);
+    const json& notifications = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
+    EXPECT_EQ(std::count_if(notifications.begin(), notifications.end(),
+                            [](const json& notification) { return notification["level"] == "error"; }),
+              static_cast<std::ptrdiff_t>(failures));
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -302,8 +319,11 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
         "function f takes nothing returns nothing\n    call KillUnit()\n    set s = \"ü\\q\"\n"
         "    call Killunit(u)\n    call KillUnit(\"ü\" + 1)\nendfunction\n");
   Write("dir with space/b.j", "function g takes nothing returns integer\nreturn\nendfunction\n");
+  // A map with its war3map.w3i: the notification of what it says.
+  fs::copy_file(fs::path(VORLANE_TEST_DATA) / "archive" / "data" / "mapdata.w3x", Dir / "data.w3x");
   std::string log = RunFormat("sarif", {"natives.j", "map.j", "dir with space/b.j", (Dir / "map.j").string(),
-                                        "missing.j", "/nonexistent/x.j"});
+                                        "missing.j", "/nonexistent/x.j", "data.w3x"});
+  ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-info\"}"), std::string::npos) << log;
   std::ofstream(Dir / "out.sarif", std::ios::binary) << log;
   std::string command = "cd '" + Dir.string() + "' && '" + tool.string() +
                         "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
@@ -324,7 +344,7 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   bool sawSpaced = false;
   for (const json& result : results2) {
     std::string uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
-    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j") << uri;
+    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j" || uri == "data.w3x") << uri;
     sawSpaced |= uri == "dir%20with%20space/b.j";
   }
   EXPECT_TRUE(sawSpaced);
@@ -332,31 +352,34 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   for (const json& result : results2) fixes += result.value("fixes", json::array()).size();
   EXPECT_EQ(fixes, 4u) << log;  // two files name map.j
   const json& notes = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
-  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///nonexistent/x.j");
+  EXPECT_EQ(notes[2]["level"], "note");
+  EXPECT_EQ(notes[2]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "data.w3x");
+  EXPECT_EQ(notes[2]["properties"]["gameVersion"], "1.32.8.15801");
   EXPECT_FALSE(sarif["runs"][0]["invocations"][0]["executionSuccessful"].get<bool>());
 }
 
-// --- README's editor patterns on real gcc output ---------------------------------
+// --- The manual's editor patterns on real gcc output -----------------------------
 
-// The fenced block of README that contains `marker`, without the
+// The fenced block of the manual that contains `marker`, without the
 // indentation of a block inside a list item.
-std::string ReadmeBlock(const std::string& marker) {
-  std::string readme = ReadText(fs::path(VORLANE_TEST_DATA) / ".." / "README.md");
-  std::size_t at = readme.find(marker);
+std::string ManualBlock(const std::string& marker) {
+  std::string manual = ReadText(fs::path(VORLANE_TEST_DATA) / ".." / "doc" / "manual.md");
+  std::size_t at = manual.find(marker);
   if (at == std::string::npos) return {};
-  std::size_t fence = readme.rfind("```", at);
-  std::size_t start = readme.find('\n', fence) + 1;
-  std::size_t end = readme.find("```", start);
+  std::size_t fence = manual.rfind("```", at);
+  std::size_t start = manual.find('\n', fence) + 1;
+  std::size_t end = manual.find("```", start);
   std::string plain;
-  for (const std::string& line : Lines(readme.substr(start, end - start)))
+  for (const std::string& line : Lines(manual.substr(start, end - start)))
     plain += line.substr(std::min(line.find_first_not_of(' '), line.size())) + "\n";
   return plain;
 }
 
-// The Emacs rule's regexp from README, as an ECMAScript regular expression.
+// The Emacs rule's regexp from the manual, as an ECMAScript regular expression.
 std::string EmacsRegexp() {
-  std::string block = ReadmeBlock("'(vorlane \"");
+  std::string block = ManualBlock("'(vorlane \"");
   std::size_t open = block.find("'(vorlane \"");
   if (open == std::string::npos) return {};
   // Read the elisp string literal.
@@ -419,8 +442,8 @@ void ExpectPatternReads(const std::regex& pattern, int file, int line, int colum
   }
 }
 
-TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromReadme) {
-  json matcher = json::parse(ReadmeBlock("\"owner\": \"vorlane\""));
+TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromTheManual) {
+  json matcher = json::parse(ManualBlock("\"owner\": \"vorlane\""));
   const json& pattern = matcher.at("pattern");
   std::regex regexp(pattern.at("regexp").get<std::string>());
   ExpectPatternReads(regexp, pattern.at("file"), pattern.at("line"), pattern.at("column"), Output, Expected);
@@ -432,9 +455,9 @@ TEST_F(EditorPatternsTest, VsCodeProblemMatcherFromReadme) {
   }
 }
 
-TEST_F(EditorPatternsTest, EmacsRuleFromReadme) {
+TEST_F(EditorPatternsTest, EmacsRuleFromTheManual) {
   std::string regexp = EmacsRegexp();
-  ASSERT_FALSE(regexp.empty()) << "no Emacs rule in README";
+  ASSERT_FALSE(regexp.empty()) << "no Emacs rule in the manual";
   ExpectPatternReads(std::regex(regexp), 1, 2, 3, Output, Expected);
 }
 

@@ -396,6 +396,12 @@ TEST(GoldenFormat, ReadsEverySection) {
   ASSERT_TRUE(windows.WindowsStdout.has_value());
   EXPECT_EQ(*windows.WindowsStdout, "w\n\n");
   EXPECT_EQ(windows.Stdout, "p\n");
+  EXPECT_FALSE(windows.Stderr.has_value());
+
+  TGoldenCase stderrCase = ParseCase("=== status 255\n=== stderr\ne\n=== stdout\n");
+  ASSERT_TRUE(stderrCase.Stderr.has_value());
+  EXPECT_EQ(*stderrCase.Stderr, "e\n");
+  EXPECT_EQ(stderrCase.Stdout, "");
 }
 
 TEST(GoldenFormat, ReplacesErrorNumbersWithTheSystemsText) {

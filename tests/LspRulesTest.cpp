@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "LspTestSupport.h"
 #include "documents/RuleDocs.h"
 #include "lsp/RuleDocFiles.h"
 #include "lsp/Uri.h"
+#include "lsp/Workspace.h"
 
 namespace {
 
@@ -40,6 +42,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// "recommended" in the settings: the multiplayer warning, not the hygiene ones.
+TEST(LspRules, TheRecommendedGroup) {
+  TServerTranscript t;
+  t.Initialize({}, {{"select", {"recommended"}}});
+  t.Open("file:///w/x.j",
+         "type agent extends handle\ntype player extends agent\ntype timer extends agent\n"
+         "native GetLocalPlayer takes nothing returns player\nnative CreateTimer takes nothing returns timer\n"
+         "function F takes player p returns nothing\n    local integer unused = 0\n"
+         "    if GetLocalPlayer() == p then\n        call CreateTimer()\n    endif\nendfunction\n");
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), (std::vector<std::string>{"local-desync@8:2"}));
+}
+
 TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   TServerTranscript t;
   t.Initialize({}, {{"profile", "game"},
@@ -54,7 +69,7 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   EXPECT_EQ(diagnostics[1]["tags"], TJson::array({1}));
   for (const TJson& d : diagnostics) {
     std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
-    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>()));
+    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>(), English()));
   }
 
   // The strict profile again, with a warning made an error, inside the
@@ -109,6 +124,55 @@ TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
   for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
   EXPECT_NE(shown.find("\"profile\" must be \"strict\" or \"game\""), std::string::npos) << shown;
   EXPECT_NE(shown.find("unknown rule 'no-such-rule'"), std::string::npos) << shown;
+}
+
+// In a workspace of several folders each folder's settings, the client's
+// answer to workspace/configuration, decide how its scripts are checked; a
+// folder the answer has nothing for keeps the workspace's settings. A
+// client that cannot answer is not asked.
+TEST(LspRules, EachFolderOfAWorkspaceHasItsOwnSettings) {
+  TLspTempDir dir;
+  for (const char* folder : {"a", "b", "c"}) dir.Write(std::string(folder) + "/x.j", Script);
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a client that answers" : "a client that cannot answer");
+    TServerTranscript t;
+    TJson folders = TJson::array();
+    for (const char* folder : {"a", "b", "c"}) folders.push_back({{"uri", dir.Uri(folder)}, {"name", folder}});
+    t.Request(0, "initialize",
+              {{"processId", nullptr},
+               {"capabilities", {{"workspace", {{"configuration", answers}}}}},
+               {"workspaceFolders", folders},
+               {"initializationOptions", {{"select", {"shadow-global"}}}}});
+    t.Notify("initialized", TJson::object());
+    TJson request;
+    for (const TJson& message : t.Take())
+      if (message.value("method", "") == "workspace/configuration") request = message;
+    if (!answers) {
+      EXPECT_TRUE(request.is_null()) << request.dump();
+    } else {
+      ASSERT_FALSE(request.is_null());
+      const TJson& items = request["params"]["items"];
+      ASSERT_EQ(items.size(), 3u);
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(PathFromUri(items[i]["scopeUri"].get<std::string>()), NormalPath(PathFromUri(folders[i]["uri"].get<std::string>())));
+        EXPECT_EQ(items[i]["section"], "vorlane");
+      }
+      t.Send(TJson{{"jsonrpc", "2.0"},
+                   {"id", request["id"]},
+                   {"result", {{{"profile", "game"}, {"select", {"unused-suppression"}}},
+                               {{"select", {"shadow-global"}}, {"ignore", {"invalid-float"}}},
+                               nullptr}}});
+    }
+    for (const char* folder : {"a", "b", "c"}) t.Open(dir.Uri(std::string(folder) + "/x.j"), Script);
+    t.Server.CheckChanged();
+    std::map<std::string, std::vector<std::string>> found;
+    for (const TJson& published : t.Published())
+      found[published["uri"].get<std::string>()] = Summary(published["diagnostics"]);
+    const std::vector<std::string> workspace = {"shadow-global@4:2", "invalid-float@5:1"};
+    EXPECT_EQ(found[dir.Uri("a/x.j")], answers ? std::vector<std::string>{"unused-suppression@6:2"} : workspace);
+    EXPECT_EQ(found[dir.Uri("b/x.j")], answers ? std::vector<std::string>{"shadow-global@4:2"} : workspace);
+    EXPECT_EQ(found[dir.Uri("c/x.j")], workspace);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-# Every option that README's options table or `vorlane --help` names must be
-# in the manual page. Run with -DVORLANE= -DMAN_PAGE= -DREADME= -P.
+# Every option that the manual's options table (doc/manual.md) or
+# `vorlane --help` names must be in the manual page. Run with -DVORLANE=
+# -DMAN_PAGE= -DMANUAL= -P.
 file(READ ${MAN_PAGE} man)
 # In roff a minus is written \-.
 string(REPLACE "\\-" "-" man "${man}")
 
-file(STRINGS ${README} table REGEX "^\\| `--")
+file(STRINGS ${MANUAL} table REGEX "^\\| `--")
 execute_process(COMMAND ${VORLANE} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  set(help "")  # a checker without --help: README's table alone
+  set(help "")  # a checker without --help: the manual's table alone
 endif()
 
 string(REGEX MATCHALL "--[a-z][a-z-]*" options "${table};${help}")

@@ -337,7 +337,9 @@ TEST_F(ProjectTest, AScriptThatRanOutOfMemoryLeavesNothingBehind) {
       << "limit " << base + 2000 << " KB";
   int failures = 0;
   for (int extra = 8000; extra <= 48000; extra += 8000)
-    for (const char* args : {"big.j small.j", "check big.j small.j"}) {
+    // One job: on two threads small.j would be checked while big.j holds
+    // the memory, and run out beside it.
+    for (const char* args : {"big.j small.j", "check --jobs 1 big.j small.j"}) {
       const std::string out = run(base + extra, args);
       if (out.find("big.j:") == std::string::npos || out.find("EOutOfMemory") == std::string::npos) continue;
       ++failures;
@@ -510,6 +512,12 @@ TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
   EXPECT_EQ(ExpandWildcardArguments({folder + "?.AI", "x.j"}), (std::vector<std::string>{folder + "c.ai", "x.j"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*.none"}), (std::vector<std::string>{folder + "*.none"}));
   EXPECT_EQ(ExpandWildcardArguments({folder + "*"}).size(), 3u);  // folders left out
+  // ... but for map folders, which are maps.
+  WriteText(Dir / "Saved.W3X" / "war3map.j", "");
+  WriteText(Dir / "archive.w3x", "");
+  WriteText(Dir / "notes.w3x.d" / "a.j", "");
+  EXPECT_EQ(ExpandWildcardArguments({folder + "*.w3x"}),
+            (std::vector<std::string>{folder + "Saved.W3X", folder + "archive.w3x"}));
 }
 
 // The first-run help: one line on standard error before the report of a
@@ -648,7 +656,8 @@ std::string WithoutTotal(const std::string& report) {
 // checks it, with any number of jobs.
 TEST_F(ProjectTest, RealMapsAreCheckedAsTheirScripts) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x") || !fs::exists(maps / "ai-test.w3m")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   fs::create_directories(Dir / "natives");
   fs::create_directories(Dir / "maps");
   for (const char* name : {"common.j", "Blizzard.j"}) fs::copy_file(maps / "scripts" / name, Dir / "natives" / name);

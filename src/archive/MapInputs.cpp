@@ -5,60 +5,23 @@
 #include <optional>
 
 #include "archive/ArchiveBytes.h"
-#include "archive/MpqArchive.h"
 #include "documents/Failure.h"
 #include "platform/Platform.h"
 
 namespace {
 
-struct TFileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TFilePointer = std::unique_ptr<std::FILE, TFileCloser>;
-
-// The bytes a map's first look reads: an archive's header, or the user data
-// before it, holds a zero byte in them; a script never does.
-constexpr std::size_t FirstLookBytes = 512;
-
-std::string ArchiveFailure(const std::string& path, const std::string& reason) {
-  return "Cannot read map \"" + FullPath(path.c_str()) + "\": " + reason;
-}
-
-// An open map: the file, its bytes and its tables.
-struct TOpenMap {
-  TFilePointer File;
-  std::unique_ptr<TFileArchiveBytes> Bytes;
-  std::unique_ptr<TMpqArchive> Archive;
-};
-
-// Opens the file as a map; none when it is not one (no zero byte in its
-// first bytes, or no archive header). Throws TArchiveError when it is an
-// archive that cannot be read. A file that is not a map costs no memory.
-std::optional<TOpenMap> OpenMap(const std::string& path, int& openError) {
-  TFilePointer file(OpenFileForReading(path.c_str(), openError));
-  std::uint64_t size = 0;
-  if (!file || !RegularFileSize(file.get(), size)) return std::nullopt;
-  TFileArchiveBytes bytes(file.get(), size);
-  char first[FirstLookBytes];
-  const std::size_t got = bytes.ReadAt(0, first, sizeof first);
-  if (!std::memchr(first, 0, got)) return std::nullopt;
-  const std::optional<std::uint64_t> header = FindMpqHeader(bytes);
-  if (!header) return std::nullopt;
-  TOpenMap map;
-  map.Bytes = std::make_unique<TFileArchiveBytes>(bytes);
-  map.File = std::move(file);
-  map.Archive = std::make_unique<TMpqArchive>(*map.Bytes, *header);
-  return map;
+[[noreturn]] void FailArchive(const std::string& path, const std::string& reason) {
+  Fail("EArchiveError", txCannotReadMap, {{"path", FullPath(path.c_str())}, {"reason", reason}});
 }
 
 // The name of the map's script inside it; a failure when there is none.
-std::string ScriptMember(const TMpqArchive& archive, const std::string& path) {
+std::string ScriptMember(TMapFiles& map, const std::string& path) {
   for (const char* name : MapScriptNames)
-    if (archive.Contains(name)) return name;
+    if (map.Contains(name)) return name;
   const std::string full = FullPath(path.c_str());
-  if (archive.Contains(MapLuaScriptName))
-    Fail("ENoScript", "Map \"" + full + "\" has its script in Lua (war3map.lua), not in JASS");
-  Fail("ENoScript", "Map \"" + full + "\" holds no script (war3map.j)");
+  if (map.Contains(MapLuaScriptName))
+    Fail("ENoScript", txLuaScript, {{"path", full}});
+  Fail("ENoScript", txNoScript, {{"path", full}});
 }
 
 // The last part of a path, compared without regard to case.
@@ -85,34 +48,37 @@ struct TFoundMap {
 std::string TMapMemberSource::Text() const {
   try {
     int openError = 0;
-    std::optional<TOpenMap> map = OpenMap(Path_, openError);
-    if (!map && !openError) Fail("EArchiveError", ArchiveFailure(Path_, "it is no longer an archive"));
-    if (!map) Fail("EFOpenError", "Cannot open file \"" + FullPath(Path_.c_str()) + "\". " + SystemErrorText(openError));
-    const std::string member = Member_.empty() ? ScriptMember(*map->Archive, Path_) : Member_;
+    std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
+    if (!map && !openError) FailArchive(Path_, "it is no longer an archive");
+    if (!map)
+      Fail("EFOpenError", txCannotOpen, {{"path", FullPath(Path_.c_str())}, {"reason", SystemErrorText(openError)}});
+    if (Watcher_) Watcher_->MapOpened(Path_, *map);
+    const std::string member = Member_.empty() ? ScriptMember(*map, Path_) : Member_;
     try {
-      return map->Archive->Read(member);
+      return map->Read(member);
     } catch (const TArchiveError& error) {
       throw TArchiveError(member + ": " + error.Message);
     }
   } catch (const TArchiveError& error) {
-    Fail("EArchiveError", ArchiveFailure(Path_, error.Message));
+    FailArchive(Path_, error.Message);
   }
 }
 
-TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files) {
+TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatcher* watcher) {
   TExpandedInputs expanded;
   std::vector<TFoundMap> maps;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!IsRegularFile(files[i].c_str())) continue;
+    // A pipe or a device is never opened here: reading one could wait.
+    if (!IsRegularFile(files[i].c_str()) && !IsMapFolder(files[i])) continue;
     int openError = 0;
     try {
-      std::optional<TOpenMap> map = OpenMap(files[i], openError);
+      std::unique_ptr<TMapFiles> map = OpenMapFiles(files[i], openError);
       if (!map) continue;
       TFoundMap found{i, {}, {}};
       for (const char* name : MapScriptNames)
-        if (found.Script.empty() && map->Archive->Contains(name)) found.Script = name;
+        if (found.Script.empty() && map->Contains(name)) found.Script = name;
       for (const char* natives : MapNativesNames)
-        if (map->Archive->Contains(natives)) found.Natives.push_back(natives);
+        if (map->Contains(natives)) found.Natives.push_back(natives);
       maps.push_back(std::move(found));
     } catch (const TArchiveError&) {
       // Unreadable: its turn reports why.
@@ -126,8 +92,8 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files) {
   std::vector<std::vector<TCheckInput>> before(files.size());  // inputs checked just before a map's script
   for (std::size_t i = 0; i < files.size(); ++i) slots[i].Name = files[i];
   std::vector<bool> taken(files.size(), false);
-  auto sourceFor = [&](std::size_t index, const char* member) {
-    expanded.Sources.push_back(std::make_unique<TMapMemberSource>(files[index], member ? member : ""));
+  auto sourceFor = [&](std::size_t index, const char* member, TMapWatcher* told) {
+    expanded.Sources.push_back(std::make_unique<TMapMemberSource>(files[index], member ? member : "", told));
     return expanded.Sources.back().get();
   };
   std::vector<bool> isMap(files.size(), false);
@@ -136,7 +102,7 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files) {
     for (const char* natives : map.Natives) {
       TCheckInput input;
       input.Name = files[map.Index] + "(" + natives + ")";
-      input.Source = sourceFor(map.Index, natives);
+      input.Source = sourceFor(map.Index, natives, nullptr);
       input.InnerName = natives;
       std::size_t slot = map.Index;
       while (slot-- > 0)
@@ -150,7 +116,7 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files) {
       }
     }
     TCheckInput& script = slots[map.Index];
-    script.Source = sourceFor(map.Index, map.Script.empty() ? nullptr : map.Script.c_str());
+    script.Source = sourceFor(map.Index, map.Script.empty() ? nullptr : map.Script.c_str(), watcher);
     script.InnerName = map.Script;
   }
   expanded.Inputs.reserve(files.size());

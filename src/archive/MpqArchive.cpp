@@ -51,6 +51,10 @@ std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes) {
   return std::nullopt;
 }
 
+std::uint64_t MpqNameKey(std::string_view name) {
+  return std::uint64_t{MpqHash(name, THashKind::NameA)} << 32 | MpqHash(name, THashKind::NameB);
+}
+
 TMpqArchive::TMpqArchive(TArchiveBytes& bytes, std::uint64_t headerOffset) : Bytes_(bytes), Header_(headerOffset) {
   const std::string header = bytes.Read(headerOffset, HeaderBytes);
   if (header.size() != HeaderBytes || Word(header.data()) != HeaderSignature) Bad("no archive header");
@@ -92,15 +96,34 @@ const TMpqArchive::TBlockEntry* TMpqArchive::FindBlock(std::string_view name) co
     if (slot >= Hashes_.size()) break;  // past the end of the file: never used
     const THashEntry& entry = Hashes_[slot];
     if (entry.Block == NoBlock) break;
-    if (entry.Block == DeletedBlock || entry.NameA != nameA || entry.NameB != nameB) continue;
-    if (entry.Block >= Blocks_.size()) continue;
+    if (entry.NameA != nameA || entry.NameB != nameB || !Live(entry)) continue;
     const TBlockEntry& block = Blocks_[entry.Block];
-    if (!(block.Flags & FileExists) || (block.Flags & FileDeleted)) continue;
     // The neutral locale first, as the game asks for it; else the first.
     if (entry.Locale == 0) return &block;
     if (!found) found = &block;
   }
   return found;
+}
+
+// A slot that leads to a file: used, not freed, its block inside the table
+// and marked as existing and not deleted.
+bool TMpqArchive::Live(const THashEntry& entry) const {
+  if (entry.Block == NoBlock || entry.Block == DeletedBlock || entry.Block >= Blocks_.size()) return false;
+  const std::uint32_t flags = Blocks_[entry.Block].Flags;
+  return (flags & FileExists) && !(flags & FileDeleted);
+}
+
+std::optional<std::uint64_t> TMpqArchive::FileSize(std::string_view name) const {
+  const TBlockEntry* block = FindBlock(name);
+  if (!block) return std::nullopt;
+  return block->Size;
+}
+
+std::vector<std::uint64_t> TMpqArchive::NameKeys() const {
+  std::vector<std::uint64_t> keys;
+  for (const THashEntry& entry : Hashes_)
+    if (Live(entry)) keys.push_back(std::uint64_t{entry.NameA} << 32 | entry.NameB);
+  return keys;
 }
 
 std::string TMpqArchive::Read(std::string_view name) {

@@ -43,6 +43,10 @@ inline constexpr std::uint64_t MaxHeaderOffset = std::uint64_t{16} << 20;
 // MaxHeaderOffset, if any.
 std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes);
 
+// A file name's two name hashes in one number, as the hash table keeps
+// them: names that differ only in case or in '/' against '\\' have the same.
+std::uint64_t MpqNameKey(std::string_view name);
+
 class TMpqArchive {
  public:
   // Reads the header at `headerOffset` and both tables.
@@ -54,6 +58,14 @@ class TMpqArchive {
   // The bytes of the named file; throws TArchiveError when it is not there
   // or cannot be read.
   std::string Read(std::string_view name);
+
+  // The size the block table gives the named file (claimed, not yet read),
+  // or none when the archive holds no such file.
+  std::optional<std::uint64_t> FileSize(std::string_view name) const;
+
+  // The name key (MpqNameKey) of every file the hash table holds: the
+  // archive's own list of its files, which needs no list file.
+  std::vector<std::uint64_t> NameKeys() const;
 
   // The block table entry's flags.
   static constexpr std::uint32_t FileImplode = 0x00000100;
@@ -77,6 +89,7 @@ class TMpqArchive {
   };
 
   const TBlockEntry* FindBlock(std::string_view name) const;
+  bool Live(const THashEntry& entry) const;
   std::string ReadWhole(const TBlockEntry& block, std::uint32_t key);
   std::string ReadSectors(const TBlockEntry& block, std::uint32_t key);
   void UnpackPiece(const TBlockEntry& block, std::string& piece, std::uint32_t key, std::size_t size, std::string& out);

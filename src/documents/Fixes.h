@@ -13,6 +13,7 @@
 #include "documents/Positions.h"
 
 struct TParseError;
+class TLanguage;
 
 struct TFixEdit {
   TTextRange Range;          // what is replaced (empty: an insertion at its start)
@@ -24,5 +25,6 @@ struct TDiagnosticFix {
   std::vector<TFixEdit> Edits;   // applied together, in the order of the text
 };
 
-// The diagnostic's fix, when it has one; `range` is its DiagnosticRange.
-bool FixOf(const TParseError& error, const TTextRange& range, TDiagnosticFix& fix);
+// The diagnostic's fix, when it has one, its hint in the language given;
+// `range` is its DiagnosticRange.
+bool FixOf(const TParseError& error, const TTextRange& range, TDiagnosticFix& fix, const TLanguage& language);

@@ -15,7 +15,7 @@ void TOutput::Failed(int error) {
   }
   Failed_ = true;
   Used_ = 0;
-  Fail("EOutputError", std::string("Cannot write to standard output. ") + std::strerror(FailedError_));
+  Fail("EOutputError", txOutputError, {{"reason", std::strerror(FailedError_)}});
 }
 
 void TOutput::WriteThrough(const char* data, std::size_t size) {

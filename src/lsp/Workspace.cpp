@@ -113,9 +113,11 @@ std::size_t CachedCostOf(const TCachedFile& file) {
 }
 
 std::size_t CheckCostOf(const TOpenDocument& document) {
-  const TSymbolIndex& symbols = document.Symbols;
-  std::size_t cost = symbols.Declarations.capacity() * sizeof(TDeclaration) + symbols.Uses.capacity() * sizeof(TUse);
-  for (const TDeclaration& declaration : symbols.Declarations) cost += HeapOf(declaration.Name) + HeapOf(declaration.Detail);
+  std::size_t cost = 0;
+  // A declaration's name is in its run file's text, which is counted there.
+  for (const TSymbolIndex* symbols : {&document.Symbols, &document.Spare})
+    cost += symbols->Declarations.capacity() * sizeof(TDeclaration) +
+            symbols->Parameters.capacity() * sizeof(std::uint32_t) + symbols->Uses.capacity() * sizeof(TUse);
   cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
   for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
   cost += document.RunFiles.capacity() * sizeof(TRunFile);
@@ -201,23 +203,42 @@ const TProjectFile* TWorkspace::Project(std::string& problem) {
   return Project_ ? &*Project_ : nullptr;
 }
 
+const TSettings& TWorkspace::SettingsFor(const std::string& path, std::string& folder) const {
+  folder = Folders.empty() ? std::string() : Folders.front();
+  const TSettings* settings = &Settings;
+  std::size_t longest = 0;
+  for (const auto& [root, own] : FolderSettings) {
+    const bool inside = path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                        (root.back() == '/' || path[root.size()] == '/');
+    if (inside && root.size() > longest) {
+      longest = root.size();
+      settings = &own;
+      folder = root;
+    }
+  }
+  return *settings;
+}
+
 void TWorkspace::RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own) {
-  std::string problem;
+  std::string problem, folder;
   const TProjectFile* project = Project(problem);
+  const TRuleOptions& options = SettingsFor(document.Path, folder).RuleOptions;
   natives = TRuleSettings();
   // Checked when the file was read.
   if (project) ApplyProjectRules(*project, project->Rules, natives, problem);
-  ApplyRuleOptions(Settings.RuleOptions, natives);
+  ApplyRuleOptions(options, natives);
   own = natives;
   if (!project || project->PerFile.empty() || document.Path.empty()) return;
   const std::filesystem::path relative = PathFromUtf8(document.Path).lexically_relative(project->Folder);
   if (relative.empty() || *relative.begin() == "..") return;
-  own = ScriptRules(*project, natives, GenericUtf8Of(relative), Settings.RuleOptions);
+  own = ScriptRules(*project, natives, GenericUtf8Of(relative), options);
 }
 
-const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
+const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind, const std::string& path) {
+  std::string folder;
+  const TSettings& settings = SettingsFor(path, folder);
   const std::optional<std::vector<std::string>>& set =
-      kind == TScriptKind::Ai ? Settings.AiNatives : Settings.MapNatives;
+      kind == TScriptKind::Ai ? settings.AiNatives : settings.MapNatives;
   std::vector<std::string>& resolved = kind == TScriptKind::Ai ? ResolvedAi_ : ResolvedMap_;
   std::string problem;
   const TProjectFile* project = set ? nullptr : Project(problem);
@@ -229,11 +250,11 @@ const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind) {
     return resolved;
   }
   if (set) {
-    // Relative paths are taken from the first workspace folder.
+    // Relative paths are taken from the settings' folder.
     resolved.clear();
-    for (const std::string& path : *set) {
-      std::filesystem::path p(path);
-      if (p.is_relative() && !Folders.empty()) p = std::filesystem::path(Folders.front()) / p;
+    for (const std::string& name : *set) {
+      std::filesystem::path p(name);
+      if (p.is_relative() && !folder.empty()) p = std::filesystem::path(folder) / p;
       resolved.push_back(NormalPath(p.string()));
     }
     return resolved;
@@ -300,7 +321,7 @@ std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document,
                                                 std::vector<TNativesProblem>& problems) {
   std::vector<TRunFile> natives;
   if (document.Kind == TScriptKind::Other) return natives;
-  const std::vector<std::string>& list = NativesList(document.Kind);
+  const std::vector<std::string>& list = NativesList(document.Kind, document.Path);
   // A natives file itself is checked after the ones before it.
   std::size_t count = list.size();
   std::string documentName = Lower(std::filesystem::path(document.Path).filename().string());

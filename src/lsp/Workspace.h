@@ -43,20 +43,27 @@ struct TOpenDocument {
   TScriptKind Kind = TScriptKind::Other;
   TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
-  // From the last check: the files of the run (the natives, then the
-  // document itself) and what the checker resolved.
+  // From the last check published: the files of the run (the natives, then
+  // the document itself) and what the checker resolved.
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
   std::vector<TStoredDiagnostic> Diagnostics;
+  // The server's count of changes when the document (or what it is checked
+  // after) last changed, and when it was last handed to a check: a check of
+  // an older count is stale.
+  std::uint64_t Generation = 0;
+  std::uint64_t Scheduled = 0;
+  // The storage of an earlier index, for the next check to fill again.
+  TSymbolIndex Spare;
   // What the last check's results take (CheckCostOf), counted in the open
   // documents' cost.
   std::size_t CheckCost = 0;
 };
 
 // The memory a document's last check keeps: its symbol index (every
-// declaration of the run, the natives' included, with their names and
-// lines of source, and every use), its stored diagnostics and its list of
-// run files. With the game's natives this is most of what a small open
+// declaration of the run, the natives' included, with its facts, and every
+// use) and the storage of the one before it, its stored diagnostics and its
+// list of run files. With the game's natives this is most of what a small open
 // document costs.
 std::size_t CheckCostOf(const TOpenDocument& document);
 
@@ -92,6 +99,9 @@ class TWorkspace {
   std::map<std::string, TOpenDocument> Documents;  // by URI
   std::vector<std::string> Folders;                 // paths of the workspace folders
   TSettings Settings;
+  // Settings of a workspace folder of its own (by its path), as the client
+  // answers `workspace/configuration` for it in a workspace of many folders.
+  std::map<std::string, TSettings> FolderSettings;
 
   TOpenDocument& Open(const std::string& uri, std::string text);
   // Replaces a document's text; answers false for a document not open.
@@ -116,8 +126,13 @@ class TWorkspace {
   // The natives files a document is checked after, in order; `problems`
   // collects those that cannot be read.
   std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
-  // The natives list of a script kind: the settings, else what was found.
-  const std::vector<std::string>& NativesList(TScriptKind kind);
+  // The natives list of a script kind: the settings (of the folder that
+  // holds `path`, when it has its own), else what was found.
+  const std::vector<std::string>& NativesList(TScriptKind kind, const std::string& path = {});
+  // The settings a file is checked under: those of the workspace folder that
+  // holds it when the client gave that folder its own, else the workspace's;
+  // `folder` gets the folder its relative paths are taken from.
+  const TSettings& SettingsFor(const std::string& path, std::string& folder) const;
   // Forgets what was found (natives, the project file), so the next check
   // looks again.
   void ForgetDiscovery() {

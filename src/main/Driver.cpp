@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/MapFiles.h"
 #include "archive/MapInputs.h"
 #include "documents/Documents.h"
 #include "documents/Failure.h"
@@ -44,15 +45,25 @@ void TryFlush(TOutput* out) {
 }
 
 // --help and --version: their text on standard output.
-int PrintAndExit(TOutput& out, const std::string& text) {
+int PrintAndExit(TOutput& out, const std::string& text, const TLanguage& language) {
   try {
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    if (!out.ReaderGone()) WriteErrorLine(failure.Message);
+    if (!out.ReaderGone()) WriteErrorLine(failure.MessageIn(language));
     return -1;
   }
   return 0;
+}
+
+// A text in another language than English shows as garbage in a Windows
+// console whose code page is not UTF-8 (936, GBK, is the usual one in
+// China): one line says how to fix that, in words the console shows.
+void HintAtConsoleCodePage(const TLanguage& language) {
+  if (language.IsEnglish()) return;
+  const unsigned codePage = ConsoleCodePage();
+  if (codePage == 0 || codePage == Utf8CodePage) return;
+  WriteConsoleHint("vorlane: " + FillText(language, txConsoleCodePage, {{"codepage", std::to_string(codePage)}}));
 }
 
 // The sink of the classic command line: the writer, with the hints that
@@ -124,25 +135,26 @@ void HintFileInProject(const std::vector<std::string>& files, THints& hints) {
 // Checks the files with the writer of the chosen format; answers the exit
 // status. The game's own files (natives by their names) are checked without
 // the opt-in warnings.
-int CheckFiles(const TOptions& options, TOutput& out, THints& hints) {
+int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language, THints& hints) {
   HintFileInProject(options.Files, hints);
   // Maps among the files stand for their scripts and natives.
-  TExpandedInputs expanded = ExpandMapInputs(options.Files);
+  auto writer = NewReportWriter(options.Format, out, options.Rules, language);
+  TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   const TRuleSettings nativesRules = NativesRuleSettings(options.Rules);
   for (TCheckInput& input : expanded.Inputs)
     if (!input.Rules && IsNativesFileName(input.InnerName.empty() ? input.Name : input.InnerName))
       input.Rules = &nativesRules;
-  auto writer = NewReportWriter(options.Format, out, options.Rules);
   TChecker checker;
   THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
-// Whether any file argument is a folder: the project mode.
+// Whether any file argument is a folder: the project mode. A map folder is
+// a map, as an archive is.
 bool NamesAFolder(const std::vector<std::string>& files) {
   for (const std::string& name : files) {
     std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(name), error)) return true;
+    if (std::filesystem::is_directory(PathFromUtf8(name), error) && !IsMapFolderName(name)) return true;
   }
   return false;
 }
@@ -150,7 +162,7 @@ bool NamesAFolder(const std::vector<std::string>& files) {
 // The project file the command line names, or the one found from the
 // current folder; none is fine (the project is then the current folder,
 // without natives). Answers false after showing why it cannot be read.
-bool LoadProject(const TOptions& options, TProjectFile& project) {
+bool LoadProject(const TOptions& options, TProjectFile& project, const TLanguage& language) {
   std::optional<std::filesystem::path> path;
   if (!options.Config.empty())
     path = PathFromUtf8(options.Config);
@@ -161,7 +173,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project) {
     return true;
   }
   std::string error;
-  if (ReadProjectFile(*path, project, error)) return true;
+  if (ReadProjectFile(*path, project, error, language)) return true;
   WriteErrorLine(error);
   return false;
 }
@@ -197,13 +209,19 @@ void SetNativesRules(const TProjectFile& project, TProjectRunSettings& settings)
 }
 
 // Checks a project; answers false when its file cannot be used, else sets
-// the exit status.
-bool CheckProject(const TOptions& options, TOutput& out, THints& hints, int& status) {
+// the exit status. The language is --lang's, else the project file's: what
+// is said about the file before it is read is in --lang's or English.
+bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLanguage*& language, THints& hints) {
   TProjectFile project;
-  if (!LoadProject(options, project)) return false;
+  if (!LoadProject(options, project, *language)) return false;
+  if (!options.Language && project.Language) language = project.Language;
+  hints.UseLanguage(*language);
+  HintAtConsoleCodePage(*language);
   TProjectRunSettings settings;
+  settings.Language = language;
   std::string error;
-  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
+  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error, *language) ||
+      !CheckPerFileRules(project, error, *language)) {
     WriteErrorLine(error);
     return false;
   }
@@ -253,39 +271,47 @@ int RunChecker(int argc, const char* const* argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   int status = 0;
   std::unique_ptr<TOutput> out;
+  // The language of everything written for a person (--lang, or a project's
+  // lang); never the environment's locale, so that a command line gives the
+  // same bytes on every machine.
+  const TLanguage* language = &English();
   try {
     out = std::make_unique<TOutput>(stdout);
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
+    if (options.Language) language = options.Language;
     SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
       WriteErrorLine(options.Error);
       return -1;
     }
-    if (options.Help) return PrintAndExit(*out, HelpText());
-    if (options.Version) return PrintAndExit(*out, VersionText());
-    if (options.ListRules) return PrintAndExit(*out, RulesText());
-    if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain));
+    if (options.Help) return PrintAndExit(*out, HelpText(*language), *language);
+    if (options.Version) return PrintAndExit(*out, VersionText(), *language);
+    if (options.ListRules) return PrintAndExit(*out, RulesText(*language), *language);
+    if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain, *language), *language);
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        WriteErrorLine("--lsp takes no files; the editor opens them");
+        WriteErrorLine(language->Text(txLspTakesNoFiles));
         return -1;
       }
       return RunLanguageServer();
     }
     THints hints;
+    hints.UseLanguage(*language);
     if (options.NoHints) hints.Silence();
     if (options.Init) {
       if (!options.Files.empty()) {
-        WriteErrorLine("init takes no files; it writes vorlane.toml into the current folder");
+        WriteErrorLine(language->Text(txInitTakesNoFiles));
         return -1;
       }
-      return RunInit(*out);
+      HintAtConsoleCodePage(*language);
+      return RunInit(*out, *language);
     }
     if (WantsProject(options)) {
-      if (!CheckProject(options, *out, hints, status)) return -1;
+      if (!CheckProject(options, *out, status, language, hints)) return -1;
     } else {
-      status = CheckFiles(options, *out, hints);
+      HintAtConsoleCodePage(*language);
+      status = CheckFiles(options, *out, *language, hints);
     }
   } catch (const TFailure& failure) {
     status = -1;
@@ -293,11 +319,12 @@ int RunChecker(int argc, const char* const* argv) {
     // exit status alone says the report was not finished.
     if (out && out->ReaderGone()) return status;
     TryFlush(out.get());
-    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.MessageIn(*language)).c_str());
   } catch (const std::bad_alloc&) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure("EOutOfMemory", "Out of memory");
+    // The texts are whole literals: their data ends with a zero byte.
+    ShowFailure("EOutOfMemory", language->Text(txOutOfMemory).data());
   }
   return status;
 }

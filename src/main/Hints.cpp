@@ -50,66 +50,43 @@ bool THints::Take(int hint) {
   return true;
 }
 
-std::string NativesHint(std::string_view script, bool project) {
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language) {
   const bool ai = KindOfScript(std::string(script)) == TProjectKind::Ai;
-  const char* files = ai ? "common.j and common.ai" : "common.j and Blizzard.j";
-  std::string line(script);
-  line += " was checked without natives, so the game's types and functions are undeclared: ";
-  line += ai ? "an AI script" : "a map script";
-  line += " needs ";
-  line += files;
-  if (project) {
-    line += ai ? " (ai = [...] under [natives] in vorlane.toml)" : " (map = [...] under [natives] in vorlane.toml)";
-  } else {
-    line += ai ? " before it (vorlane common.j common.ai " : " before it (vorlane common.j Blizzard.j ";
-    line += script;
-    line += ")";
-  }
-  line += "; they come with the game and many public map projects keep copies (README: \"The natives files\")";
-  return line;
+  const TText text = project ? (ai ? txNativesHintAiProject : txNativesHintMapProject)
+                             : (ai ? txNativesHintAi : txNativesHintMap);
+  return FillText(language, text, {{"script", script}});
 }
 
 void THints::NativesMissing(std::string_view script, bool project) {
-  if (Take(hNatives)) WriteErrorLine(NativesHint(script, project));
+  if (Take(hNatives)) WriteErrorLine(NativesHint(script, project, *Language_));
 }
 
 void THints::SeveralMaps(std::string_view script, std::string_view name) {
-  if (!Take(hSeveralMaps)) return;
-  WriteErrorLine(std::string(script) + " declares " + std::string(name) +
-                 " again: several maps on one command line see each other's globals; vorlane check checks each "
-                 "map on its own (vorlane check FILE... or FOLDER, README: \"Projects\")");
+  if (Take(hSeveralMaps)) WriteErrorLine(FillText(*Language_, txSeveralMapsHint, {{"script", script}, {"name", name}}));
 }
 
 void THints::StrictOnly(std::uint64_t errors, bool project) {
   if (!errors || !Take(hStrict)) return;
-  std::string line = std::to_string(errors) + (errors == 1 ? " of these errors is a rule" : " of these errors are rules") +
-                     " the game does not have: ";
-  line += project ? "profile = \"game\" in vorlane.toml" : "--profile game";
-  line += " reports what the game loads (README: \"Rules, profiles and warnings\")";
-  WriteErrorLine(line);
+  const std::string count = std::to_string(errors);
+  const std::string_view setting = project ? "profile = \"game\" in vorlane.toml" : "--profile game";
+  WriteErrorLine(FillText(*Language_, errors == 1 ? txStrictOnlyHintOne : txStrictOnlyHintMany,
+                          {{"count", count}, {"setting", setting}}));
 }
 
 void THints::FileInProject(std::string_view file, std::string_view projectFile) {
-  if (!Take(hProject)) return;
-  WriteErrorLine(std::string(file) + " lies in the project of " + std::string(projectFile) +
-                 ", whose settings a command line of files does not use: vorlane check " + std::string(file) +
-                 " checks it with them");
+  if (Take(hProject)) WriteErrorLine(FillText(*Language_, txFileInProjectHint, {{"file", file}, {"project", projectFile}}));
 }
 
 void THints::NativesFound(const TFoundNatives& found) {
   if (!Take(hFound)) return;
-  std::string line = "no vorlane.toml here or above, so the natives are the files found by name: ";
-  if (!found.Any()) {
-    line += "none (no common.j, Blizzard.j or common.ai below this folder)";
-  } else {
-    line += found.MapNatives().empty() ? "none" : List(found.MapNatives());
-    line += " for map scripts, ";
-    line += found.AiNatives().empty() ? "none" : List(found.AiNatives());
-    line += " for AI scripts";
-  }
-  if (found.Stopped) line += " (the search stopped after " + std::to_string(MaxSearchedEntries) + " entries)";
-  line += "; vorlane init writes them into a vorlane.toml";
-  WriteErrorLine(line);
+  const std::string none(Language_->Text(txNoNatives));
+  const std::string map = found.MapNatives().empty() ? none : List(found.MapNatives());
+  const std::string ai = found.AiNatives().empty() ? none : List(found.AiNatives());
+  const std::string lists = found.Any() ? FillText(*Language_, txNativesFoundLists, {{"map", map}, {"ai", ai}})
+                                        : std::string(Language_->Text(txNativesFoundNone));
+  const std::string count = std::to_string(MaxSearchedEntries);
+  const std::string stopped = found.Stopped ? FillText(*Language_, txSearchStopped, {{"count", count}}) : std::string();
+  WriteErrorLine(FillText(*Language_, txNativesFoundHint, {{"found", lists}, {"stopped", stopped}}));
 }
 
 void TReportWatch::ReportFile(const TFileReport& file) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "check/Check.h"
+#include "documents/Language.h"
 
 struct TFoundNatives;
 struct TRulesInForce;
@@ -29,6 +30,8 @@ class THints {
 
   void Silence() { On_ = false; }
   bool On() const { return On_; }
+  // The language the hints are written in (English until told).
+  void UseLanguage(const TLanguage& language) { Language_ = &language; }
   // Whether the hint would still be shown (a caller can skip the work of
   // finding out whether it applies).
   bool Wants(THint hint) const { return On_ && !Shown_[hint]; }
@@ -42,13 +45,15 @@ class THints {
  private:
   // Whether the hint is to be shown now (and from then on, no more).
   bool Take(int hint);
+  const TLanguage* Language_ = &English();
   bool On_ = true;
   bool Shown_[HintCount] = {};
 };
 
 // The text of the natives hint (after "vorlane: "): for a map script or an AI
-// script (by its name), for the classic command line or a project.
-std::string NativesHint(std::string_view script, bool project);
+// script (by its name), for the classic command line or a project, in the
+// language given.
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language = English());
 
 // What a file's report holds that the hints are about, taken as it passes on
 // to the writer: an undeclared name, a second main or config, the errors

@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The warnings that find real faults and stay quiet on working maps.
-constexpr const char* Recommended[] = {
-    "uninit-local",       "uninit-global",  "sleep-in-callback", "filter-return",   "init-unsafe-native",
-    "executefunc-unknown", "long-string",   "array-index-range", "int-range",
-};
-
 // A path below the current folder as written in vorlane.toml.
 std::string Relative(const fs::path& path, const fs::path& folder) {
   fs::path relative = path.lexically_normal().lexically_relative(folder);
@@ -64,9 +58,7 @@ std::string InitProjectText(const TFoundNatives& found) {
       "# The project file of vorlane, written by vorlane init (README: \"Projects\").\n"
       "# The rules of the game's script engine, and the warnings that find real faults.\n"
       "profile = \"game\"\n"
-      "select = [";
-  for (std::size_t i = 0; i < std::size(Recommended); ++i) text += std::string(i ? ", \"" : "\"") + Recommended[i] + "\"";
-  text += "]\n\n";
+      "select = [\"recommended\"]\n\n";
   if (found.Any()) {
     text += "# The natives files, found by name below this folder.\n[natives]\n";
     if (!found.MapNatives().empty()) text += "map = " + QuotedList(found.MapNatives(), folder) + "\n";
@@ -91,56 +83,61 @@ std::string InitProjectText(const TFoundNatives& found) {
   return text;
 }
 
-int RunInit(TOutput& out) {
+int RunInit(TOutput& out, const TLanguage& language) {
   std::error_code error;
   const fs::path folder = fs::current_path(error);
   if (error) {
-    WriteErrorLine("init cannot tell the current folder: " + error.message());
+    WriteErrorLine(FillText(language, txInitNoFolder, {{"reason", error.message()}}));
     return 1;
   }
   if (!folder.has_relative_path()) {
-    WriteErrorLine("init writes no vorlane.toml into the root folder " + Utf8Of(folder) +
-                   "; run it in the folder of your maps and scripts");
+    WriteErrorLine(FillText(language, txInitRootFolder, {{"folder", Utf8Of(folder)}}));
     return 1;
   }
   const fs::path target = folder / ProjectFileName;
   if (fs::exists(fs::symlink_status(target, error))) {
-    WriteErrorLine(std::string(ProjectFileName) + " is here already; init leaves it as it is (remove it to write a new one)");
+    WriteErrorLine(FillText(language, txInitExists, {{"file", ProjectFileName}}));
     return 1;
   }
   const TFoundNatives found = FindNatives(folder);
   const std::string text = InitProjectText(found);
   int failure = 0;
   if (!WriteNewFile(target, text, failure)) {
-    WriteErrorLine("init cannot write " + Utf8Of(target) + ": " + SystemErrorText(failure));
+    WriteErrorLine(FillText(language, txInitCannotWrite, {{"file", Utf8Of(target)}, {"reason", SystemErrorText(failure)}}));
     return 1;
   }
   std::string report;
+  auto line = [&](TText id, std::initializer_list<TSlotValue> values) { report += FillText(language, id, values) + "\n"; };
   for (int name = 0; name < NativesNameCount; ++name) {
     const std::string_view natives = NativesFileName(static_cast<TNativesName>(name));
     if (found.Taken[name].empty()) {
-      report += "No " + std::string(natives) + " found.\n";
+      line(txInitNotFound, {{"name", natives}});
       continue;
     }
-    report += "Found " + Shown(found.Taken[name], folder);
-    if (!found.Others[name].empty()) {
-      report += " (of " + std::to_string(found.Others[name].size() + 1) + " files named " + std::string(natives) + "; also ";
-      for (std::size_t i = 0; i < found.Others[name].size(); ++i)
-        report += (i ? ", " : "") + Shown(found.Others[name][i], folder);
-      report += ")";
+    const std::string path = Shown(found.Taken[name], folder);
+    if (found.Others[name].empty()) {
+      line(txInitFound, {{"path", path}});
+      continue;
     }
-    report += ".\n";
+    std::string others;
+    for (std::size_t i = 0; i < found.Others[name].size(); ++i)
+      others += (i ? ", " : "") + Shown(found.Others[name][i], folder);
+    const std::string count = std::to_string(found.Others[name].size() + 1);
+    line(txInitFoundOfMany, {{"path", path}, {"count", count}, {"name", natives}, {"others", others}});
   }
-  for (const fs::path& large : found.TooLarge)
-    report += "Passed over " + Shown(large, folder) + ": larger than the 64 MiB any natives file has.\n";
-  for (const std::string& folderName : found.Unreadable) report += "Could not read the folder " + VisibleText(folderName) + ".\n";
+  for (const fs::path& large : found.TooLarge) line(txInitTooLarge, {{"path", Shown(large, folder)}});
+  for (const std::string& unreadable : found.Unreadable) line(txInitUnreadable, {{"folder", VisibleText(unreadable)}});
   if (found.UnreadableCount > found.Unreadable.size())
-    report += "Could not read " + std::to_string(found.UnreadableCount - found.Unreadable.size()) + " more folders.\n";
-  if (found.Stopped)
-    report += "The search stopped after " + std::to_string(MaxSearchedEntries) + " files and folders.\n";
-  report += "Found " + std::to_string(found.Scripts) + (found.Scripts == 1 ? " script" : " scripts") + " and " +
-            std::to_string(found.Maps) + (found.Maps == 1 ? " map" : " maps") + " to check.\n";
-  report += "Wrote " + std::string(ProjectFileName) + ":\n\n" + text + "\nNext: vorlane check\n";
+    line(txInitMoreUnreadable, {{"count", std::to_string(found.UnreadableCount - found.Unreadable.size())}});
+  if (found.Stopped) line(txInitStopped, {{"count", std::to_string(MaxSearchedEntries)}});
+  const std::string scripts = FillText(language, found.Scripts == 1 ? txScriptsOne : txScriptsMany,
+                                       {{"count", std::to_string(found.Scripts)}});
+  const std::string maps =
+      FillText(language, found.Maps == 1 ? txMapsOne : txMapsMany, {{"count", std::to_string(found.Maps)}});
+  line(txInitCounts, {{"scripts", scripts}, {"maps", maps}});
+  line(txInitWrote, {{"file", ProjectFileName}});
+  report += "\n" + text + "\n";
+  line(txInitNext, {{"command", "vorlane check"}});
   out.Write(report);
   out.Flush();
   return 0;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "documents/Language.h"
 #include "project/NativesSearch.h"
 
 class TOutput;
@@ -17,5 +18,6 @@ std::string InitProjectText(const TFoundNatives& found);
 
 // Runs init in the current folder; answers the exit status: 0 when the file
 // was written, 1 when a vorlane.toml is there already or it cannot be
-// written (one line on standard error says why).
-int RunInit(TOutput& out);
+// written (one line on standard error says why). What it prints is in the
+// language given; the file it writes is the same in every language.
+int RunInit(TOutput& out, const TLanguage& language);

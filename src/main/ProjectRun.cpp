@@ -52,8 +52,8 @@ class TSilentSink : public TCheckSink {
 // A writer of fragments: the format's writer, writing into memory.
 class TFragmentWriter {
  public:
-  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules)
-      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules)) {}
+  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules, const TLanguage& language)
+      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules, language)) {}
   TReportWriter& Writer() { return *Writer_; }
   // What was written since the last call, taken.
   std::string Take() {
@@ -284,13 +284,13 @@ struct TScriptInputs {
   std::size_t NativesKept = SIZE_MAX;  // SIZE_MAX: every natives file of the kind, as for any script
 };
 
-TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives) {
+TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::string>& natives, TMapWatcher* watcher) {
   TScriptInputs script;
-  script.Expanded = ExpandMapInputs({name});
+  script.Expanded = ExpandMapInputs({name}, watcher);
   if (script.Expanded.Inputs.size() == 1) return script;  // no natives of its own
   std::vector<std::string> files = natives;
   files.push_back(name);
-  script.Expanded = ExpandMapInputs(files);
+  script.Expanded = ExpandMapInputs(files, watcher);
   std::vector<TCheckInput>& inputs = script.Expanded.Inputs;
   std::size_t kept = 0;
   while (kept < natives.size() && !inputs[kept].Source && inputs[kept].Name == natives[kept]) ++kept;
@@ -378,7 +378,7 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
       done(*script, std::move(fragment));
       continue;
     }
-    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind));
+    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
     if (inputs.NativesKept == SIZE_MAX)
       natives.Enter(kind);
     else
@@ -460,9 +460,9 @@ constexpr std::size_t MaxThreads = 64;
 unsigned CpuCount() { return ProcessorCount(); }
 
 int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints) {
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
-  TFragmentWriter fragments(settings.Format, settings.Rules);
+  TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
   TNativesState natives(settings, checker);
   const std::size_t nativesCount = natives.ReportCount();
   TFragmentJoiner joiner(*writer, settings, nativesCount, hints);
@@ -478,7 +478,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints)
       try {
         TChecker own;
         TNativesState ownNatives(settings, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules);
+        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
         CheckScripts(
             settings, ownNatives, ownFragments, [&] { return queue.Next(); },
             [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });

@@ -42,6 +42,7 @@ struct TProjectRunSettings {
   // else NativesRules; a map's own natives take NativesRules too.
   TRuleSettings NativesRules;
   std::map<std::string, TRuleSettings> NativesFileRules;
+  const TLanguage* Language = &English();  // of the report and the hint
 };
 
 // Checks the natives and the scripts and writes the report to `out`;

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "archive/MapFiles.h"
 #include "project/Glob.h"
 #include "platform/Platform.h"
 #include "project/Paths.h"
@@ -94,7 +95,13 @@ class TCollector {
             break;
           case TEntryKind::Folder: {
             const std::string name = Utf8Of(path.filename());
-            if (name.empty() || name[0] != '.') pending.push_back(path);
+            if (!name.empty() && name[0] == '.') break;
+            // A map folder is one map, as an archive is: its war3map.j and
+            // natives are not scripts of their own.
+            if (IsMapFolderName(name))
+              Add(path, false);
+            else
+              pending.push_back(path);
             break;
           }
           case TEntryKind::Regular:
@@ -131,15 +138,17 @@ class TCollector {
     }
   }
 
-  // A link to a folder is not entered; one that leads nowhere (a loop) is a
-  // file like any other, which fails to open; one to a pipe, a device or a
-  // socket is passed over, as they are; one to a file is read only inside
-  // the project, outside hidden folders.
+  // A link to a folder is not entered (a link to a map folder is a map);
+  // one that leads nowhere (a loop) is a file like any other, which fails
+  // to open; one to a pipe, a device or a socket is passed over, as they
+  // are; one to a file or a map folder is read only inside the project,
+  // outside hidden folders.
   void AddLink(const fs::path& link, const fs::path& path, const fs::path& realRoot) {
     std::error_code error;
     const fs::file_status target = fs::status(link, error);
-    if (fs::is_directory(target)) return;
-    if (fs::exists(target) && !fs::is_regular_file(target)) return;
+    const bool map = fs::is_directory(target) && IsMapFolderName(Utf8Of(path.filename()));
+    if (fs::is_directory(target) && !map) return;
+    if (fs::exists(target) && !fs::is_regular_file(target) && !map) return;
     const fs::path real = RealPath(path);
     const bool inside = !fs::exists(target) || LiesInside(real, RealFolder_) || LiesInside(real, realRoot);
     TProjectScript* script = Add(path, false);
@@ -195,7 +204,7 @@ std::vector<TProjectScript> CollectScripts(const TProjectFile& project, const st
   for (const std::string& path : paths) {
     const fs::path named = PathFromUtf8(path);
     std::error_code error;
-    if (fs::is_directory(named, error))
+    if (fs::is_directory(named, error) && !IsMapFolderName(path))
       collector.AddFolder(named);
     else
       collector.AddNamed(named);

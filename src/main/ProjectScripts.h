@@ -27,7 +27,9 @@ struct TProjectScript {
 TProjectKind KindOfScript(const std::string& name);
 
 // The scripts: under every folder in `paths` and every file in it, or under
-// the project folder when `paths` is empty. Folders are searched without
+// the project folder when `paths` is empty. A map folder (a folder named
+// "*.w3x" or "*.w3m") is one script, as a map archive is, and is not
+// searched. Folders are searched without
 // following links to folders (so a link loop cannot hold the search up) and
 // without hidden folders, one folder open at a time (so the depth of the
 // tree needs no file descriptors), on Windows through the "\\?\" form of

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/MapFiles.h"
 #include "project/Glob.h"
 #include "project/Paths.h"
 
@@ -27,8 +28,9 @@ std::vector<std::string> Expand(const std::string& argument) {
   fs::directory_iterator it(PathFromUtf8(folder.empty() ? "." : folder), error), end;
   for (; !error && it != end; it.increment(error)) {
     std::error_code kindError;
-    if (it->is_directory(kindError)) continue;
     const std::string name = Utf8Of(it->path().filename());
+    // Folders are left out, but for map folders, which are maps.
+    if (it->is_directory(kindError) && !IsMapFolderName(name)) continue;
     if (GlobMatches(Folded(pattern), Folded(name))) matches.push_back(folder + name);
   }
   if (matches.empty()) return {argument};

@@ -50,7 +50,10 @@ bool IsRegularFile(const char* name);
 // number (for SystemErrorText) in `error`, when the folder cannot be opened
 // or read to its end (the entries read before are kept). An entry whose
 // kind the system cannot tell (its path too long to look up, gone since the
-// listing) is Unknown, with the system's error number.
+// listing) is Unknown, with the system's error number. Running out of
+// memory is std::bad_alloc, with nothing left open (on POSIX systems the
+// folder is read with readdir: the standard library's folder iterators,
+// noexcept yet allocating, end the process instead).
 enum class TEntryKind { Regular, Folder, Link, Other, Unknown };
 struct TFolderEntry {
   std::filesystem::path Path;
@@ -138,6 +141,16 @@ void ShowFailure(const char* kind, const char* message);
 // and whether input is waiting to be read, without waiting.
 long ReadStandardInput(char* buffer, unsigned long size);
 bool StandardInputPending();
+
+// The output code page of the Windows console that standard output or
+// standard error shows in (the first of them that is one); 0 when neither
+// is a console, and always 0 on other systems, whose terminals take UTF-8.
+unsigned ConsoleCodePage();
+inline constexpr unsigned Utf8CodePage = 65001;
+// Writes a line (UTF-8, without its line break) on standard error: into a
+// Windows console as UTF-16, which shows it whatever the console's code
+// page, else as its bytes.
+void WriteConsoleHint(const std::string& line);
 
 // The number of processors the program may run on (at least 1).
 unsigned ProcessorCount();

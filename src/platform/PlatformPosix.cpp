@@ -10,8 +10,10 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <new>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -64,33 +66,44 @@ bool IsRegularFile(const char* name) {
 }
 
 TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
-  namespace fs = std::filesystem;
+  // readdir, not the standard library's iterator: that one is noexcept yet
+  // allocates, so running out of memory in it would end the process.
   entries.clear();
-  std::error_code failure;
-  fs::directory_iterator it(folder, failure), end;
-  if (failure) {
-    error = failure.value();
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) {
+    error = errno ? errno : ENOENT;
     return TListResult::CannotOpen;
   }
-  for (; !failure && it != end; it.increment(failure)) {
-    // The kind the folder's listing gave, where it gave one: no system call.
-    std::error_code kindError;
-    const fs::file_status status = it->symlink_status(kindError);
-    TEntryKind kind = TEntryKind::Other;
-    switch (kindError ? fs::file_type::none : status.type()) {
-      case fs::file_type::regular: kind = TEntryKind::Regular; break;
-      case fs::file_type::directory: kind = TEntryKind::Folder; break;
-      case fs::file_type::symlink: kind = TEntryKind::Link; break;
-      case fs::file_type::not_found:
-      case fs::file_type::none:
-      case fs::file_type::unknown: kind = TEntryKind::Unknown; break;
-      default: break;
+  struct TCloser {
+    DIR* Listing;
+    ~TCloser() { closedir(Listing); }
+  } closer{listing};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) {
+      if (errno == 0) return TListResult::Listed;
+      error = errno;
+      return TListResult::CannotRead;
     }
-    entries.push_back({it->path(), kind, kindError ? kindError.value() : 0});
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TFolderEntry made{folder / entry->d_name, TEntryKind::Other, 0};
+    // Looked up by its path, as the standard library's entries are: an entry
+    // whose path is too long to look up is Unknown.
+    struct stat status;
+    if (lstat(made.Path.c_str(), &status) != 0) {
+      made.Kind = TEntryKind::Unknown;
+      made.Error = errno;
+    } else if (S_ISREG(status.st_mode)) {
+      made.Kind = TEntryKind::Regular;
+    } else if (S_ISDIR(status.st_mode)) {
+      made.Kind = TEntryKind::Folder;
+    } else if (S_ISLNK(status.st_mode)) {
+      made.Kind = TEntryKind::Link;
+    }
+    entries.push_back(std::move(made));
   }
-  if (!failure) return TListResult::Listed;
-  error = failure.value();
-  return TListResult::CannotRead;
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error) {
@@ -291,6 +304,13 @@ void UnmapFileText(const char* text, std::size_t) {
       entry.Start = nullptr;
       return;
     }
+}
+
+unsigned ConsoleCodePage() { return 0; }
+
+void WriteConsoleHint(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 unsigned ProcessorCount() {

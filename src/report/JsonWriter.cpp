@@ -6,16 +6,12 @@
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace {
 
 constexpr int SchemaVersion = 1;
 
-// A diagnostic's object. Its message and its fix are made first: once
-// writing starts, nothing is allocated, so running out of memory never leaves half an
-// object (nor unwinds through the JSON library, which cannot take it).
-// A warning says so in "severity"; an error has no such field, as before
-// rules had severities.
 // A position's "line", "column", "endLine" and "endColumn" members, after
 // the member before them.
 void WriteRange(TOutput& out, const TTextRange& range) {
@@ -43,11 +39,16 @@ void WriteFix(TOutput& out, const TDiagnosticFix& fix) {
   out("]");
 }
 
-void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
-  const std::string message = ErrorMessage(error);
+// A diagnostic's object. Its message and its fix are made first: once
+// writing starts, nothing is allocated, so running out of memory never
+// leaves half an object (nor unwinds through the JSON library, which cannot
+// take it). A warning says so in "severity"; an error has no such field, as
+// before rules had severities.
+void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first, const TLanguage& language) {
+  const std::string message = ErrorMessage(error, language);
   const TTextRange range = DiagnosticRange(error, text);
   TDiagnosticFix fix;
-  const bool fixed = FixOf(error, range, fix);
+  const bool fixed = FixOf(error, range, fix, language);
   out(first ? "{\"code\":" : ",\n {\"code\":");
   PutJsonString(out, DiagnosticCode(error.Kind));
   if (error.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
@@ -106,14 +107,16 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     Out_.Write("],\"failure\":{\"kind\":");
     PutJsonString(Out_, file.Failure->Kind);
     Out_.Write(",\"message\":");
-    PutJsonString(Out_, file.Failure->Message);
+    Out_("\"");
+    PutFailureMessage([this](std::string_view piece) { PutJsonStringBody(Out_, piece); }, Language_, *file.Failure);
+    Out_("\"");
     Out_.Write(",\"line\":");
     PutDecimal(Out_, file.Failure->Line);
     Out_.Write("}");
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0);
+    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0, Language_);
     ++Diagnostics_;
     ++*file.Written;
   }
@@ -134,6 +137,11 @@ void TJsonWriter::FinishFile(const TFileReport& file) {
   Out_.Write(",\"errors\":");
   PutDecimal(Out_, file.Errors());
   WriteWarnings(Out_, file.Warnings);
+  // A map's script: what the map says of itself.
+  if (const std::optional<TMapDescription> map = Maps_.Take(file.Name)) {
+    Out_.Write(",\"map\":");
+    PutMapDescription(Out_, *map);
+  }
   Out_.Write("}");
   Out_.Flush();
 }

@@ -1,9 +1,10 @@
 // The json format: one JSON document for the whole run, written file by file
-// as each file's report is complete (schema in README, "Output formats").
+// as each file's report is complete (schema in doc/manual.md, "Output formats").
 // Diagnostics are written as they are read, so that a file with millions of
 // them costs no more memory than one.
 #pragma once
 
+#include "report/MapDescription.h"
 #include "report/Writers.h"
 
 class TJsonWriter : public TReportWriter {
@@ -15,6 +16,7 @@ class TJsonWriter : public TReportWriter {
   void BeginFragment() override;
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
+  TMapWatcher* MapWatcher() override { return &Maps_; }
 
  private:
   void Begin();
@@ -23,4 +25,5 @@ class TJsonWriter : public TReportWriter {
   bool FileOpen_ = false;          // a file object is written up to its diagnostics
   std::uint64_t Files_ = 0;
   std::uint64_t Diagnostics_ = 0;  // diagnostics written into the open file object
+  TMapDescriptions Maps_;
 };

@@ -13,6 +13,7 @@
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +76,12 @@ void PutMemberProperties(TPut&& put, const TFileReport& file) {
 }
 
 template <typename TPut>
-void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri) {
+void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, const TLanguage& language) {
   const TCheckFailure& failure = *file.Failure;
   put("{\"level\":\"error\",\"message\":{\"text\":\"");
   PutJsonStringBody(put, failure.Kind);
   put(": ");
-  PutJsonStringBody(put, failure.Message);
+  PutFailureMessage([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, language, failure);
   put("\"},\"descriptor\":{\"id\":");
   PutJsonString(put, failure.Kind);
   put("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
@@ -184,14 +185,15 @@ std::string TSarifWriter::ToolText() const {
     tool += RuleIndex_[kind] ? ",{\"id\":" : "{\"id\":";
     PutJsonString(put, info.Code);
     tool += ",\"shortDescription\":{\"text\":";
-    PutJsonString(put, info.Description);
+    PutJsonString(put, Language_.Rule(static_cast<TErrorKind>(kind)).Description);
     tool += "}}";
   }
   tool += "]}}";
   return tool;
 }
 
-TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules) : TReportWriter(out) {
+TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules, const TLanguage& language)
+    : TReportWriter(out, language) {
   std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
   // Every kind of the classic checks is listed, the later ones only when on.
   for (int kind = 0; kind < DiagnosticKindCount; ++kind)
@@ -222,7 +224,7 @@ std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffs
 // A result as JSON text: its message is the only thing made before it is
 // put together.
 std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport& file) {
-  const std::string message = ErrorMessage(error);
+  const std::string message = ErrorMessage(error, Language_);
   const TTextRange range = DiagnosticRange(error, file.Text.data());
   const std::uint64_t startColumn = ColumnAt(file.Text, range.StartLineOffset, range.StartOffset);
   const std::uint64_t endColumn = ColumnAt(file.Text, range.EndLineOffset, range.EndOffset);
@@ -256,7 +258,7 @@ std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport
   PutDecimal(put, range.EndOffset - range.StartOffset);
   text += "}}}]";
   TDiagnosticFix fix;
-  if (FixOf(error, range, fix)) {
+  if (FixOf(error, range, fix, Language_)) {
     // The fix: its edits as replacements in the file, regions as above.
     text += ",\"fixes\":[{\"description\":{\"text\":";
     PutJsonString(put, fix.Hint);
@@ -300,7 +302,7 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   } catch (const std::bad_alloc&) {
   }
   std::size_t length = NotificationCount_ ? 2 : 1;
-  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr);
+  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr, Language_);
   if (Notifications_.capacity() - Notifications_.size() < length) {
     try {
       Notifications_.reserve(Notifications_.size() + length + NotificationRoom);
@@ -310,7 +312,7 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   }
   // Within the capacity: appending allocates nothing.
   Notifications_ += NotificationCount_++ ? ",\n" : "\n";
-  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr);
+  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr, Language_);
 }
 
 // A note that a map's natives file is checked in place of a file of the
@@ -319,13 +321,58 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file) {
   std::string note = NotificationCount_++ ? ",\n" : "\n";
   TAppend put{note};
   note += "{\"level\":\"note\",\"message\":{\"text\":\"";
-  PutJsonStringBody(put, file.Name);
-  note += " is checked in place of ";
-  PutJsonStringBody(put, file.Replaces);
+  PutTemplate([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, Language_.Text(txReplacementNotice),
+              [&](std::string_view slot, auto&& into) { into(slot == "name" ? file.Name : file.Replaces); });
   note += "\"},\"descriptor\":{\"id\":\"map-natives\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   note += ArtifactLocation(file);
   note += "}}]}";
   Notifications_ += note;
+}
+
+// What a map says of itself, for its script's report: a notification of
+// level note (not a failure) located at the map, its facts as properties.
+// Running out of memory for it fails the input, as any allocation of its
+// report does; while its failure is reported the note is left out instead.
+void TSarifWriter::AddMapNote(const TFileReport& file) {
+  const std::optional<TMapDescription> map = Maps_.Take(file.Name);
+  if (!map) return;
+  try {
+    std::string note = NotificationCount_ ? ",\n" : "\n";
+    TAppend put{note};
+    note += "{\"level\":\"note\",\"message\":{\"text\":\"";
+    PutJsonStringBody(put, file.Name);
+    if (map->Info) {
+      const TMapInfo& info = *map->Info;
+      note += ": war3map.w3i format ";
+      PutDecimal(put, info.Format);
+      note += ", editor version ";
+      PutDecimal(put, info.EditorVersion);
+      if (info.HasGameVersion) {
+        note += ", game version ";
+        PutGameVersion(put, info);
+      }
+      note += ", script language ";
+      if (info.Language == TScriptLanguage::Other)
+        PutDecimal(put, info.LanguageValue);
+      else
+        note += info.Language == TScriptLanguage::Lua ? "Lua" : "JASS";
+    } else {
+      note += ": ";
+      PutJsonStringBody(put, map->Note);
+    }
+    note += "\"},\"descriptor\":{\"id\":\"map-info\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+    TFileReport mapItself = file;
+    mapItself.InnerName = {};
+    note += ArtifactLocation(mapItself);
+    note += "}}],\"properties\":";
+    PutMapDescription(put, *map);
+    note += "}";
+    if (Notifications_.capacity() - Notifications_.size() < note.size()) Notifications_.reserve(Notifications_.size() + note.size() + NotificationRoom);
+    Notifications_ += note;
+    ++NotificationCount_;
+  } catch (const std::bad_alloc&) {
+    if (!file.Failure) throw;
+  }
 }
 
 // Sets room aside for the next failure's notification, outside the failure
@@ -342,10 +389,12 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
   if (file.Failure) {
     if (!file.Replaces.empty()) AddReplacementNote(file);
+    AddMapNote(file);
     return AddNotification(file);
   }
   Location_ = ArtifactLocation(file);
   if (!file.Replaces.empty()) AddReplacementNote(file);
+  AddMapNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     std::string text = ResultText(*error, file);

@@ -11,6 +11,7 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Positions.h"
+#include "report/MapDescription.h"
 #include "report/Writers.h"
 
 class TSarifWriter : public TReportWriter {
@@ -18,13 +19,14 @@ class TSarifWriter : public TReportWriter {
   // Prepares the log's header and room for the failures, so that neither
   // needs memory once the files are being checked. The run's rules decide
   // which rules the log lists.
-  explicit TSarifWriter(TOutput& out, const TRuleSettings& rules = {});
+  explicit TSarifWriter(TOutput& out, const TRuleSettings& rules = {}, const TLanguage& language = English());
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;
   void BeginFragment() override;
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
+  TMapWatcher* MapWatcher() override { return &Maps_; }
 
  private:
   void Begin();
@@ -49,6 +51,8 @@ class TSarifWriter : public TReportWriter {
   std::uint64_t Failures_ = 0;
   std::uint64_t NotificationCount_ = 0;  // failures and notes on a map's natives
   void AddReplacementNote(const TFileReport& file);
+  void AddMapNote(const TFileReport& file);
+  TMapDescriptions Maps_;
 };
 
 // The artifact URI of a file name as typed: a relative reference (to the

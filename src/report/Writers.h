@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "check/Check.h"
+#include "documents/Language.h"
 #include "documents/Output.h"
+
+class TMapWatcher;
 
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 
@@ -42,18 +45,25 @@ struct TFragmentInfo {
 // the files had been checked one after the other.
 class TReportWriter : public TCheckSink {
  public:
-  // Writes to `out`, which must outlive the writer.
-  explicit TReportWriter(TOutput& out) : Out_(out) {}
+  // Writes to `out`, which must outlive the writer, in the language given.
+  explicit TReportWriter(TOutput& out, const TLanguage& language = English()) : Out_(out), Language_(language) {}
 
   // Forgets the reports before: no header, no separator before the first item.
   virtual void BeginFragment() {}
   virtual TFragmentInfo EndFragment() { return {}; }
   // Writes a fragment's bytes where the run has got to, and flushes.
   virtual void JoinFragment(std::string_view bytes, const TFragmentInfo& info);
+  // What hears of each map input, for a format that says more of maps
+  // (json, sarif: what the map's war3map.w3i says); none for the others,
+  // which read nothing more of a map than its script.
+  virtual TMapWatcher* MapWatcher() { return nullptr; }
 
  protected:
   TOutput& Out_;
+  const TLanguage& Language_;
 };
 
-// `rules` are the run's rules (the formats that list rules list those that are on).
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules = {});
+// `rules` are the run's rules (the formats that list rules list those that are
+// on); the messages and lines are in `language`.
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules = {},
+                                               const TLanguage& language = English());

@@ -1,12 +1,15 @@
 // Writes the archive fixtures of tests/archive/data with StormLib: one map
 // per compression and key, single unit, checksums and each protection, the
-// expected script beside them and a manifest ("archive member expected").
+// expected script beside them and a manifest ("archive member expected");
+// and mapdata.w3x, a protected map (no list file) with every part of a map's
+// data (MapDataSampleFiles).
 // Run by hand when the fixtures are to change:
 //   build/debug/tests/archive/vorlane_make_archive_fixtures tests/archive/data
 #include <cstdio>
 #include <fstream>
 #include <set>
 
+#include "MapDataSamples.h"
 #include "archive/StormLibArchives.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +34,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     manifest << name << ' ' << form.Member << " script.j\n";
+    if (form.Label == "no-listfile") {
+      const std::string data = WriteArchiveFiles(dir + "/mapdata.w3x", form, MapDataSampleFiles());
+      if (!data.empty()) {
+        std::fprintf(stderr, "mapdata.w3x: %s\n", data.c_str());
+        return 1;
+      }
+    }
   }
   return 0;
 }

@@ -83,8 +83,10 @@ std::vector<TArchiveForm> AllArchiveForms() {
   return forms;
 }
 
-std::string WriteArchive(const std::string& path, const TArchiveForm& form, const std::string& content,
-                         const std::string& natives) {
+namespace {
+
+// A new archive of the form's layout, or null.
+HANDLE CreateArchive(const std::string& path, const TArchiveForm& form, std::uint32_t files) {
   std::remove(path.c_str());
   SFILE_CREATE_MPQ create{};
   create.cbSize = sizeof create;
@@ -92,9 +94,46 @@ std::string WriteArchive(const std::string& path, const TArchiveForm& form, cons
   create.dwFileFlags1 = form.ListFile ? MPQ_FILE_DEFAULT_INTERNAL : 0;
   create.dwFileFlags2 = 0;
   create.dwSectorSize = form.SectorSize;
-  create.dwMaxFileCount = 16;
+  create.dwMaxFileCount = files;
   HANDLE archive = nullptr;
-  if (!SFileCreateArchive2(path.c_str(), &create, &archive)) return LastError("SFileCreateArchive2");
+  if (!SFileCreateArchive2(path.c_str(), &create, &archive)) return nullptr;
+  return archive;
+}
+
+}  // namespace
+
+std::string WriteArchiveFiles(const std::string& path, const TArchiveForm& form,
+                              const std::vector<std::pair<std::string, std::string>>& files) {
+  HANDLE archive = CreateArchive(path, form, static_cast<std::uint32_t>(files.size() + 8));
+  if (!archive) return LastError("SFileCreateArchive2");
+  std::string error;
+  for (const auto& [name, bytes] : files)
+    if (error.empty() && !AddMember(archive, name, form, bytes)) error = LastError(("adding " + name).c_str());
+  if (!SFileCloseArchive(archive) && error.empty()) return LastError("SFileCloseArchive");
+  return error;
+}
+
+std::vector<std::pair<std::string, std::string>> StormLibFiles(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> files;
+  HANDLE archive = nullptr;
+  if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY, &archive)) return files;
+  SFILE_FIND_DATA found;
+  HANDLE find = SFileFindFirstFile(archive, "*", &found, nullptr);
+  for (bool more = find != nullptr; more; more = SFileFindNextFile(find, &found)) {
+    const std::string name = found.cFileName;
+    if (name == "(listfile)" || name == "(attributes)") continue;
+    std::string bytes;
+    if (StormLibRead(path, name, bytes)) files.emplace_back(name, bytes);
+  }
+  if (find) SFileFindClose(find);
+  SFileCloseArchive(archive);
+  return files;
+}
+
+std::string WriteArchive(const std::string& path, const TArchiveForm& form, const std::string& content,
+                         const std::string& natives) {
+  HANDLE archive = CreateArchive(path, form, 16);
+  if (!archive) return LastError("SFileCreateArchive2");
   bool added = AddMember(archive, form.Member, form, content);
   if (added && !natives.empty()) added = AddMember(archive, "scripts\\common.j", form, natives);
   const std::string error = added ? std::string() : LastError("adding a file");

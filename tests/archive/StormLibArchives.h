@@ -31,6 +31,15 @@ std::vector<TArchiveForm> AllArchiveForms();
 std::string WriteArchive(const std::string& path, const TArchiveForm& form, const std::string& content,
                          const std::string& natives = {});
 
+// Writes an archive holding every file of `files` (names inside the map
+// and bytes) in the form's way (its member name is not used).
+std::string WriteArchiveFiles(const std::string& path, const TArchiveForm& form,
+                              const std::vector<std::pair<std::string, std::string>>& files);
+
+// Every file StormLib finds in the archive (through its list file), but the
+// archive's own "(listfile)" and "(attributes)", with its bytes.
+std::vector<std::pair<std::string, std::string>> StormLibFiles(const std::string& path);
+
 // The member as StormLib reads it back; false when it cannot.
 bool StormLibRead(const std::string& path, const std::string& member, std::string& bytes);
 

@@ -7,9 +7,11 @@
 #include <StormLib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <cstdlib>
 #include <random>
 
@@ -18,6 +20,8 @@
 #include "archive/ArchiveBytes.h"
 #include "archive/MpqArchive.h"
 #include "archive/StormLibArchives.h"
+#include "MapDataSamples.h"
+#include "mapdata/MapFacts.h"
 
 namespace {
 
@@ -114,8 +118,14 @@ std::string Renamed(std::string output, const std::string& from, const std::stri
 
 TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
   const fs::path maps = VORLANE_MAPS_DIR;
-  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
+  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP()
+        << "no real maps in " << maps << " (looked in ../shared/maps beside the source tree; -DVORLANE_MAPS_DIR=DIR names another folder)";
   const fs::path dir = MakeTempDir("vorlane-maps");
+  // What each map's war3map.w3i says (read here from its bytes by hand),
+  // which json adds to the map's file object.
+  const std::map<std::string, std::string> described = {
+      {"ai-test.w3m", R"(,"map":{"w3iFormat":31,"editorVersion":6115,"gameVersion":"1.36.1.20719","scriptLanguage":"jass"})"},
+      {"example.w3x", R"(,"map":{"w3iFormat":31,"editorVersion":6111,"gameVersion":"1.32.8.15801","scriptLanguage":"jass"})"}};
   for (const char* name : {"ai-test.w3m", "example.w3x"}) {
     const std::string map = (maps / name).string();
     std::string theirs;
@@ -131,7 +141,16 @@ TEST(StormLibMaps, MapChecksLikeItsExtractedScript) {
       EXPECT_EQ(fromMap.Status, fromScript.Status) << name;
       std::string expected = Renamed(fromScript.Stdout, "\"extracted.j\"", std::string("\"") + name + "\",\"inner\":\"war3map.j\"");
       expected = Renamed(expected, "extracted.j", name);
-      EXPECT_EQ(fromMap.Stdout, expected) << name << " " << format;
+      std::string got = fromMap.Stdout;
+      if (std::string(format) == "--format=json") {
+        // The map's object ends with what the map says of itself.
+        const std::size_t at = got.find(",\"map\":");
+        ASSERT_NE(at, std::string::npos) << got;
+        const std::size_t end = got.find('}', at) + 1;
+        EXPECT_EQ(got.substr(at, end - at), described.at(name));
+        got.erase(at, end - at);
+      }
+      EXPECT_EQ(got, expected) << name << " " << format;
     }
   }
   fs::remove_all(dir);
@@ -196,6 +215,81 @@ TEST(StormLibMaps, MapNativesReplaceTheCommandLinesOnes) {
     for (const auto& result : validation["runs"][0]["results"])
       if (result.value("level", "warning") == "error") ++errors;
     EXPECT_EQ(errors, 0u) << ReadAll(dir / "validator.txt");
+  }
+  fs::remove_all(dir);
+}
+
+// --- map folders and the map's data ------------------------------------------
+
+// Writes the files (names inside the map) into a folder, '\\' as '/'.
+void WriteFolder(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (auto [name, bytes] : files) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    fs::create_directories((folder / name).parent_path());
+    WriteAll(folder / name, bytes);
+  }
+}
+
+// A map saved as a folder checks as the archive it was saved from: the same
+// report, byte for byte, in every format that says something of the map.
+TEST(StormLibMaps, AFolderChecksLikeTheArchiveItWasSavedFrom) {
+  const fs::path maps = VORLANE_MAPS_DIR;
+  if (!fs::exists(maps / "example.w3x")) GTEST_SKIP() << "no real maps in " << maps;
+  const std::string common = (maps / "scripts" / "reforged-common.j").string();
+  const std::string blizzard = (maps / "scripts" / "reforged-blizzard.j").string();
+  for (const char* name : {"ai-test.w3m", "example.w3x"}) {
+    const fs::path dir = MakeTempDir("vorlane-folder");
+    const std::vector<std::pair<std::string, std::string>> files = StormLibFiles((maps / name).string());
+    ASSERT_GT(files.size(), 10u) << name;
+    fs::copy_file(maps / name, dir / name);
+    std::vector<TRunResult> fromArchive;
+    for (const char* format : {"--format=text", "--format=json", "--format=sarif"})
+      fromArchive.push_back(RunVorlane({format, common, blizzard, name}, dir));
+    TMapData archiveData((dir / name).string());
+    const std::string archiveFacts = FactsText(archiveData.Facts(AllMapParts));
+    const std::vector<std::string> archiveNames = archiveData.Facts(AllMapParts).Files->Names();
+    fs::remove(dir / name);
+    WriteFolder(dir / name, files);
+    int i = 0;
+    for (const char* format : {"--format=text", "--format=json", "--format=sarif"}) {
+      const TRunResult fromFolder = RunVorlane({format, common, blizzard, name}, dir);
+      EXPECT_EQ(fromFolder.Stdout, fromArchive[i].Stdout) << name << " " << format;
+      EXPECT_EQ(fromFolder.Status, fromArchive[i].Status) << name << " " << format;
+      ++i;
+    }
+    TMapData folderData((dir / name).string());
+    EXPECT_EQ(FactsText(folderData.Facts(AllMapParts)), archiveFacts) << name;
+    // The archive's list file names every file: the same names.
+    EXPECT_EQ(folderData.Facts(AllMapParts).Files->Names(), archiveNames) << name;
+    fs::remove_all(dir);
+  }
+}
+
+// An archive's data read in every form StormLib writes it, protected (no
+// list file) too: the facts of the same files saved as a folder, and names
+// found without the list file.
+TEST(StormLibMapData, EveryFormGivesTheFolderFacts) {
+  const fs::path dir = MakeTempDir("vorlane-mapdata");
+  const auto files = MapDataSampleFiles();
+  WriteFolder(dir / "folder.w3x", files);
+  TMapData folder((dir / "folder.w3x").string());
+  const std::string expected = FactsText(folder.Facts(AllMapParts));
+  ASSERT_NE(expected.find("object"), std::string::npos) << expected;
+  for (const TArchiveForm& form : AllArchiveForms()) {
+    if (form.UserData || form.Member != "war3map.j") continue;
+    SCOPED_TRACE(form.Label);
+    const std::string path = (dir / (form.Label + ".w3x")).string();
+    ASSERT_EQ(WriteArchiveFiles(path, form, files), "");
+    TMapData archive(path);
+    const TMapFacts& facts = archive.Facts(AllMapParts);
+    EXPECT_EQ(FactsText(facts), expected);
+    ASSERT_TRUE(facts.Files);
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(facts.Files->Holds(name)) << name;
+    EXPECT_FALSE(facts.Files->Holds("Listed\\But\\Missing.mdx"));
+    if (!form.ListFile) {
+      // Without a list file the names are those war3map.imp gives.
+      EXPECT_EQ(facts.Files->Names(), std::vector<std::string>{"war3mapImported\\Icon.blp"});
+    }
   }
   fs::remove_all(dir);
 }

@@ -26,9 +26,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MapDataSamples.h"
 #include "documents/Documents.h"
 #include "lsp/NativesRun.h"
 #include "main/Driver.h"
+#include "mapdata/MapFacts.h"
 
 namespace {
 
@@ -264,7 +266,12 @@ TParsed ParseSarif(const std::string& output, const std::vector<std::string>& na
     ++parsed.TotalProblems;
   }
   const nlohmann::json& invocation = run["invocations"][0];
+  std::size_t failures = 0;
   for (const nlohmann::json& notification : invocation["toolExecutionNotifications"]) {
+    // Notes (what a map says of itself) are no failures, and no part of a
+    // file's items (a run that fails nothing compares them whole).
+    if (notification["level"] == "note") continue;
+    ++failures;
     std::string kind = notification["descriptor"]["id"];
     std::string text = notification["message"]["text"];
     const nlohmann::json& location = notification["locations"][0];
@@ -274,7 +281,7 @@ TParsed ParseSarif(const std::string& output, const std::vector<std::string>& na
   }
   for (TReport& report : parsed.Reports) report.Problems = static_cast<std::uint32_t>(report.Lines.size());
   parsed.Total = invocation["executionSuccessful"].dump();
-  EXPECT_EQ(invocation["executionSuccessful"], invocation["toolExecutionNotifications"].empty());
+  EXPECT_EQ(invocation["executionSuccessful"], failures == 0);
   return parsed;
 }
 
@@ -487,6 +494,68 @@ TEST_P(AllocationFailure, MapsBetweenNativesAndAScript) {
                             GetParam());
 }
 
+// A map with every part of a map's data (a protected archive): json and
+// sarif read what its war3map.w3i says while its script is read.
+TEST_P(AllocationFailure, AMapWithItsDataBetweenNativesAndAScript) {
+  const fs::path data = fs::path(VORLANE_TEST_DATA) / "archive" / "data";
+  RunEveryAllocationFailing({"natives, map with its data, faulty script",
+                             {{"natives.j", Natives}, {"map.w3x", ReadAll(data / "mapdata.w3x")}, {"faulty.j", Faulty}},
+                             {"natives.j", "map.w3x", "faulty.j"}},
+                            GetParam());
+}
+
+// Every reader of a map's data, from an archive and from a folder, with
+// each allocation failing in turn: running out of memory reaches the caller
+// as std::bad_alloc (no note, nothing half-read kept), unless it changed
+// nothing (a sort that does without its buffer), and the facts read once
+// memory is back are those of a run without the failure.
+TEST(AllocationFailureMapData, EveryAllocationOfTheReadersFails) {
+  const fs::path root = fs::temp_directory_path() / ("vorlane-injection-mapdata-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const fs::path folder = root / "folder.w3x";
+  for (auto [name, bytes] : MapDataSampleFiles()) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+  const fs::path archive = fs::path(VORLANE_TEST_DATA) / "archive" / "data" / "mapdata.w3x";
+  for (const fs::path& map : {folder, archive}) {
+    SCOPED_TRACE(map.string());
+    std::string clean;
+    {
+      TMapData data(map.string());
+      clean = FactsText(data.Facts(AllMapParts));
+    }
+    ASSERT_NE(clean.find("object"), std::string::npos) << clean;
+    std::size_t failures = 0;
+    for (std::size_t n = 1;; ++n) {
+      TMapData data(map.string());
+      AllocationsMade = 0;
+      AllocationFailed = false;
+      AllocationsLeft = n;
+      std::string read;
+      try {
+        const TMapFacts& facts = data.Facts(AllMapParts);
+        AllocationsLeft = 0;
+        read = FactsText(facts);
+      } catch (const std::bad_alloc&) {
+        read = "out of memory";
+      }
+      AllocationsLeft = 0;
+      if (!AllocationFailed) break;
+      ++failures;
+      if (read != "out of memory") {
+        EXPECT_EQ(read, clean) << "allocation " << n << " failed and nobody was told";
+      }
+      // A new reading of the same map gives the clean facts.
+      TMapData again(map.string());
+      ASSERT_EQ(FactsText(again.Facts(AllMapParts)), clean) << "after allocation " << n << " failed";
+    }
+    EXPECT_GT(failures, 10u);
+  }
+  fs::remove_all(root);
+}
+
 // The language server keeps its natives checked between edits. Whichever
 // allocation of a check fails, the next check's diagnostics and recorded
 // names are those of a check of everything afresh: a natives file that ran
@@ -515,7 +584,7 @@ TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
     nlohmann::json seen;
     const TSymbolIndex index = run.Check(natives, target, rules, rules, false, {}, report);
     seen["diagnostics"] = diagnostics;
-    for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, d.Detail});
+    for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, DescribeDeclaration(index, d)});
     for (const TUse& u : index.Uses) seen["uses"].push_back({u.File, u.Start, u.Declaration});
     return seen;
   };

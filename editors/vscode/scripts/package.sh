@@ -28,6 +28,6 @@ cp ../../LICENSE LICENSE
 
 version=$(node -p "require('./package.json').version")
 out="$outdir/vorlane-$version-$target.vsix"
-node_modules/.bin/vsce package --target "$target" --allow-missing-repository --out "$out"
+node_modules/.bin/vsce package --target "$target" --no-dependencies --out "$out"
 rm -rf server LICENSE
 echo "$out"

@@ -2,6 +2,7 @@
 // it the "vorlane.*" settings, and shows the server's state in the status
 // bar and the "Vorlane" output channel. Every way the server can be missing
 // or fail ends in a message with a way out (settings, restart, output).
+// @ts-check
 'use strict';
 
 const vscode = require('vscode');
@@ -17,6 +18,13 @@ const {
 } = require('vscode-languageclient/node');
 const { serverSettings } = require('./settings');
 const { findServer } = require('./serverPath');
+
+// The extension's own texts in VS Code's language (l10n/bundle.l10n.*.json);
+// the buttons are compared in it too.
+const t = vscode.l10n.t;
+const OPEN_SETTINGS = t('Open Settings');
+const SHOW_OUTPUT = t('Show Output');
+const RESTART_SERVER = t('Restart Server');
 
 // The client shows a message of its own, with no way out but the output,
 // when a start fails; start() below tells the user why, with the actions that
@@ -35,6 +43,17 @@ class VorlaneClient extends LanguageClient {
 const CRASH_LIMIT = 3;
 const CRASH_WINDOW_MS = 3 * 60 * 1000;
 
+/** @param {unknown} error */
+function messageOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * The value of a setting where the user has set it (in the user's, the
+ * workspace's or the folder's settings), undefined where not.
+ * @param {vscode.WorkspaceConfiguration} config
+ * @param {string} key
+ */
 function setValue(config, key) {
   const found = config.inspect(key);
   if (!found) return undefined;
@@ -73,10 +92,26 @@ class ServerControl {
   // The settings the user has set (in the user's, the workspace's or the
   // folder's settings); the others are left to the server, which takes them
   // from the workspace's vorlane.toml or its defaults, as the command line does.
-  settings() {
-    const folder = vscode.workspace.workspaceFolders?.[0];
-    const config = vscode.workspace.getConfiguration('vorlane', folder?.uri);
+  // Those of the first workspace folder go with "initialize" and each change;
+  // in a workspace of several folders the server asks for each folder's
+  // (workspace/configuration, answered by configurationFor).
+  /** @param {vscode.Uri} [scope] */
+  settings(scope) {
+    const config = vscode.workspace.getConfiguration('vorlane', scope ?? vscode.workspace.workspaceFolders?.[0]?.uri);
     return serverSettings((key) => setValue(config, key));
+  }
+
+  /**
+   * The answer to the server's workspace/configuration request: the
+   * "vorlane" settings of each scope asked for; other sections as the client
+   * answers them.
+   * @param {import('vscode-languageclient').ConfigurationParams} params
+   * @param {vscode.CancellationToken} token
+   * @param {import('vscode-languageclient').ConfigurationRequest.HandlerSignature} next
+   */
+  configurationFor(params, token, next) {
+    if (!params.items.every((item) => item.section === 'vorlane')) return next(params, token);
+    return params.items.map((item) => this.settings(item.scopeUri ? vscode.Uri.parse(item.scopeUri) : undefined));
   }
 
   restart() {
@@ -91,7 +126,7 @@ class ServerControl {
     try {
       if (client.state !== State.Stopped) await client.stop(2000);
     } catch (error) {
-      this.log(`Stopping the server: ${error.message}`);
+      this.log(`Stopping the server: ${messageOf(error)}`);
     }
     try {
       await client.dispose(2000);
@@ -102,11 +137,11 @@ class ServerControl {
 
   async start() {
     const config = vscode.workspace.getConfiguration('vorlane');
-    const found = findServer({ extensionPath: this.context.extensionPath, configuredPath: config.get('path') });
+    const found = findServer({ extensionPath: this.context.extensionPath, configuredPath: config.get('path'), t });
     if (!found.path) {
       this.log(found.message);
       this.showState('error', 'Vorlane', found.message, true);
-      this.offer(found.message, ['Open Settings', 'Show Output']);
+      this.offer(found.message, [OPEN_SETTINGS, SHOW_OUTPUT]);
       return;
     }
     this.serverPath = found.path;
@@ -116,7 +151,7 @@ class ServerControl {
     this.running = false;
     this.failureShown = false;
     this.log(`Starting ${found.path} --lsp`);
-    this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+    this.showState('sync~spin', 'Vorlane', t('Starting {0}', found.path));
     const client = new VorlaneClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
     this.client = client;
     client.onDidChangeState(({ newState }) => {
@@ -125,27 +160,27 @@ class ServerControl {
         this.running = true;
         const info = client.initializeResult?.serverInfo;
         const version = info?.version ? ` ${info.version}` : '';
-        this.showState('check', 'Vorlane', `Vorlane${version} is checking JASS files (${found.path})`);
+        this.showState('check', 'Vorlane', t('Vorlane{0} is checking JASS files ({1})', version, found.path));
         this.log(`Server running${version}`);
       } else if (newState === State.Starting) {
-        this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+        this.showState('sync~spin', 'Vorlane', t('Starting {0}', found.path));
       }
     });
     try {
       await client.start();
     } catch (error) {
       if (this.client !== client) return;
-      this.startFailed(await this.exitReason(error.message));
+      this.startFailed(await this.exitReason(messageOf(error)));
     }
   }
 
   startFailed(why) {
     if (this.failureShown) return;
     this.failureShown = true;
-    const message = `The Vorlane server could not start: ${why}. See the output for what it said.`;
+    const message = t('The Vorlane server could not start: {0}. See the output for what it said.', why);
     this.log(message);
     this.showState('error', 'Vorlane', message, true);
-    this.offer(message, ['Restart Server', 'Open Settings', 'Show Output']);
+    this.offer(message, [RESTART_SERVER, OPEN_SETTINGS, SHOW_OUTPUT]);
   }
 
   spawnServer(program) {
@@ -157,14 +192,16 @@ class ServerControl {
     return new Promise((resolve, reject) => {
       const folder = vscode.workspace.workspaceFolders?.[0]?.uri.fsPath;
       const child = spawn(program, ['--lsp'], { cwd: folder || path.dirname(program), stdio: 'pipe', windowsHide: true });
-      child.once('error', (error) => {
-        this.lastExit = `${program} could not be run (${error.code || error.message})`;
+      child.once('error', (/** @type {NodeJS.ErrnoException} */ error) => {
+        this.lastExit = t('{0} could not be run ({1})', program, error.code || error.message);
         exited();
         reject(new Error(this.lastExit));
       });
       child.once('spawn', () => resolve(child));
       child.once('exit', (code, signal) => {
-        this.lastExit = signal ? `the server was ended by signal ${signal}` : `the server exited with status ${code}`;
+        this.lastExit = signal
+          ? t('the server was ended by signal {0}', signal)
+          : t('the server exited with status {0}', String(code));
         this.log(this.lastExit[0].toUpperCase() + this.lastExit.slice(1));
         exited();
       });
@@ -177,6 +214,11 @@ class ServerControl {
       outputChannel: this.output,
       revealOutputChannelOn: RevealOutputChannelOn.Never,
       initializationOptions: () => this.settings(),
+      middleware: {
+        workspace: {
+          configuration: (params, token, next) => this.configurationFor(params, token, next),
+        },
+      },
       // A failed "initialize" is told by start() with its reason; the
       // client's own bare message ("write EPIPE") goes to the output only.
       initializationFailedHandler: (error) => {
@@ -211,7 +253,7 @@ class ServerControl {
   // is no language server, or one that fails at once) it is not started
   // again; once it ran, it is restarted unless it keeps stopping.
   async serverClosed() {
-    const why = await this.exitReason('the connection to the server closed');
+    const why = await this.exitReason(t('the connection to the server closed'));
     if (!this.running) {
       this.startFailed(why);
       return { action: CloseAction.DoNotRestart, handled: true };
@@ -220,15 +262,19 @@ class ServerControl {
     this.crashes = this.crashes.filter((time) => now - time < CRASH_WINDOW_MS);
     this.crashes.push(now);
     if (this.crashes.length < CRASH_LIMIT) {
-      const message = `The Vorlane server stopped unexpectedly (${why}); it has been restarted.`;
+      const message = t('The Vorlane server stopped unexpectedly ({0}); it has been restarted.', why);
       this.log(message);
-      vscode.window.showWarningMessage(message, 'Show Output').then((choice) => this.act(choice));
+      vscode.window.showWarningMessage(message, SHOW_OUTPUT).then((choice) => this.act(choice));
       return { action: CloseAction.Restart, handled: true };
     }
-    const message = `The Vorlane server stopped unexpectedly ${this.crashes.length} times in a few minutes (${why}) and was not restarted.`;
+    const message = t(
+      'The Vorlane server stopped unexpectedly {0} times in a few minutes ({1}) and was not restarted.',
+      this.crashes.length,
+      why,
+    );
     this.log(message);
     this.showState('error', 'Vorlane', message, true);
-    this.offer(message, ['Restart Server', 'Show Output']);
+    this.offer(message, [RESTART_SERVER, SHOW_OUTPUT]);
     return { action: CloseAction.DoNotRestart, handled: true };
   }
 
@@ -237,9 +283,9 @@ class ServerControl {
   }
 
   act(choice) {
-    if (choice === 'Restart Server') this.restart();
-    else if (choice === 'Open Settings') vscode.commands.executeCommand('workbench.action.openSettings', 'vorlane.path');
-    else if (choice === 'Show Output') this.output.show(true);
+    if (choice === RESTART_SERVER) this.restart();
+    else if (choice === OPEN_SETTINGS) vscode.commands.executeCommand('workbench.action.openSettings', 'vorlane.path');
+    else if (choice === SHOW_OUTPUT) this.output.show(true);
   }
 
   configurationChanged(event) {

@@ -4,10 +4,13 @@
 // keeps what the workspace's vorlane.toml says, else its default, so only
 // the settings the user has set are passed (get answers undefined for the
 // others), and lists left empty are left out.
+// @ts-check
 'use strict';
 
 const LIST_KEYS = ['select', 'ignore', 'error', 'warn'];
 const PROFILES = ['strict', 'game'];
+// "": the server takes the language VS Code is shown in (the client's locale).
+const LANGUAGES = ['en', 'zh-CN'];
 
 // get(key) returns the value of "vorlane.<key>" where the user has set it
 // (see setValue in extension.js), undefined elsewhere.
@@ -30,6 +33,8 @@ function serverSettings(get) {
   }
   const warningsAsErrors = get('warningsAsErrors');
   if (typeof warningsAsErrors === 'boolean') settings.warningsAsErrors = warningsAsErrors;
+  const lang = get('lang');
+  if (typeof lang === 'string' && LANGUAGES.includes(lang)) settings.lang = lang;
   return settings;
 }
 

@@ -6,8 +6,10 @@
 // the natives), a crashed server restarted, the fault cleared once fixed, the
 // rule settings and the workspace's vorlane.toml changing what the server
 // reports, and the messages for a bad "vorlane.path" and a server that will
-// not start. Screenshots go to VORLANE_UI_ARTIFACTS (default
-// build/vscode-test).
+// not start. Then, when the real map script of ../shared/maps is beside the
+// source tree, that map is opened with its natives and the editor with its
+// diagnostics is kept as real-map.png (doc/vscode.png is a copy of it).
+// Screenshots go to VORLANE_UI_ARTIFACTS (default build/vscode-test).
 'use strict';
 
 const test = require('node:test');
@@ -361,3 +363,54 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier again');
   });
 });
+
+// The real map: a 3.6 MB script of a public map, checked after the natives
+// files of its patch, as the README's picture shows it.
+const realMaps = process.env.VORLANE_MAPS_DIR || path.join(repo, '..', 'shared', 'maps');
+const realScripts = path.join(realMaps, 'scripts');
+const haveRealMap = ['common.j', 'Blizzard.j', 'dota.j'].every((name) => fs.existsSync(path.join(realScripts, name)));
+
+test(
+  'a real map in code-server, for the picture',
+  { timeout: 5 * 60 * 1000, skip: haveRealMap ? false : `no real map in ${realScripts} (the shared folder beside the source tree; VORLANE_MAPS_DIR names another)` },
+  async (t) => {
+    const vsix = process.env.VORLANE_VSIX;
+    assert.ok(vsix && fs.existsSync(vsix), `VORLANE_VSIX must name the .vsix to test (is ${JSON.stringify(vsix)})`);
+    fs.mkdirSync(artifacts, { recursive: true });
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-vscode-map-'));
+    const workspace = path.join(home, 'map');
+    fs.mkdirSync(path.join(workspace, 'natives'), { recursive: true });
+    fs.mkdirSync(path.join(workspace, '.vscode'));
+    for (const name of ['common.j', 'Blizzard.j']) fs.copyFileSync(path.join(realScripts, name), path.join(workspace, 'natives', name));
+    fs.copyFileSync(path.join(realScripts, 'dota.j'), path.join(workspace, 'war3map.j'));
+    fs.writeFileSync(path.join(workspace, '.vscode', 'settings.json'), JSON.stringify({ 'vorlane.mapNatives': ['natives/common.j', 'natives/Blizzard.j'] }));
+    assert.match(installExtension(home, path.resolve(vsix)), /successfully installed/);
+    writeUserSettings(home, {});
+
+    const codeServer = await startCodeServer(home, workspace);
+    let chromium;
+    t.after(async () => {
+      if (chromium) await chromium.stop();
+      await codeServer.stop();
+      fs.rmSync(home, { recursive: true, force: true });
+    });
+    chromium = await startChromium(home);
+    const page = await chromium.browser.contexts()[0].newPage();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    page.setDefaultTimeout(WAIT);
+    await page.goto(codeServer.url);
+    await page.locator('.monaco-workbench').waitFor();
+    await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="war3map.j"]').click();
+    await page.locator('.tabs-container .tab.active', { hasText: 'war3map.j' }).waitFor();
+    await page.keyboard.press('Control+Shift+M');
+    // The map's faults, from the server: its reals written "1." among them.
+    const text = await waitForProblems(page, (s) => s.includes('Invalid floating point number'), 'the map\'s diagnostics');
+    assert.match(text, /vorlane/);
+    // To the first of them, as a user does from the Problems panel.
+    await page.locator('.markers-panel-container .monaco-list-row', { hasText: 'Invalid floating point number' }).first().click();
+    await page.waitForFunction(() => /Ln 652,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
+    await page.mouse.move(5, 5);
+    await page.waitForTimeout(1000);
+    await page.screenshot({ path: path.join(artifacts, 'real-map.png') });
+  },
+);

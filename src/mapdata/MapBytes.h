@@ -1,0 +1,48 @@
+// Reading the binary files of a map's data: little-endian numbers, four-byte
+// ids and zero-terminated strings, from a text held in memory. Every read is
+// checked against the end, so a count or size the file only claims costs
+// nothing; a file that ends early, or a string without its end, is a
+// TMapDataError with the reason in words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TMapDataError {
+ public:
+  explicit TMapDataError(std::string message) : Message(std::move(message)) {}
+  std::string Message;
+};
+
+[[noreturn]] inline void BadMapData(std::string message) { throw TMapDataError(std::move(message)); }
+
+// A raw id as the script writes it ('A000'): the four bytes in file order,
+// the first in the high byte.
+inline std::uint32_t RawId(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+class TMapBytes {
+ public:
+  explicit TMapBytes(std::string_view bytes) : Bytes_(bytes) {}
+
+  std::uint8_t Byte() { return static_cast<std::uint8_t>(*Take(1)); }
+  std::int32_t Int() { return static_cast<std::int32_t>(Word()); }
+  std::uint32_t Word();
+  // A four-byte id (RawId).
+  std::uint32_t Id();
+  // The bytes of a zero-terminated string, without its zero.
+  std::string_view String();
+  void Skip(std::size_t count);
+
+  std::size_t Offset() const { return At_; }
+  std::size_t Left() const { return Bytes_.size() - At_; }
+
+ private:
+  const char* Take(std::size_t count);
+  std::string_view Bytes_;
+  std::size_t At_ = 0;
+};

@@ -1,0 +1,215 @@
+#include "mapdata/MapFacts.h"
+
+#include <algorithm>
+
+#include "archive/MpqArchive.h"
+#include "mapdata/ImportList.h"
+#include "mapdata/MapBytes.h"
+#include "mapdata/ObjectTable.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr const char* MapInfoFile = "war3map.w3i";
+constexpr const char* TriggerStringsFile = "war3map.wts";
+constexpr const char* ImportListFile = "war3map.imp";
+
+// A part's file, read whole, or a note saying why it cannot be.
+std::optional<std::string> ReadPart(TMapFiles& map, const char* name, TMapFacts& facts) {
+  try {
+    return map.Read(name, MaxMapDataSize);
+  } catch (const TArchiveError& error) {
+    facts.Notes.push_back({name, error.Message});
+    return std::nullopt;
+  }
+}
+
+// Reads a part's file with `read`; a note when it cannot be read. Answers
+// whether it was read.
+template <typename TRead>
+bool ReadPartWith(TMapFiles& map, const char* name, TMapFacts& facts, TRead&& read) {
+  std::optional<std::string> bytes = ReadPart(map, name, facts);
+  if (!bytes) return false;
+  try {
+    read(*bytes);
+    return true;
+  } catch (const TMapDataError& error) {
+    facts.Notes.push_back({name, error.Message});
+    return false;
+  }
+}
+
+void ForgetNotesOn(TMapFacts& facts, std::string_view part) {
+  facts.Notes.erase(std::remove_if(facts.Notes.begin(), facts.Notes.end(),
+                                   [&](const TMapNote& note) { return note.Part == part; }),
+                    facts.Notes.end());
+}
+
+void ReadInfo(TMapFiles& map, TMapFacts& facts) {
+  if (!map.Contains(MapInfoFile)) {
+    facts.Notes.push_back({MapInfoFile, "the map holds none"});
+    return;
+  }
+  ReadPartWith(map, MapInfoFile, facts, [&](const std::string& bytes) { facts.Info = ReadMapInfo(bytes); });
+}
+
+void ReadStrings(TMapFiles& map, bool texts, TMapFacts& facts) {
+  ForgetNotesOn(facts, TriggerStringsFile);
+  facts.Strings.reset();
+  if (!map.Contains(TriggerStringsFile)) {
+    facts.Strings.emplace();
+    return;
+  }
+  ReadPartWith(map, TriggerStringsFile, facts,
+               [&](const std::string& bytes) { facts.Strings = ReadTriggerStrings(bytes, texts); });
+}
+
+void ReadObjects(TMapFiles& map, bool names, TMapFacts& facts) {
+  for (const TObjectFile& file : ObjectFiles) ForgetNotesOn(facts, file.Name);
+  for (const TObjectTable& table : ObjectTables) ForgetNotesOn(facts, table.Name);
+  facts.Objects.reset();
+  std::vector<TMapObject> objects;
+  TObjectNames objectNames;
+  bool complete = true;
+  for (const TObjectFile& file : ObjectFiles) {
+    if (!map.Contains(file.Name)) continue;
+    complete &= ReadPartWith(map, file.Name, facts, [&](const std::string& bytes) {
+      ReadObjectFile(bytes, file.Kind, objects, names ? &objectNames : nullptr);
+    });
+  }
+  for (const TObjectTable& table : ObjectTables) {
+    if (!map.Contains(table.Name)) continue;
+    complete &= ReadPartWith(map, table.Name, facts,
+                             [&](const std::string& text) { ReadObjectTable(text, table.Kind, objects); });
+  }
+  // An id may be in the file that could not be read: no id is known missing.
+  if (complete) facts.Objects.emplace(objects, objectNames);
+}
+
+void ReadFiles(TMapFiles& map, TMapFacts& facts) {
+  std::vector<std::string> names;
+  std::vector<std::uint64_t> keys;
+  try {
+    names = map.ListedNames();
+    if (map.IsFolder()) {
+      keys.reserve(names.size());
+      for (const std::string& name : names) keys.push_back(MpqNameKey(name));
+    } else {
+      keys = map.NameKeys();
+    }
+  } catch (const TArchiveError& error) {
+    // Which files the map holds is not known.
+    facts.Notes.push_back({"map", error.Message});
+    return;
+  }
+  if (map.Contains(ImportListFile))
+    ReadPartWith(map, ImportListFile, facts, [&](const std::string& bytes) {
+      for (std::string& path : ReadImportList(bytes)) names.push_back(std::move(path));
+    });
+  facts.Files.emplace(std::move(keys), std::move(names));
+}
+
+}  // namespace
+
+std::uint32_t FoldedId(std::uint32_t id) {
+  std::uint32_t folded = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    std::uint32_t byte = id >> shift & 0xFF;
+    if (byte >= 'A' && byte <= 'Z') byte += 'a' - 'A';
+    folded |= byte << shift;
+  }
+  return folded;
+}
+
+TMapObjects::TMapObjects(const std::vector<TMapObject>& objects, const TObjectNames& names) {
+  // The objects' places by id, in the order read: the first of each id wins.
+  std::vector<std::uint32_t> order(objects.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return objects[a].Id < objects[b].Id; });
+  for (std::uint32_t place : order) {
+    const TMapObject& object = objects[place];
+    if (!Objects_.empty() && Objects_.back().Id == object.Id) continue;
+    Objects_.push_back(object);
+    auto named = std::lower_bound(names.Entries.begin(), names.Entries.end(), place,
+                                  [](const TObjectNames::TEntry& entry, std::uint32_t at) { return entry.Object < at; });
+    if (named == names.Entries.end() || named->Object != place) continue;
+    Names_.push_back({object.Id, static_cast<std::uint32_t>(NameText_.size()), named->Size});
+    NameText_.append(names.Text, named->Offset, named->Size);
+  }
+  Objects_.shrink_to_fit();
+  Folded_.reserve(Objects_.size());
+  for (const TMapObject& object : Objects_) Folded_.push_back(std::uint64_t{FoldedId(object.Id)} << 32 | object.Id);
+  std::sort(Folded_.begin(), Folded_.end());
+}
+
+std::string_view TMapObjects::Name(std::uint32_t id) const {
+  auto it = std::lower_bound(Names_.begin(), Names_.end(), id, [](const TName& name, std::uint32_t value) { return name.Id < value; });
+  if (it == Names_.end() || it->Id != id) return {};
+  return std::string_view(NameText_).substr(it->Offset, it->Size);
+}
+
+const TMapObject* TMapObjects::Find(std::uint32_t id) const {
+  auto it = std::lower_bound(Objects_.begin(), Objects_.end(), id,
+                             [](const TMapObject& object, std::uint32_t value) { return object.Id < value; });
+  return it != Objects_.end() && it->Id == id ? &*it : nullptr;
+}
+
+std::vector<std::uint32_t> TMapObjects::OtherCase(std::uint32_t id) const {
+  std::vector<std::uint32_t> ids;
+  const std::uint64_t folded = std::uint64_t{FoldedId(id)} << 32;
+  for (auto it = std::lower_bound(Folded_.begin(), Folded_.end(), folded); it != Folded_.end() && (*it >> 32) == (folded >> 32);
+       ++it)
+    if (static_cast<std::uint32_t>(*it) != id) ids.push_back(static_cast<std::uint32_t>(*it));
+  return ids;
+}
+
+TMapFileNames::TMapFileNames(std::vector<std::uint64_t> keys, std::vector<std::string> names) : Keys_(std::move(keys)) {
+  std::sort(Keys_.begin(), Keys_.end());
+  Keys_.erase(std::unique(Keys_.begin(), Keys_.end()), Keys_.end());
+  // Only names of files the map holds, the archive's own entries aside.
+  for (std::string& name : names)
+    if (!name.empty() && name.front() != '(' && Holds(name)) Names_.push_back(std::move(name));
+  std::sort(Names_.begin(), Names_.end());
+  Names_.erase(std::unique(Names_.begin(), Names_.end()), Names_.end());
+}
+
+bool TMapFileNames::Holds(std::string_view name) const {
+  return std::binary_search(Keys_.begin(), Keys_.end(), MpqNameKey(name));
+}
+
+const TMapNote* TMapFacts::NoteOn(std::string_view part) const {
+  for (const TMapNote& note : Notes)
+    if (note.Part == part) return &note;
+  return nullptr;
+}
+
+void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts) {
+  if (wanted & MapStringTextsPart) wanted |= MapStringsPart;
+  if (wanted & MapObjectNamesPart) wanted |= MapObjectsPart;
+  const unsigned missing = wanted & ~facts.Read;
+  if ((missing & MapInfoPart)) ReadInfo(map, facts);
+  // A part read without what is asked now is read again with it.
+  if (missing & (MapStringsPart | MapStringTextsPart)) ReadStrings(map, (wanted & MapStringTextsPart) != 0, facts);
+  if (missing & (MapObjectsPart | MapObjectNamesPart)) ReadObjects(map, (wanted & MapObjectNamesPart) != 0, facts);
+  if (missing & MapFilesPart) ReadFiles(map, facts);
+  facts.Read |= wanted;
+}
+
+const TMapFacts& TMapData::Facts(unsigned wanted) {
+  if ((wanted & ~Facts_.Read) == 0) return Facts_;
+  try {
+    int openError = 0;
+    std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
+    if (!map) {
+      Facts_.Notes.push_back({"map", openError ? "it cannot be opened: " + SystemErrorText(openError) : "it is not a map"});
+      Facts_.Read |= wanted;
+      return Facts_;
+    }
+    ReadMapFacts(*map, wanted, Facts_);
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({"map", error.Message});
+    Facts_.Read |= wanted;
+  }
+  return Facts_;
+}

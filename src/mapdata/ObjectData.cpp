@@ -1,0 +1,118 @@
+#include "mapdata/ObjectData.h"
+
+#include <optional>
+
+#include "mapdata/MapBytes.h"
+
+namespace {
+
+// Doodads, abilities and upgrades give each change a level (or variation)
+// and a data column.
+bool HasLevels(TObjectKind kind) {
+  return kind == TObjectKind::Doodad || kind == TObjectKind::Ability || kind == TObjectKind::Upgrade;
+}
+
+// The field that holds an object's name, by kind.
+std::uint32_t NameField(TObjectKind kind) {
+  switch (kind) {
+    case TObjectKind::Unit:
+    case TObjectKind::Item: return RawId("unam");
+    case TObjectKind::Destructable: return RawId("bnam");
+    case TObjectKind::Doodad: return RawId("dnam");
+    case TObjectKind::Ability: return RawId("anam");
+    case TObjectKind::Buff: return RawId("fnam");
+    case TObjectKind::Upgrade: return RawId("gnam");
+  }
+  return 0;
+}
+
+enum : std::int32_t { ValueInteger = 0, ValueReal = 1, ValueUnreal = 2, ValueString = 3 };
+
+// Steps over one change; answers its value when it is a string of the
+// kind's name field.
+std::optional<std::string_view> ReadChange(TMapBytes& in, TObjectKind kind) {
+  const std::size_t start = in.Offset();
+  const std::uint32_t field = in.Id();
+  const std::int32_t type = in.Int();
+  if (HasLevels(kind)) in.Skip(8);
+  std::optional<std::string_view> name;
+  switch (type) {
+    case ValueInteger:
+    case ValueReal:
+    case ValueUnreal: in.Skip(4); break;
+    case ValueString: {
+      const std::string_view value = in.String();
+      if (field == NameField(kind)) name = value;
+      break;
+    }
+    default:
+      BadMapData("a change at byte " + std::to_string(start) + " has a value of unknown type " +
+                 std::to_string(type));
+  }
+  in.Skip(4);  // the end marker
+  return name;
+}
+
+// A count as the file gives it: one that is negative is no count.
+std::uint32_t Count(TMapBytes& in, const char* what) {
+  const std::int32_t count = in.Int();
+  if (count < 0) BadMapData(std::string("a count of ") + what + " is negative (" + std::to_string(count) + ")");
+  return static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+const char* ObjectKindName(TObjectKind kind) {
+  switch (kind) {
+    case TObjectKind::Unit: return "unit";
+    case TObjectKind::Item: return "item";
+    case TObjectKind::Destructable: return "destructable";
+    case TObjectKind::Doodad: return "doodad";
+    case TObjectKind::Ability: return "ability";
+    case TObjectKind::Buff: return "buff";
+    case TObjectKind::Upgrade: return "upgrade";
+  }
+  return "object";
+}
+
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
+  TMapBytes in(bytes);
+  const std::int32_t version = in.Int();
+  if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+  // Read apart, so that a file that fails adds nothing.
+  std::vector<TMapObject> read;
+  TObjectNames readNames;
+  for (const bool custom : {false, true}) {
+    // Every object takes at least 12 bytes: a claimed count ends at the
+    // file's end, never before a pass over it.
+    const std::uint32_t count = Count(in, "objects");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TMapObject object;
+      object.Kind = kind;
+      object.Custom = custom;
+      object.Base = in.Id();
+      const std::uint32_t id = in.Id();
+      object.Id = custom ? id : object.Base;
+      const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+      bool named = false;
+      for (std::uint32_t set = 0; set < sets; ++set) {
+        if (version >= 3) in.Skip(4);  // the set's flags
+        const std::uint32_t changes = Count(in, "changes");
+        for (std::uint32_t change = 0; change < changes; ++change) {
+          const std::optional<std::string_view> name = ReadChange(in, kind);
+          if (!name || !names || named) continue;
+          named = true;
+          readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size()),
+                                       static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
+                                       static_cast<std::uint32_t>(name->size())});
+          readNames.Text += *name;
+        }
+      }
+      read.push_back(object);
+    }
+  }
+  objects.insert(objects.end(), read.begin(), read.end());
+  if (!names) return;
+  names->Entries.insert(names->Entries.end(), readNames.Entries.begin(), readNames.Entries.end());
+  names->Text += readNames.Text;
+}
