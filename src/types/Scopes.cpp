@@ -219,11 +219,11 @@ void TChecker::DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom)
   if (TSymbol* existing = FindTokenInScope(scope)) {
     // The game lets a local or parameter repeat a parameter's name: the last
     // declaration wins.
-    bool repeatsParameter = GameProfile && local && existing->Kind == ikVariable &&
-                            static_cast<TVariableSymbol*>(existing)->Has(vfParameter);
-    if (!repeatsParameter) {
-      ReportAlreadyDeclared(existing, !GameProfile && local && existing->Kind == ikVariable &&
-                                          static_cast<TVariableSymbol*>(existing)->Has(vfParameter));
+    const bool parameterName =
+        local && existing->Kind == ikVariable && static_cast<TVariableSymbol*>(existing)->Has(vfParameter);
+    if (!(GameProfile && parameterName)) {
+      // Only the strict profile refuses a repeated parameter's name.
+      ReportAlreadyDeclared(existing, parameterName);
       SetAsideSymbol(scope, symbol);
       NextToken();
       return;
