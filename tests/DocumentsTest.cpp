@@ -394,8 +394,12 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {62, [this](TParseError& e) { e.Subject = &Bar; e.Param1 = 3; }, "The integer that 'bar' makes is never destroyed"},
       {63, [this](TParseError& e) { e.Subject = &Long; e.Extra = &Unit; },
        "Local variable '" + CutName + "' of type 'unit' is not set to null before the function returns"},
-      {64, none, "Unknown Error"},
-      {65, subject(&X), "Unknown Error"},
+      {64, [](TParseError& e) { e.Param2 = 31; e.Text = "1.32"; e.Detail = "1.26"; },
+       "war3map.w3i has format 31, which the game reads from patch 1.32 on, not patch 1.26"},
+      {64, [](TParseError& e) { e.Param1 = 1; e.Text = "1.32.8.15801"; e.Detail = "1.32.6"; },
+       "The map was saved for game version 1.32.8.15801, newer than patch 1.32.6"},
+      {65, none, "Unknown Error"},
+      {66, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {

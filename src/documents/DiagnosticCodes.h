@@ -36,6 +36,7 @@ enum TSlotSource : std::uint8_t {
   ssLastIndex,       // the last index of the array (SubjectCount less one)
   ssEscape,          // the character after a backslash (Param1), control bytes by name
   ssReturnType,      // the return type of the subject function
+  ssNumber2,         // the number in Param2
 };
 
 // A slot of a message: `{Name}` in its text stands for the text of Source.
@@ -100,3 +101,6 @@ inline bool TakesTokenLatch(TErrorKind kind) { return DiagnosticKindInfo(kind).N
 // list of rules (SARIF) names; the later ones are named when they are on.
 inline constexpr int ClassicKindCount = ekCallWithoutParens + 1;
 inline bool IsClassicKind(TErrorKind kind) { return kind < ClassicKindCount; }
+// The kinds that only a project's targets report, which a run without
+// targets never lists.
+inline bool IsTargetKind(TErrorKind kind) { return kind == ekMapTooNew; }

@@ -1,5 +1,6 @@
 #include "main/Driver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -192,20 +193,72 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
   return names;
 }
 
-// The natives files' rules: the run's without the opt-in warnings, and
-// what the [per-file] entries that match each give it.
-void SetNativesRules(const TProjectFile& project, TProjectRunSettings& settings) {
-  settings.NativesRules = NativesRuleSettings(settings.Rules);
+// The natives files' rules under `rules`: those without the opt-in
+// warnings, and what the [per-file] entries that match each give it.
+void SetNativesRules(const TProjectFile& project, const TRuleSettings& rules,
+                     std::initializer_list<const std::vector<std::filesystem::path>*> lists, TRuleSettings& nativesRules,
+                     std::map<std::string, TRuleSettings>& fileRules) {
+  nativesRules = NativesRuleSettings(rules);
   const std::filesystem::path folder =
       std::filesystem::absolute(project.Folder.empty() ? std::filesystem::path(".") : project.Folder);
-  for (const auto* list : {&project.MapNatives, &project.AiNatives})
+  for (const auto* list : lists)
     for (const std::filesystem::path& path : *list) {
       const std::string name = NativesNames({path}).front();
-      if (settings.NativesFileRules.count(name)) continue;
+      if (fileRules.count(name)) continue;
       const std::string relative =
           GenericUtf8Of(std::filesystem::absolute(path).lexically_normal().lexically_relative(folder));
-      settings.NativesFileRules.emplace(name, NativesFileRules(project, settings.Rules, relative));
+      fileRules.emplace(name, NativesFileRules(project, rules, relative));
     }
+}
+
+// The targets the command line picks (--target), or every one of the
+// project's; answers false with a message for a name the project has not.
+bool PickTargets(const TOptions& options, const TProjectFile& project, std::vector<const TProjectTarget*>& picked,
+                 std::string& error, const TLanguage& language) {
+  if (options.Targets.empty()) {
+    for (const TProjectTarget& target : project.Targets) picked.push_back(&target);
+    return true;
+  }
+  for (const TProjectTarget& target : project.Targets)
+    if (std::find(options.Targets.begin(), options.Targets.end(), target.Name) != options.Targets.end())
+      picked.push_back(&target);
+  for (const std::string& name : options.Targets) {
+    auto named = [&](const TProjectTarget& target) { return target.Name == name; };
+    if (std::any_of(project.Targets.begin(), project.Targets.end(), named)) continue;
+    std::string known;
+    for (const TProjectTarget& target : project.Targets) known += (known.empty() ? "" : ", ") + target.Name;
+    const std::string file = Utf8Of(project.Path.filename());
+    error = known.empty() ? FillText(language, txUnknownTargetNone, {{"name", name}, {"file", file}})
+                          : FillText(language, txUnknownTarget, {{"name", name}, {"file", file}, {"targets", known}});
+    return false;
+  }
+  return true;
+}
+
+// A target's run: its natives (AI scripts' from the project's [natives]
+// unless it names its own) and the project's rules with its profile and
+// patch, the command line's options over them.
+bool TargetRun(const TOptions& options, const TProjectFile& project, const TRuleSettings& projectRules,
+               const TProjectTarget& target, const TProjectRunSettings& settings, TProjectRunTarget& run,
+               std::string& error, const TLanguage& language) {
+  run.Name = target.Name;
+  run.Patch = target.Patch;
+  run.MapNatives = NativesNames(target.MapNatives);
+  run.AiNatives = target.HasAiNatives ? NativesNames(target.AiNatives) : settings.AiNatives;
+  run.Rules = projectRules;
+  // The target's profile, as a project file's profile is read.
+  TProjectRules own;
+  own.Profile = target.Profile;
+  own.ProfileLine = target.ProfileLine;
+  if (!ApplyProjectRules(project, own, run.Rules, error, language)) return false;
+  ApplyRuleOptions(options.RuleOptions, run.Rules);
+  run.Rules.GamePatch = target.Patch.Number();
+  if (!project.PerFile.empty())
+    for (const TProjectScript& script : settings.Scripts)
+      run.ScriptRules.push_back(ScriptRules(project, run.Rules, script.Relative, options.RuleOptions));
+  SetNativesRules(project, run.Rules, {&target.MapNatives, target.HasAiNatives ? &target.AiNatives : &project.AiNatives},
+                  run.NativesRules, run.NativesFileRules);
+  return true;
 }
 
 // Checks a project; answers false when its file cannot be used, else sets
@@ -235,17 +288,31 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
       project.Exclude.push_back(std::move(pattern));
     hints.NativesFound(found);
   }
+  const TRuleSettings projectRules = settings.Rules;
+  std::vector<const TProjectTarget*> targets;
+  if (!PickTargets(options, project, targets, error, *language)) {
+    WriteErrorLine(error);
+    return false;
+  }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
   settings.Format = options.Format;
   settings.Jobs = options.Jobs ? options.Jobs : CpuCount();
   settings.MapNatives = NativesNames(project.MapNatives);
   settings.AiNatives = NativesNames(project.AiNatives);
   settings.ProjectNamesNatives = project.HasNatives;
-  SetNativesRules(project, settings);
+  SetNativesRules(project, settings.Rules, {&project.MapNatives, &project.AiNatives}, settings.NativesRules,
+                  settings.NativesFileRules);
   settings.Scripts = CollectScripts(project, options.Files);
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
+  for (const TProjectTarget* target : targets) {
+    settings.Targets.emplace_back();
+    if (!TargetRun(options, project, projectRules, *target, settings, settings.Targets.back(), error, *language)) {
+      WriteErrorLine(error);
+      return false;
+    }
+  }
   settings.HasProjectFile = !project.Path.empty();
   settings.Hints = hints.On();
   status = RunProject(settings, out, hints);
@@ -309,6 +376,9 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (WantsProject(options)) {
       if (!CheckProject(options, *out, status, language, hints)) return -1;
+    } else if (!options.Targets.empty()) {
+      WriteErrorLine(language->Text(txTargetWithoutProject));
+      return -1;
     } else {
       HintAtConsoleCodePage(*language);
       status = CheckFiles(options, *out, *language, hints);

@@ -25,6 +25,8 @@ struct TOptions {
   bool NoHints = false;   // --no-hints: no hint lines on standard error
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
+  // --target: the project's targets to check, in the order given; empty: all.
+  std::vector<std::string> Targets;
   bool ListRules = false; // print the table of rules
   std::string Explain;    // the rule to explain, when asked
   const TLanguage* Language = nullptr;  // --lang; none when not given
