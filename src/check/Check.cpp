@@ -276,6 +276,7 @@ bool TChecker::CheckedInputsDeclareNatives() const {
 }
 
 bool TChecker::EarlierInputsDeclareNatives() const {
+  if (TopScopes.size() <= 1) return false;  // no file before it, only the built-in types
   // The finished files taken into the names' bindings, and those not yet.
   const TName* slots = Names.Slots();
   for (std::size_t i = 0; Names.Capacity() > 1 && i < Names.Capacity(); ++i)

@@ -219,8 +219,10 @@ void TChecker::CatchUpSuggestions() {
 }
 
 const TSymbol* TChecker::SuggestName(std::string_view text, unsigned kinds) {
-  // The common answer of a script without natives before it, first.
-  if (Suggest && Suggest->Ready && !Suggest->NativesSeen) return nullptr;
+  // The common answers for a script without natives before it, first: no
+  // file before it at all (TopScopes holds only the built-in types), or none
+  // that declares a native.
+  if (TopScopes.size() <= 1 || (Suggest && Suggest->Ready && !Suggest->NativesSeen)) return nullptr;
   const int index = MaskIndex(kinds);
   if (index < 0 || text.empty() || text.size() > MaxSuggestedLength) return nullptr;
   if (!Suggest) Suggest = std::make_unique<TSuggestionState>();
