@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -70,6 +71,9 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   for (const TJson& d : diagnostics) {
     std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
     EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>(), English()));
+    // To read, not to change.
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
   }
 
   // The strict profile again, with a warning made an error, inside the
@@ -111,6 +115,35 @@ TEST(LspRules, RuleFilesGoOnlyWhereAnAbsolutePathSays) {
   savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
 #endif
+
+// The game's own files are not linted, as on the command line: a natives
+// file (of the project's lists, or by its name) gets the errors and only the
+// warnings a [per-file] entry turns on for it; the scripts get the
+// project's selection.
+TEST(LspRules, NativesFilesAreNotLinted) {
+  TLspTempDir dir;
+  dir.Write("vorlane.toml",
+            "select = [\"warnings\"]\n[natives]\nmap = [\"natives/common.j\", \"natives/Blizzard.j\"]\n"
+            "[per-file]\n\"natives/Blizzard.j\" = { select = [\"unused-parameter\"] }\n");
+  const std::string common = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n";
+  const std::string unused = "function Unused takes unit u returns nothing\n    local integer never\nendfunction\n";
+  dir.Write("natives/common.j", common);
+  dir.Write("natives/Blizzard.j", unused);
+  // Another copy of the natives, by name only, with an error beside.
+  dir.Write("old/COMMON.J", common + unused + "function Bad takes nothing returns nothing\n    call Nope()\nendfunction\n");
+  dir.Write("maps/a.j", "function Mine takes unit u returns nothing\n    local integer never\nendfunction\n");
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  for (const char* file : {"natives/common.j", "natives/Blizzard.j", "old/COMMON.J", "maps/a.j"})
+    t.Open(dir.Uri(file), ReadFile(dir.Path / file));
+  t.Server.CheckChanged();
+  std::map<std::string, std::vector<std::string>> found;
+  for (const TJson& published : t.Published()) found[published["uri"].get<std::string>()] = Summary(published["diagnostics"]);
+  EXPECT_EQ(found[dir.Uri("natives/common.j")], std::vector<std::string>{});
+  EXPECT_EQ(found[dir.Uri("natives/Blizzard.j")], std::vector<std::string>{"unused-parameter@0:2"});
+  EXPECT_EQ(found[dir.Uri("old/COMMON.J")], std::vector<std::string>{"undeclared-identifier@6:1"});
+  EXPECT_EQ(found[dir.Uri("maps/a.j")], (std::vector<std::string>{"unused-local@1:2", "unused-parameter@0:2"}));
+}
 
 TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
   TServerTranscript t;

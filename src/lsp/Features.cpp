@@ -2,6 +2,8 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
+#include "documents/Language.h"
 #include "documents/Positions.h"
 #include "lsp/Protocol.h"
 #include "lsp/RuleDocFiles.h"
@@ -40,14 +42,21 @@ const TDeclaration* DeclarationAt(const TOpenDocument& document, TPosition posit
   return &declaration;
 }
 
+// An outline entry; its range runs from its line's start to `rangeEnd`,
+// except a parameter's, which is its name: the parameters of a function
+// share its line, and an outline that orders entries by where they start
+// (and entries that start alike by name) then keeps them in their order.
 TJson SymbolJson(const TSymbolIndex& index, const TDeclaration& declaration, const TLineIndex& lines,
                  std::size_t rangeEnd, TPositionEncoding encoding) {
   std::uint32_t line = lines.LineOf(declaration.Start);
+  const bool parameter = declaration.Role == TDeclarationRole::Parameter;
+  const std::size_t rangeStart = parameter ? declaration.Start : lines.LineStart(line);
+  if (parameter) rangeEnd = declaration.Start + declaration.Length;
   TJson symbol = {
       {"name", declaration.Name.empty() ? std::string_view("?") : declaration.Name},
       {"detail", DescribeDeclaration(index, declaration)},
       {"kind", SymbolKindOf(declaration)},
-      {"range", RangeJson(lines, lines.LineStart(line), std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length),
+      {"range", RangeJson(lines, rangeStart, std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length),
                           encoding)},
       {"selectionRange", RangeJson(lines, declaration.Start, declaration.Start + declaration.Length, encoding)},
   };
@@ -80,6 +89,26 @@ TJson SymbolInformationJson(const std::string& uri, const TDeclaration& declarat
                                         std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length), encoding)}}}};
   if (container) symbol["containerName"] = container->Name;
   return symbol;
+}
+
+// What the check suggested for a diagnostic (while its symbols are alive),
+// as a quick fix: its title and its edits of the diagnostic's range.
+void StoreSuggestion(const TParseError& error, const TLanguage& language, TStoredDiagnostic& stored) {
+  TDiagnosticFix fix;
+  if (!FixOf(error, fix, language) || fix.Edits.empty()) return;
+  const bool rename = fix.Edits.front().Place == TEditPlace::Whole;
+  if (rename) {
+    stored.SuggestionTitle = FillText(language, txFixChangeTo, {{"name", fix.Edits.front().Replacement}});
+  } else {
+    std::string_view native = fix.Edits.front().Replacement;
+    if (!native.empty() && native.back() == '(') native.remove_suffix(1);
+    stored.SuggestionTitle = FillText(language, txFixConvertWith, {{"native", native}});
+  }
+  for (TFixEdit& edit : fix.Edits) {
+    const std::size_t start = edit.Place == TEditPlace::End ? stored.End : stored.Start;
+    const std::size_t end = edit.Place == TEditPlace::Start ? stored.Start : stored.End;
+    stored.SuggestionEdits.push_back({start, end, std::move(edit.Replacement)});
+  }
 }
 
 }  // namespace
@@ -134,7 +163,7 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
                       std::vector<TStoredDiagnostic>* stored, const TLanguage& language) {
   TJson list = TJson::array();
   auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
-    if (stored) stored->push_back({start, end, std::string(code), message});
+    if (stored) stored->push_back({start, end, std::string(code), message, false, {}, {}});
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
                     {"severity", dsError},
                     {"source", "vorlane"},
@@ -154,6 +183,7 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
     TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error, language));
+    if (stored) StoreSuggestion(*error, language, stored->back());
     if (error->Severity == TSeverity::Warning) {
       diagnostic["severity"] = dsWarning;
       if (stored) stored->back().Warning = true;

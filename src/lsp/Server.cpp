@@ -17,6 +17,7 @@
 #include "check/Check.h"
 #include "parser/Statements.h"
 #include "platform/Platform.h"
+#include "project/NativesSearch.h"
 
 #ifndef VORLANE_VERSION
 #define VORLANE_VERSION "0"
@@ -969,13 +970,16 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
   job->Generation = document.Generation;
   job->NativesSet = Workspace_.NativesList(document.Kind, document.Path);
   job->Encoding = Encoding_;
-  Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
+  // A natives file of a list, or a file of a natives name, is the game's
+  // own: not linted.
+  const bool listed = IsNatives(document);
+  Workspace_.RulesFor(document, listed || IsNativesFileName(document.Path), job->NativesRules, job->OwnRules);
   // The catalogues of messages live as long as the program.
   job->Language = SettingLanguage_ ? SettingLanguage_ : LocaleLanguage_;
   // A natives file open in the editor stays checked for the scripts after
-  // it, under the rules they share.
-  job->Keep = IsNatives(document);
-  if (job->Keep) job->OwnRules = job->NativesRules;
+  // it, when it is checked under the rules they share (no [per-file] entry
+  // turns a warning on for it).
+  job->Keep = listed && job->OwnRules == job->NativesRules;
   job->Symbols = std::move(document.Spare);
   document.Spare = TSymbolIndex();
   Workspace_.Recount(document);

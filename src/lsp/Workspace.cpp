@@ -119,7 +119,11 @@ std::size_t CheckCostOf(const TOpenDocument& document) {
     cost += symbols->Declarations.capacity() * sizeof(TDeclaration) +
             symbols->Parameters.capacity() * sizeof(std::uint32_t) + symbols->Uses.capacity() * sizeof(TUse);
   cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
-  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
+  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) {
+    cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message) + HeapOf(diagnostic.SuggestionTitle) +
+            diagnostic.SuggestionEdits.capacity() * sizeof(TStoredEdit);
+    for (const TStoredEdit& edit : diagnostic.SuggestionEdits) cost += HeapOf(edit.Text);
+  }
   cost += document.RunFiles.capacity() * sizeof(TRunFile);
   for (const TRunFile& file : document.RunFiles) cost += HeapOf(file.Uri);
   return cost;
@@ -219,19 +223,21 @@ const TSettings& TWorkspace::SettingsFor(const std::string& path, std::string& f
   return *settings;
 }
 
-void TWorkspace::RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own) {
+void TWorkspace::RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own) {
   std::string problem, folder;
   const TProjectFile* project = Project(problem);
   const TRuleOptions& options = SettingsFor(document.Path, folder).RuleOptions;
-  natives = TRuleSettings();
+  TRuleSettings run;
   // Checked when the file was read.
-  if (project) ApplyProjectRules(*project, project->Rules, natives, problem);
-  ApplyRuleOptions(options, natives);
-  own = natives;
+  if (project) ApplyProjectRules(*project, project->Rules, run, problem);
+  ApplyRuleOptions(options, run);
+  natives = NativesRuleSettings(run);
+  own = isNatives ? natives : run;
   if (!project || project->PerFile.empty() || document.Path.empty()) return;
   const std::filesystem::path relative = PathFromUtf8(document.Path).lexically_relative(project->Folder);
   if (relative.empty() || *relative.begin() == "..") return;
-  own = ScriptRules(*project, natives, GenericUtf8Of(relative), options);
+  own = isNatives ? NativesFileRules(*project, run, GenericUtf8Of(relative))
+                  : ScriptRules(*project, run, GenericUtf8Of(relative), options);
 }
 
 const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind, const std::string& path) {

@@ -28,13 +28,25 @@ struct TRunFile {
   std::shared_ptr<const TLineIndex> Lines;
 };
 
-// A diagnostic of the last check, kept for the quick fixes.
+// An edit of a suggestion: text[Start, End) becomes Text.
+struct TStoredEdit {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  std::string Text;
+};
+
+// A diagnostic of the last check, kept for the quick fixes, with what the
+// check suggested for it (an undeclared name's nearest declared name, a
+// conversion native): the quick fix's title, in the diagnostics' language,
+// and its edits, in the order of the text; no title, no suggestion.
 struct TStoredDiagnostic {
   std::size_t Start = 0;
   std::size_t End = 0;
   std::string Code;
   std::string Message;
   bool Warning = false;
+  std::string SuggestionTitle;
+  std::vector<TStoredEdit> SuggestionEdits;
 };
 
 struct TOpenDocument {
@@ -148,9 +160,12 @@ class TWorkspace {
   const TProjectFile* Project(std::string& problem);
   // The rules a document is checked under: the project file's, then those
   // of its [per-file] entries whose pattern matches the document's path,
-  // then the client's settings; `natives` gets the same without the
-  // [per-file] entries: the rules of the natives that every script shares.
-  void RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own);
+  // then the client's settings. The game's own files are not linted, as on
+  // the command line: `natives` gets the rules without the [per-file]
+  // entries and without the opt-in warnings, which the natives that every
+  // script shares are checked under, and a document that is a natives file
+  // (`isNatives`) gets those with what its [per-file] entries turn on.
+  void RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own);
 
  private:
   void Discover();
