@@ -458,6 +458,48 @@ TEST(LspFeatures, SemanticTokensTellEachKindOfName) {
             (std::vector<std::string>{"KillUnit:function+defaultLibrary", "hero:variable+static"}));
 }
 
+// Semantic tokens by delta: the edit from the last answer to the new tokens
+// is what a fresh full answer gives, and after a keystroke in a large
+// document it is a few tokens; an id that is not the last answer's gets the
+// whole list.
+TEST(LspFeatures, SemanticTokensByDelta) {
+  TWorkspaceFixture f;
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += "function F" + std::to_string(i) + " takes integer n returns integer\n    local integer k = n\n    return k + n\nendfunction\n";
+  f.Open(text);
+  TJson first = f.Result("textDocument/semanticTokens/full", TJson::object());
+  ASSERT_TRUE(first.contains("resultId"));
+  std::vector<std::uint32_t> data = first["data"];
+  // A keystroke in the middle: the local's name made longer, then back.
+  const std::size_t at = text.find("local integer k", text.size() / 2) + 15;
+  std::string previousId = first["resultId"];
+  for (const std::string& edited : {text.substr(0, at) + "x" + text.substr(at), text}) {
+    f.T.Change(f.Uri, edited);
+    f.T.Server.CheckChanged();
+    f.Text = edited;
+    TJson delta = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+    ASSERT_TRUE(delta.contains("edits")) << delta.dump().substr(0, 200);
+    ASSERT_EQ(delta["edits"].size(), 1u);
+    const TJson& edit = delta["edits"][0];
+    EXPECT_LE(edit["data"].size(), 30u);
+    std::vector<std::uint32_t> inserted = edit["data"];
+    const std::size_t start = edit["start"], deleted = edit["deleteCount"];
+    ASSERT_LE(start + deleted, data.size());
+    data.erase(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + deleted));
+    data.insert(data.begin() + static_cast<long>(start), inserted.begin(), inserted.end());
+    previousId = delta["resultId"];
+    TJson full = f.Result("textDocument/semanticTokens/full", TJson::object());
+    EXPECT_EQ(data, full["data"].get<std::vector<std::uint32_t>>());
+    previousId = full["resultId"];
+  }
+  // Nothing changed: no edit. An id that is not the last one: the whole list.
+  TJson same = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+  EXPECT_EQ(same["edits"], TJson::array());
+  TJson whole = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+  EXPECT_EQ(whole["data"].get<std::vector<std::uint32_t>>(), data);
+}
+
 TEST(LspFeatures, QuickFixesLeaveNoSuchDiagnostic) {
   const struct {
     std::string Text;

@@ -476,7 +476,8 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
   static const std::set<std::string> Known = {
       "textDocument/completion",     "textDocument/signatureHelp", "textDocument/references",
       "textDocument/documentHighlight", "textDocument/prepareRename", "textDocument/rename",
-      "textDocument/semanticTokens/full", "textDocument/semanticTokens/range", "textDocument/codeAction"};
+      "textDocument/semanticTokens/full", "textDocument/semanticTokens/full/delta",
+      "textDocument/semanticTokens/range", "textDocument/codeAction"};
   if (!Known.count(method)) return ReplyError(id, ecMethodNotFound, "Unknown method " + method);
   bool acrossDocuments = method == "textDocument/references" || method == "textDocument/rename";
   if (acrossDocuments) AllDocumentsChecked();
@@ -489,16 +490,16 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     TPosition from = PositionMember(range, "start"), to = PositionMember(range, "end");
     if (view) offset = view->Lines.OffsetOf(from, Encoding_), end = view->Lines.OffsetOf(to, Encoding_);
     if (end < offset) std::swap(offset, end);
-  } else if (method != "textDocument/semanticTokens/full") {
+  } else if (method.rfind("textDocument/semanticTokens/full", 0) != 0) {
     TPosition position = PositionMember(params, "position");
     if (view) offset = view->Lines.OffsetOf(position, Encoding_);
   }
   if (method == "textDocument/completion")
     return Reply(id, view ? CompletionJson(*view, offset) : TJson{{"isIncomplete", false}, {"items", TJson::array()}});
-  if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
-    if (!ranged && view) end = view->Text.size();
-    return ReplyText(id, view ? SemanticTokensText(*view, offset, end, Encoding_) : "{\"data\":[]}");
-  }
+  if (method == "textDocument/semanticTokens/range")
+    return ReplyText(id, SemanticTokensText(view ? SemanticTokensData(*view, offset, end, Encoding_)
+                                                 : std::vector<std::uint32_t>()));
+  if (method.rfind("textDocument/semanticTokens/full", 0) == 0) return SemanticTokens(id, method, params, document);
   if (method == "textDocument/codeAction")
     return Reply(id, view ? CodeActionsJson(*view, offset, end, Encoding_) : TJson::array());
   if (!view) return Reply(id, nullptr);
@@ -518,6 +519,26 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
   }
   if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, ecRequestFailed, refusal->Message);
   Reply(id, std::move(std::get<TJson>(answer)));
+}
+
+// The whole document's semantic tokens, kept with an id of their own: a
+// delta request that names the id kept gets the edit from them to the new
+// ones (a few tokens for a keystroke, where the whole of a large map is
+// megabytes), any other the whole list.
+void TServer::SemanticTokens(const TJson& id, const std::string& method, const TJson& params, TOpenDocument& document) {
+  std::optional<TTargetView> view = ViewOf(document);
+  std::vector<std::uint32_t> data =
+      view ? SemanticTokensData(*view, 0, view->Text.size(), Encoding_) : std::vector<std::uint32_t>();
+  const std::string resultId = std::to_string(++SemanticTokensResults_);
+  auto previous = params.find("previousResultId");
+  const bool delta = method == "textDocument/semanticTokens/full/delta" && previous != params.end() &&
+                     previous->is_string() && !document.SemanticTokensId.empty() &&
+                     previous->get_ref<const std::string&>() == document.SemanticTokensId;
+  ReplyText(id, delta ? SemanticTokensDeltaText(document.SemanticTokens, data, resultId)
+                      : SemanticTokensText(data, resultId));
+  document.SemanticTokens = std::move(data);
+  document.SemanticTokensId = resultId;
+  Workspace_.Recount(document);
 }
 
 TJson TServer::Initialize(const TJson& params) {
@@ -582,7 +603,8 @@ TJson TServer::Initialize(const TJson& params) {
         {"renameProvider", {{"prepareProvider", true}}},
         {"workspaceSymbolProvider", true},
         {"foldingRangeProvider", true},
-        {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+        {"semanticTokensProvider",
+         {{"legend", SemanticTokensLegend()}, {"full", {{"delta", true}}}, {"range", true}}},
         {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
         {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
       {"serverInfo", {{"name", "vorlane"}, {"version", *VORLANE_VERSION ? VORLANE_VERSION : "unknown"}}},

@@ -125,6 +125,7 @@ std::size_t CheckCostOf(const TOpenDocument& document) {
     for (const TStoredEdit& edit : diagnostic.SuggestionEdits) cost += HeapOf(edit.Text);
   }
   cost += document.RunFiles.capacity() * sizeof(TRunFile);
+  cost += document.SemanticTokens.capacity() * sizeof(std::uint32_t);
   for (const TRunFile& file : document.RunFiles) cost += HeapOf(file.Uri);
   return cost;
 }

@@ -70,12 +70,16 @@ struct TOpenDocument {
   // What the last check's results take (CheckCostOf), counted in the open
   // documents' cost.
   std::size_t CheckCost = 0;
+  // The semantic tokens of the last full answer and its id, from which the
+  // next delta is made.
+  std::vector<std::uint32_t> SemanticTokens;
+  std::string SemanticTokensId;
 };
 
 // The memory a document's last check keeps: its symbol index (every
 // declaration of the run, the natives' included, with its facts, and every
 // use) and the storage of the one before it, its stored diagnostics and its
-// list of run files. With the game's natives this is most of what a small open
+// list of run files, and its last semantic tokens. With the game's natives this is most of what a small open
 // document costs.
 std::size_t CheckCostOf(const TOpenDocument& document);
 

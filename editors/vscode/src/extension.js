@@ -98,7 +98,10 @@ class ServerControl {
   /** @param {vscode.Uri} [scope] */
   settings(scope) {
     const config = vscode.workspace.getConfiguration('vorlane', scope ?? vscode.workspace.workspaceFolders?.[0]?.uri);
-    return serverSettings((key) => setValue(config, key));
+    return serverSettings(
+      (key) => setValue(config, key),
+      (key) => config.inspect(key)?.defaultValue,
+    );
   }
 
   /**
