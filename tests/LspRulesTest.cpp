@@ -145,6 +145,79 @@ TEST(LspRules, NativesFilesAreNotLinted) {
   EXPECT_EQ(found[dir.Uri("maps/a.j")], (std::vector<std::string>{"unused-local@1:2", "unused-parameter@0:2"}));
 }
 
+// The client's defaults (the VS Code extension's game verdict) apply where
+// no project file gives the rules; a workspace's vorlane.toml rules as on
+// the command line, and the settings set go over either.
+TEST(LspRules, DefaultsApplyOnlyWithoutAProjectFile) {
+  TLspTempDir dir;
+  dir.Write("x.j", Script);
+  TServerTranscript t;
+  t.Initialize(dir.Path, {{"defaults", {{"profile", "game"}, {"select", {"recommended"}}}}});
+  t.Open(dir.Uri("x.j"), Script);
+  t.Server.CheckChanged();
+  // The game profile: a real written "2." is fine, a local named as a
+  // global is no error.
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), std::vector<std::string>{});
+  dir.Write("vorlane.toml", "select = [\"unused-suppression\"]\n");
+  t.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", dir.Uri("vorlane.toml")}, {"type", 1}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]),
+            (std::vector<std::string>{"invalid-float@5:1", "unused-suppression@6:2"}));
+  t.Notify("workspace/didChangeConfiguration",
+           {{"settings", {{"profile", "game"}, {"defaults", {{"profile", "strict"}}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), std::vector<std::string>{"unused-suppression@6:2"});
+}
+
+// A project with targets: every script is checked against each target the
+// settings pick, after its natives and under its patch, and the diagnostics
+// are merged as the command line merges them: one that every target gives
+// once, one of some targets with their names.
+TEST(LspRules, EachTargetIsCheckedAndTheDiagnosticsMerged) {
+  TLspTempDir dir;
+  dir.Write("vorlane.toml",
+            "[targets.classic]\npatch = \"1.26\"\nnatives = [\"natives/1.26/common.j\"]\n"
+            "[targets.reforged]\npatch = \"1.33\"\nnatives = [\"natives/2.0/common.j\"]\n");
+  const std::string common = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n";
+  dir.Write("natives/1.26/common.j", common);
+  dir.Write("natives/2.0/common.j", common + "native BlzGetUnitArmor takes unit u returns real\n");
+  const std::string script =
+      "function F takes unit u returns nothing\n    call KillUnit(u)\n    call BlzGetUnitArmor(u)\n"
+      "    call Nope()\nendfunction\n";
+  auto messages = [](const TJson& published) {
+    std::vector<std::string> found;
+    for (const TJson& d : published["diagnostics"]) found.push_back(d["message"]);
+    return found;
+  };
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  t.Open(dir.Uri("maps/a.j"), script);
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)), (std::vector<std::string>{"Undeclared identifier 'BlzGetUnitArmor' [on classic]",
+                                                                     "Undeclared identifier 'Nope'"}));
+  // Each target's natives stay checked: an edit checks the script once per target.
+  const std::uint64_t before = t.Server.CheckedInputCount();
+  t.Change(dir.Uri("maps/a.j"), script + "\n");
+  t.Server.CheckChanged();
+  EXPECT_EQ(t.Server.CheckedInputCount() - before, 2u);
+  t.Published();
+  // Go to definition reads the first target's check.
+  t.Request(7, "textDocument/definition", {{"textDocument", {{"uri", dir.Uri("maps/a.j")}}}, {"position", {{"line", 1}, {"character", 10}}}});
+  EXPECT_EQ(t.Response(7)["result"]["uri"], UriFromPath(NormalPath((dir.Path / "natives/1.26/common.j").string())));
+  // One target picked: its verdict alone, as `--target reforged` gives it.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"targets", {"reforged"}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)), std::vector<std::string>{"Undeclared identifier 'Nope'"});
+  // A name the project has not: said once, and every target is checked.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"targets", {"legacy"}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)).size(), 2u);
+  std::string shown;
+  for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
+  EXPECT_NE(shown.find("unknown target 'legacy'; the targets of vorlane.toml are classic, reforged"), std::string::npos)
+      << shown;
+}
+
 TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
   TServerTranscript t;
   t.Initialize({}, {{"profile", "lenient"}, {"select", {"shadow-global", "no-such-rule"}}, {"warningsAsErrors", true}});

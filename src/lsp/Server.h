@@ -43,6 +43,7 @@
 #include "platform/Platform.h"
 
 struct TCheckJob;
+struct TCheckPart;
 
 class TServer {
  public:
@@ -193,7 +194,7 @@ class TServer {
     std::unique_ptr<TNativesRun> Run;
   };
   static constexpr std::size_t MaxCheckers = 8;
-  TNativesRun& CheckerFor(const TCheckJob& job);
+  TNativesRun& CheckerFor(const TCheckPart& part);
   std::vector<TNativesSetChecker> Checkers_;
   std::uint64_t CheckerUses_ = 0;
   std::uint64_t CheckedInputs_ = 0, CheckRuns_ = 0;  // as of the checks taken in
