@@ -96,3 +96,11 @@ test('server path: the messages when there is none', () => {
   // Set and usable: taken as it is.
   assert.deepStrictEqual(findServer({ extensionPath: dir, configuredPath: process.execPath, platform: 'linux' }), { path: process.execPath });
 });
+
+test('rule links: the texts the server writes, and nothing else', () => {
+  const { isRuleText } = require('../src/ruleLinks');
+  const rules = ['/home/me/.cache/vorlane/rules-1.0.0/undeclared-identifier.txt', 'C:\\Users\\me\\AppData\\Local\\vorlane\\rules-1.0.0\\shadow-global.zh-CN.txt'];
+  const others = ['/home/me/maps/undeclared-identifier.txt', '/home/me/.cache/vorlane/rules-1.0.0/../secret.txt', '/home/me/.cache/vorlane/rules-1.0.0/map.j'];
+  for (const file of rules) assert.ok(isRuleText(file), file);
+  for (const file of others) assert.ok(!isRuleText(file), file);
+});
