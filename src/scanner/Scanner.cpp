@@ -4,6 +4,7 @@
 
 #include "check/Checker.h"
 #include "documents/Documents.h"
+#include "scanner/LevelHandlers.h"
 
 namespace {
 
@@ -14,7 +15,11 @@ void Call(TChecker& checker) {
   (checker.*Handler)();
 }
 
-constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
+// The handler table of one scan level: the same but for the handlers of
+// the tokens whose bytes are runs.
+constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TCharHandler identifier,
+                                                                   TChecker::TCharHandler slash,
+                                                                   TChecker::TCharHandler string) {
   std::array<TChecker::TCharHandler, 256> table{};
   for (auto& handler : table) handler = Call<&TChecker::HandleInvalid>;
   auto set = [&](int from, int to, TChecker::TCharHandler handler) {
@@ -28,7 +33,7 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
   on('\n', Call<&TChecker::HandleNewLine>);
   on('\r', Call<&TChecker::HandleNewLine>);
   on('!', Call<&TChecker::HandleExclamation>);
-  on('"', Call<&TChecker::HandleString>);
+  on('"', string);
   on('$', Call<&TChecker::HandleDollar>);
   on('\'', Call<&TChecker::HandleRawId>);
   on('(', Call<&TChecker::HandleOpenParen>);
@@ -38,15 +43,15 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
   on(',', Call<&TChecker::HandleComma>);
   on('-', Call<&TChecker::HandleMinus>);
   on('.', Call<&TChecker::HandlePoint>);
-  on('/', Call<&TChecker::HandleSlash>);
+  on('/', slash);
   on('0', Call<&TChecker::HandleZero>);
   set('1', '9', Call<&TChecker::HandleDigit>);
   on('<', Call<&TChecker::HandleLess>);
   on('=', Call<&TChecker::HandleEquals>);
   on('>', Call<&TChecker::HandleGreater>);
-  set('A', 'Z', Call<&TChecker::HandleIdentifier>);
-  on('_', Call<&TChecker::HandleIdentifier>);
-  set('a', 'z', Call<&TChecker::HandleIdentifier>);
+  set('A', 'Z', identifier);
+  on('_', identifier);
+  set('a', 'z', identifier);
   on('[', Call<&TChecker::HandleOpenBracket>);
   on(']', Call<&TChecker::HandleCloseBracket>);
   return table;
@@ -54,13 +59,25 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
 
 }  // namespace
 
-constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlers = BuildCharHandlers();
+constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlerTables[ScanLevelCount] = {
+    BuildCharHandlers(IdentifierScalar, SlashScalar, StringScalar),
+    BuildCharHandlers(IdentifierSse2, SlashSse2, StringSse2),
+    BuildCharHandlers(IdentifierAvx2, SlashAvx2, StringAvx2),
+};
 constinit const TChecker::TCharHandler TChecker::InvalidHandler = Call<&TChecker::HandleInvalid>;
 
-TDocumentInfo* TChecker::OpenDocument(const char* text) {
+void TChecker::SetScanLevel(TScanLevel level) {
+  ScanLevel_ = level;
+  Handlers = CharHandlerTables[level].data();
+}
+
+TDocumentInfo* TChecker::OpenDocument(const char* text) { return OpenDocument(text, text + std::strlen(text) + 1); }
+
+TDocumentInfo* TChecker::OpenDocument(const char* text, const char* readableEnd) {
   auto* document = NewDocument(text);
   CurrentDocument = document;
   Cursor = text;
+  RunLimit = ScanBlockLimit(text, readableEnd);
   CurrentToken.Kind = ttNone;
   CurrentToken.Document = document;
   CurrentToken.Line = 0;

@@ -5,23 +5,13 @@
 #include <utility>
 
 #include "check/Checker.h"
+#include "scanner/ByteRuns.h"
+#include "scanner/LevelHandlers.h"
 #include "scanner/LanguageFacts.h"
 #include "scanner/Names.h"
 #include "scanner/Scanner.h"
 
 namespace {
-
-constexpr bool IsIdentifierChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-struct TIdentifierChars {
-  bool Table[256];
-  constexpr TIdentifierChars() : Table() {
-    for (int c = 0; c < 256; ++c) Table[c] = IsIdentifierChar(static_cast<unsigned char>(c));
-  }
-};
-constexpr TIdentifierChars IdentifierChars;
 
 // Whether the text is the keyword Keywords[I]: the lengths first, then the
 // bytes in groups of 4, 2 and 1, against the keyword's bytes known at
@@ -143,10 +133,10 @@ inline void TChecker::TakeName(TName* name) {
 // The identifier's bytes are read once; its entry in the name table says
 // whether it is a keyword and holds its hash, both settled (by KeywordKind)
 // the first time the text was read.
-void TChecker::HandleIdentifier() {
+template <class TRuns>
+[[gnu::always_inline]] inline void TChecker::HandleIdentifier() {
   const char* start = CurrentToken.Start;
-  const char* p = Cursor + 1;
-  while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
+  const char* p = TRuns::IdentifierEnd(Cursor + 1, RunLimit);
   Cursor = p;
   CurrentToken.End = p;
   auto length = static_cast<std::uint32_t>(p - start);
@@ -183,3 +173,5 @@ void TChecker::HandleIdentifier() {
     return TakeNewName(start, length, fullHash);
   TakeName(name);
 }
+
+VORLANE_LEVEL_HANDLERS(Identifier, HandleIdentifier)
