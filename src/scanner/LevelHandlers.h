@@ -7,9 +7,11 @@
 
 class TChecker;
 
+// The AVX2 level reads identifiers as the SSE2 level does (TAvx2Runs), so
+// its table takes the SSE2 handler: compiled for AVX2, the same code would
+// make its 16-byte constants first on every call.
 void IdentifierScalar(TChecker& checker);
 void IdentifierSse2(TChecker& checker);
-void IdentifierAvx2(TChecker& checker);
 
 void SlashScalar(TChecker& checker);
 void SlashSse2(TChecker& checker);
@@ -19,9 +21,11 @@ void StringScalar(TChecker& checker);
 void StringSse2(TChecker& checker);
 void StringAvx2(TChecker& checker);
 
-// Defines the three handlers of one template: NAME##Scalar, NAME##Sse2 and
-// NAME##Avx2, calling TChecker::MEMBER<TRuns>.
-#define VORLANE_LEVEL_HANDLERS(NAME, MEMBER)                                    \
-  void NAME##Scalar(TChecker& checker) { checker.MEMBER<TScalarRuns>(); }      \
-  void NAME##Sse2(TChecker& checker) { checker.MEMBER<TSse2Runs>(); }          \
+// Defines the handlers of one template for the levels (NAME##Scalar,
+// NAME##Sse2 and NAME##Avx2), calling TChecker::MEMBER<TRuns>.
+#define VORLANE_SCALAR_AND_SSE2_HANDLERS(NAME, MEMBER)                   \
+  void NAME##Scalar(TChecker& checker) { checker.MEMBER<TScalarRuns>(); } \
+  void NAME##Sse2(TChecker& checker) { checker.MEMBER<TSse2Runs>(); }
+#define VORLANE_LEVEL_HANDLERS(NAME, MEMBER)         \
+  VORLANE_SCALAR_AND_SSE2_HANDLERS(NAME, MEMBER)     \
   VORLANE_AVX2 void NAME##Avx2(TChecker& checker) { checker.MEMBER<TAvx2Runs>(); }

@@ -62,7 +62,7 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TC
 constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlerTables[ScanLevelCount] = {
     BuildCharHandlers(IdentifierScalar, SlashScalar, StringScalar),
     BuildCharHandlers(IdentifierSse2, SlashSse2, StringSse2),
-    BuildCharHandlers(IdentifierAvx2, SlashAvx2, StringAvx2),
+    BuildCharHandlers(IdentifierSse2, SlashAvx2, StringAvx2),
 };
 constinit const TChecker::TCharHandler TChecker::InvalidHandler = Call<&TChecker::HandleInvalid>;
 

@@ -136,35 +136,21 @@ inline void TChecker::TakeName(TName* name) {
 template <class TRuns>
 [[gnu::always_inline]] inline void TChecker::HandleIdentifier() {
   const char* start = CurrentToken.Start;
-  const char* p = TRuns::IdentifierEnd(Cursor + 1, RunLimit);
-  Cursor = p;
-  CurrentToken.End = p;
-  auto length = static_cast<std::uint32_t>(p - start);
-  // A name of up to 16 bytes (nearly every one) is read as the two words its
-  // hash is made of, and its entry's text, inline and zero-padded, compared
-  // with those words: one choice by length for both.
-  static_assert(TName::InlineLength >= 16);
-  const std::uint64_t state = NameHashKeys.Start + length;
+  // A name of up to 16 bytes (nearly every one) comes with its two
+  // zero-padded words, which make its hash and are compared with the
+  // entry's text, inline and zero-padded: no choice by length.
+  static_assert(TName::InlineLength >= ShortNameLength);
+  TShortNameWords words;
+  const std::uint32_t length = TRuns::Identifier(start, RunLimit, words);
+  Cursor = start + length;
+  CurrentToken.End = Cursor;
   std::uint32_t fullHash;
   TName* name;
-  if (length >= 8 && length <= 16) {
-    const std::uint64_t left = LoadWord64(start), right = LoadWord64(p - 8);
-    fullHash = FinishNameHash(state, left, right);
+  if (length <= ShortNameLength) [[likely]] {
+    fullHash = ShortNameHash(length, words);
     name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
-      return LoadWord64(entry.Bytes) == left && LoadWord64(entry.Bytes + length - 8) == right;
+      return LoadWord64(entry.Bytes) == words.Low && LoadWord64(entry.Bytes + 8) == words.High;
     });
-  } else if (length >= 4 && length < 8) {
-    const std::uint32_t left = LoadWord32(start), right = LoadWord32(p - 4);
-    fullHash = FinishNameHash(state, left, right);
-    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
-      return LoadWord32(entry.Bytes) == left && LoadWord32(entry.Bytes + length - 4) == right;
-    });
-  } else if (length < 4) {
-    const std::uint64_t word = ShortNameWord(start, length);
-    fullHash = FinishNameHash(state, word, 0);
-    // The text's bytes, then the zero padding.
-    const auto text = static_cast<std::uint32_t>(word & ((std::uint64_t{1} << (8 * length)) - 1));
-    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
   } else {
     fullHash = FullHashOf(start, length);
     name = Names.Probe(start, length, fullHash);
@@ -174,4 +160,4 @@ template <class TRuns>
   TakeName(name);
 }
 
-VORLANE_LEVEL_HANDLERS(Identifier, HandleIdentifier)
+VORLANE_SCALAR_AND_SSE2_HANDLERS(Identifier, HandleIdentifier)
