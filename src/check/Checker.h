@@ -156,7 +156,7 @@ class TChecker : public TScannerState,
   // consumes one token (or something to skip), sets its kind and end, keeps
   // the line count and records the scanner's own diagnostics. One table per
   // scan level; they differ in the handlers of the tokens whose bytes are
-  // runs (identifiers, comments, strings), which take the level's TRuns.
+  // long runs (comments, strings), which take the level's TRuns.
   using TCharHandler = ::TCharHandler;
   static const std::array<TCharHandler, 256> CharHandlerTables[ScanLevelCount];
   // The handler of bytes that start no token.
@@ -189,7 +189,6 @@ class TChecker : public TScannerState,
   void HandleInvalid();
   // The identifier's bytes are read once; its entry in the name table says
   // whether it is a keyword and holds its hash.
-  template <class TRuns>
   void HandleIdentifier();
 
   // --- documents and diagnostics (documents/) -------------------------------------

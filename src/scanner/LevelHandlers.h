@@ -1,17 +1,11 @@
 // The character handlers that differ by scan level (scanner/ByteRuns.h):
-// those of the tokens whose bytes are runs. Each level's handler is the
+// those of the tokens whose bytes are long runs. Each level's handler is the
 // checker's handler template made for that level's TRuns, defined beside the
 // template (the AVX2 ones compiled for AVX2), and put in that level's table
 // (scanner/Scanner.cpp).
 #pragma once
 
 class TChecker;
-
-// The AVX2 level reads identifiers as the SSE2 level does (TAvx2Runs), so
-// its table takes the SSE2 handler: compiled for AVX2, the same code would
-// make its 16-byte constants first on every call.
-void IdentifierScalar(TChecker& checker);
-void IdentifierSse2(TChecker& checker);
 
 void SlashScalar(TChecker& checker);
 void SlashSse2(TChecker& checker);
@@ -23,9 +17,7 @@ void StringAvx2(TChecker& checker);
 
 // Defines the handlers of one template for the levels (NAME##Scalar,
 // NAME##Sse2 and NAME##Avx2), calling TChecker::MEMBER<TRuns>.
-#define VORLANE_SCALAR_AND_SSE2_HANDLERS(NAME, MEMBER)                   \
-  void NAME##Scalar(TChecker& checker) { checker.MEMBER<TScalarRuns>(); } \
-  void NAME##Sse2(TChecker& checker) { checker.MEMBER<TSse2Runs>(); }
-#define VORLANE_LEVEL_HANDLERS(NAME, MEMBER)         \
-  VORLANE_SCALAR_AND_SSE2_HANDLERS(NAME, MEMBER)     \
+#define VORLANE_LEVEL_HANDLERS(NAME, MEMBER)                                  \
+  void NAME##Scalar(TChecker& checker) { checker.MEMBER<TScalarRuns>(); }    \
+  void NAME##Sse2(TChecker& checker) { checker.MEMBER<TSse2Runs>(); }        \
   VORLANE_AVX2 void NAME##Avx2(TChecker& checker) { checker.MEMBER<TAvx2Runs>(); }

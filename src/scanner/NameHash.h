@@ -9,7 +9,6 @@
 // whole result, low bits included.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -50,38 +49,11 @@ inline std::uint32_t LoadWord32(const char* p) {
   return word;
 }
 
-// A name of up to 16 bytes as two words: its bytes, zero-padded to 16, in
-// the order of memory (the low byte of Low is the first).
-struct TShortNameWords {
-  std::uint64_t Low = 0;
-  std::uint64_t High = 0;
-};
-
-inline constexpr std::uint32_t ShortNameLength = 16;
-
-// The words of a name of 0 to 16 bytes, read in words of 8, 4 or 1 bytes,
-// never outside the name: the last word overlaps the one before and is
-// shifted down past the bytes they share.
-inline TShortNameWords ShortNameWordsOf(const char* name, std::uint32_t length) {
-  TShortNameWords words;
-  if constexpr (std::endian::native != std::endian::little) {
-    char padded[ShortNameLength] = {};
-    std::memcpy(padded, name, length);
-    std::memcpy(&words.Low, padded, sizeof words.Low);
-    std::memcpy(&words.High, padded + 8, sizeof words.High);
-  } else if (length >= 8) {
-    words.Low = LoadWord64(name);
-    words.High = length > 8 ? LoadWord64(name + length - 8) >> (8 * (ShortNameLength - length)) : 0;
-  } else if (length >= 4) {
-    const std::uint64_t last = std::uint64_t{LoadWord32(name + length - 4)} >> (8 * (8 - length));
-    words.Low = LoadWord32(name) | last << 32;
-  } else if (length > 0) {
-    auto byte = [&](std::uint32_t i) {
-      return static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-    };
-    words.Low = byte(0) | byte(length / 2) | byte(length - 1);
-  }
-  return words;
+// The bytes of a name of 1 to 3 bytes as one word: the first, the middle
+// and the last (so a shorter name repeats some).
+inline std::uint64_t ShortNameWord(const char* name, std::uint32_t length) {
+  auto byte = [&](std::uint32_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])); };
+  return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
 }
 
 // The last steps of FullHashOf: the state so far and the name's last two
@@ -92,23 +64,32 @@ inline std::uint32_t FinishNameHash(std::uint64_t hash, std::uint64_t left, std:
   return static_cast<std::uint32_t>(FoldedMultiply(hash, keys.Final));
 }
 
-// The hash of a name of up to 16 bytes from its words: a scanner that has
-// the words already (read a block at a time) hashes without reading the
-// name again.
-inline std::uint32_t ShortNameHash(std::uint32_t length, const TShortNameWords& words) {
-  return FinishNameHash(NameHashKeys.Start + length, words.Low, words.High);
-}
-
-// A name of 16 bytes or fewer (nearly every one) is its two zero-padded
-// words; a longer one is read as a word pair per 16 bytes, the last pair
-// overlapping the one before. Never reads outside the name.
+// Reads the name in words of 8, 4 or 1 bytes, never outside it: a name of
+// 16 bytes or fewer is two (possibly overlapping) words, a longer one a word
+// pair per 16 bytes, the last pair overlapping the one before.
 inline std::uint32_t FullHashOf(const char* name, std::uint32_t length) {
-  if (length <= ShortNameLength) return ShortNameHash(length, ShortNameWordsOf(name, length));
   auto load64 = LoadWord64;
+  auto load32 = [](const char* p) { return static_cast<std::uint64_t>(LoadWord32(p)); };
   const TNameHashKeys& keys = NameHashKeys;
   std::uint64_t hash = keys.Start + length;
-  const char* last = name + length - 16;
-  for (; name < last; name += 16)
-    hash = FoldedMultiply(load64(name) ^ keys.Left ^ hash, load64(name + 8) ^ keys.Right);
-  return FinishNameHash(hash, load64(last), load64(last + 8));
+  std::uint64_t left, right;
+  if (length > 16) {
+    const char* last = name + length - 16;
+    for (; name < last; name += 16)
+      hash = FoldedMultiply(load64(name) ^ keys.Left ^ hash, load64(name + 8) ^ keys.Right);
+    left = load64(last);
+    right = load64(last + 8);
+  } else if (length >= 8) {
+    left = load64(name);
+    right = load64(name + length - 8);
+  } else if (length >= 4) {
+    left = load32(name);
+    right = load32(name + length - 4);
+  } else if (length > 0) {
+    left = ShortNameWord(name, length);
+    right = 0;
+  } else {
+    left = right = 0;
+  }
+  return FinishNameHash(hash, left, right);
 }

@@ -16,9 +16,8 @@ void Call(TChecker& checker) {
 }
 
 // The handler table of one scan level: the same but for the handlers of
-// the tokens whose bytes are runs.
-constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TCharHandler identifier,
-                                                                   TChecker::TCharHandler slash,
+// the tokens whose bytes are long runs.
+constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TCharHandler slash,
                                                                    TChecker::TCharHandler string) {
   std::array<TChecker::TCharHandler, 256> table{};
   for (auto& handler : table) handler = Call<&TChecker::HandleInvalid>;
@@ -49,9 +48,9 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TC
   on('<', Call<&TChecker::HandleLess>);
   on('=', Call<&TChecker::HandleEquals>);
   on('>', Call<&TChecker::HandleGreater>);
-  set('A', 'Z', identifier);
-  on('_', identifier);
-  set('a', 'z', identifier);
+  set('A', 'Z', Call<&TChecker::HandleIdentifier>);
+  on('_', Call<&TChecker::HandleIdentifier>);
+  set('a', 'z', Call<&TChecker::HandleIdentifier>);
   on('[', Call<&TChecker::HandleOpenBracket>);
   on(']', Call<&TChecker::HandleCloseBracket>);
   return table;
@@ -60,9 +59,9 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TC
 }  // namespace
 
 constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlerTables[ScanLevelCount] = {
-    BuildCharHandlers(IdentifierScalar, SlashScalar, StringScalar),
-    BuildCharHandlers(IdentifierSse2, SlashSse2, StringSse2),
-    BuildCharHandlers(IdentifierSse2, SlashAvx2, StringAvx2),
+    BuildCharHandlers(SlashScalar, StringScalar),
+    BuildCharHandlers(SlashSse2, StringSse2),
+    BuildCharHandlers(SlashAvx2, StringAvx2),
 };
 constinit const TChecker::TCharHandler TChecker::InvalidHandler = Call<&TChecker::HandleInvalid>;
 

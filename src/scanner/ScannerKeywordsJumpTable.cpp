@@ -5,13 +5,23 @@
 #include <utility>
 
 #include "check/Checker.h"
-#include "scanner/ByteRuns.h"
-#include "scanner/LevelHandlers.h"
 #include "scanner/LanguageFacts.h"
 #include "scanner/Names.h"
 #include "scanner/Scanner.h"
 
 namespace {
+
+constexpr bool IsIdentifierChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+struct TIdentifierChars {
+  bool Table[256];
+  constexpr TIdentifierChars() : Table() {
+    for (int c = 0; c < 256; ++c) Table[c] = IsIdentifierChar(static_cast<unsigned char>(c));
+  }
+};
+constexpr TIdentifierChars IdentifierChars;
 
 // Whether the text is the keyword Keywords[I]: the lengths first, then the
 // bytes in groups of 4, 2 and 1, against the keyword's bytes known at
@@ -133,24 +143,38 @@ inline void TChecker::TakeName(TName* name) {
 // The identifier's bytes are read once; its entry in the name table says
 // whether it is a keyword and holds its hash, both settled (by KeywordKind)
 // the first time the text was read.
-template <class TRuns>
-[[gnu::always_inline]] inline void TChecker::HandleIdentifier() {
+void TChecker::HandleIdentifier() {
   const char* start = CurrentToken.Start;
-  // A name of up to 16 bytes (nearly every one) comes with its two
-  // zero-padded words, which make its hash and are compared with the
-  // entry's text, inline and zero-padded: no choice by length.
-  static_assert(TName::InlineLength >= ShortNameLength);
-  TShortNameWords words;
-  const std::uint32_t length = TRuns::Identifier(start, RunLimit, words);
-  Cursor = start + length;
-  CurrentToken.End = Cursor;
+  const char* p = Cursor + 1;
+  while (IdentifierChars.Table[static_cast<unsigned char>(*p)]) ++p;
+  Cursor = p;
+  CurrentToken.End = p;
+  auto length = static_cast<std::uint32_t>(p - start);
+  // A name of up to 16 bytes (nearly every one) is read as the two words its
+  // hash is made of, and its entry's text, inline and zero-padded, compared
+  // with those words: one choice by length for both.
+  static_assert(TName::InlineLength >= 16);
+  const std::uint64_t state = NameHashKeys.Start + length;
   std::uint32_t fullHash;
   TName* name;
-  if (length <= ShortNameLength) [[likely]] {
-    fullHash = ShortNameHash(length, words);
+  if (length >= 8 && length <= 16) {
+    const std::uint64_t left = LoadWord64(start), right = LoadWord64(p - 8);
+    fullHash = FinishNameHash(state, left, right);
     name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
-      return LoadWord64(entry.Bytes) == words.Low && LoadWord64(entry.Bytes + 8) == words.High;
+      return LoadWord64(entry.Bytes) == left && LoadWord64(entry.Bytes + length - 8) == right;
     });
+  } else if (length >= 4 && length < 8) {
+    const std::uint32_t left = LoadWord32(start), right = LoadWord32(p - 4);
+    fullHash = FinishNameHash(state, left, right);
+    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) {
+      return LoadWord32(entry.Bytes) == left && LoadWord32(entry.Bytes + length - 4) == right;
+    });
+  } else if (length < 4) {
+    const std::uint64_t word = ShortNameWord(start, length);
+    fullHash = FinishNameHash(state, word, 0);
+    // The text's bytes, then the zero padding.
+    const auto text = static_cast<std::uint32_t>(word & ((std::uint64_t{1} << (8 * length)) - 1));
+    name = Names.ProbeWith(length, fullHash, [&](const TName& entry) { return LoadWord32(entry.Bytes) == text; });
   } else {
     fullHash = FullHashOf(start, length);
     name = Names.Probe(start, length, fullHash);
@@ -159,5 +183,3 @@ template <class TRuns>
     return TakeNewName(start, length, fullHash);
   TakeName(name);
 }
-
-VORLANE_SCALAR_AND_SSE2_HANDLERS(Identifier, HandleIdentifier)
