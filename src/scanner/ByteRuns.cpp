@@ -1,11 +1,28 @@
 #include "scanner/ByteRuns.h"
 
+// Where the C library has already asked the processor (GNU's, for its own
+// choice of string functions), its answer is read: asking again takes one
+// `cpuid` per question, which on a virtual machine costs several
+// microseconds each, at every start of the program.
+#if defined(VORLANE_SCAN_BLOCKS) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+// The header's inline tests answer C's _Bool, which Clang's C++ lacks.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define VORLANE_LIBC_CPU_FEATURES 1
+#endif
+#endif
+
 namespace {
 
 bool ProcessorHasAvx2() {
-#if defined(VORLANE_SCAN_BLOCKS) && (defined(__GNUC__) || defined(__clang__))
-  // The processor's own answer, with the system's support for the 32-byte
-  // registers (checked by the compiler's run-time library).
+#if defined(VORLANE_LIBC_CPU_FEATURES)
+  // Active: the processor has it and the system keeps the 32-byte registers.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#elif defined(VORLANE_SCAN_BLOCKS) && (defined(__GNUC__) || defined(__clang__))
+  // The compiler's run-time library, with the system's support for the
+  // 32-byte registers.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 #else
