@@ -273,7 +273,7 @@ TEST(RuleMessages, SlotsAndMessagesAgree) {
     SCOPED_TRACE(std::string(info.Code));
     EXPECT_FALSE(info.Message.empty());
     std::set<std::string_view> named;
-    for (std::string_view message : {info.Message, info.Others[0], info.Others[1]})
+    for (std::string_view message : {info.Message, info.Others[0], info.Others[1], info.Others[2]})
       for (std::string_view name : MessageSlotNames(message)) named.insert(name);
     std::set<std::string_view> slots;
     for (const TMessageSlot& slot : info.Slots)
@@ -382,8 +382,24 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {58, subject(&X), "Parameter 'x' is never read"},
       {59, none, "Unreachable code after 'return'"},
       {60, [](TParseError& e) { e.Param1 = ttLoop; }, "Empty 'loop' block"},
-      {61, none, "Unknown Error"},
-      {62, subject(&X), "Unknown Error"},
+      {61, subject(&Foo), "'foo' changes the shared game in code that runs for some players only (a desync)"},
+      {61, [this](TParseError& e) { e.Subject = &Bar; e.Param1 = 1; },
+       "'bar' changes the shared game (through what it calls) in code that runs for some players only (a desync)"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &X; },
+       "The integer that 'bar' makes is kept in 'x' and never destroyed"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &Foo; e.Param1 = 1; },
+       "The integer that 'bar' makes is passed to 'foo', which neither keeps nor destroys it"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &X; e.Param1 = 2; },
+       "'x' is given a new integer from 'bar' before the one it holds is destroyed"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Param1 = 3; }, "The integer that 'bar' makes is never destroyed"},
+      {63, [this](TParseError& e) { e.Subject = &Long; e.Extra = &Unit; },
+       "Local variable '" + CutName + "' of type 'unit' is not set to null before the function returns"},
+      {64, [](TParseError& e) { e.Param2 = 31; e.Text = "1.32"; e.Detail = "1.26"; },
+       "war3map.w3i has format 31, which the game reads from patch 1.32 on, not patch 1.26"},
+      {64, [](TParseError& e) { e.Param1 = 1; e.Text = "1.32.8.15801"; e.Detail = "1.32.6"; },
+       "The map was saved for game version 1.32.8.15801, newer than patch 1.32.6"},
+      {65, none, "Unknown Error"},
+      {66, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {

@@ -39,8 +39,10 @@ TEST(Languages, EveryCatalogueTranslatesEveryTextWithItsSlots) {
       const TRuleTexts& row = *found->second;
       const std::pair<std::string_view, std::string_view> texts[] = {
           {info.Description, row.Description}, {info.Message, row.Message}, {info.Others[0], row.Others[0]},
-          {info.Others[1], row.Others[1]},     {info.Why, row.Why},         {info.Fix, row.Fix}};
-      const char* const names[] = {"summary", "message", "second message", "third message", "why", "fix"};
+          {info.Others[1], row.Others[1]},     {info.Others[2], row.Others[2]}, {info.Why, row.Why},
+          {info.Fix, row.Fix}};
+      const char* const names[] = {"summary", "message", "second message", "third message", "fourth message", "why",
+                                   "fix"};
       for (std::size_t i = 0; i < std::size(texts); ++i) {
         const auto& [english, translated] = texts[i];
         if (english.empty()) {
@@ -205,10 +207,10 @@ TEST(Languages, HelpRulesAndExplanationsFitTheConsole) {
       const std::string& line = table[row++];
       const std::string_view summary = language->Rule(static_cast<TErrorKind>(kind)).Description;
       ASSERT_TRUE(line.ends_with(summary)) << line;
-      EXPECT_EQ(DisplayWidth(std::string_view(line).substr(0, line.size() - summary.size())), 53u) << line;
+      EXPECT_EQ(DisplayWidth(std::string_view(line).substr(0, line.size() - summary.size())), 58u) << line;
     }
     const std::string_view header = language->Text(txRulesSummary);
-    EXPECT_EQ(DisplayWidth(std::string_view(table[0]).substr(0, table[0].size() - header.size())), 53u) << table[0];
+    EXPECT_EQ(DisplayWidth(std::string_view(table[0]).substr(0, table[0].size() - header.size())), 58u) << table[0];
   }
 }
 

@@ -42,6 +42,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// "recommended" in the settings: the multiplayer warning, not the hygiene ones.
+TEST(LspRules, TheRecommendedGroup) {
+  TServerTranscript t;
+  t.Initialize({}, {{"select", {"recommended"}}});
+  t.Open("file:///w/x.j",
+         "type agent extends handle\ntype player extends agent\ntype timer extends agent\n"
+         "native GetLocalPlayer takes nothing returns player\nnative CreateTimer takes nothing returns timer\n"
+         "function F takes player p returns nothing\n    local integer unused = 0\n"
+         "    if GetLocalPlayer() == p then\n        call CreateTimer()\n    endif\nendfunction\n");
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), (std::vector<std::string>{"local-desync@8:2"}));
+}
+
 TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   TServerTranscript t;
   t.Initialize({}, {{"profile", "game"},

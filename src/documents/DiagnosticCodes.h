@@ -36,6 +36,7 @@ enum TSlotSource : std::uint8_t {
   ssLastIndex,       // the last index of the array (SubjectCount less one)
   ssEscape,          // the character after a backslash (Param1), control bytes by name
   ssReturnType,      // the return type of the subject function
+  ssNumber2,         // the number in Param2
 };
 
 // A slot of a message: `{Name}` in its text stands for the text of Source.
@@ -52,6 +53,7 @@ enum TMessageChoice : std::uint8_t {
   mcReturnsNothing,  // Others[0] unless the subject function returns nothing (or none is known)
   mcParameter,       // Others[0] when Param1 is set
   mcSuppression,     // Message for an unknown rule (a text), Others[0] when malformed (Param1), else Others[1]
+  mcVariant,         // Param1 picks: 0 Message, 1 Others[0], 2 Others[1], 3 Others[2]
 };
 
 struct TDiagnosticKindInfo {
@@ -60,12 +62,13 @@ struct TDiagnosticKindInfo {
   // The one-line message, with its slots (see TMessageSlot), and the other
   // messages a diagnostic of the kind may take instead (Choice says which).
   std::string_view Message;
-  std::string_view Others[2] = {};
+  std::string_view Others[3] = {};
   TMessageSlot Slots[3] = {};
   TMessageChoice Choice = mcOne;
   bool Raised = true;                         // whether any check reports this kind
   TSeverity Natural = TSeverity::Error;       // its severity when it is on
   bool OptIn = false;                         // off unless selected
+  bool Recommended = false;                   // in the group "recommended": finds real faults, quiet on working maps
   TRuleProfiles Profiles = TRuleProfiles::Both;
   bool Unnecessary = false;                   // about code that does nothing (editors fade it)
   std::string_view Why = {};                  // why it matters
@@ -98,3 +101,6 @@ inline bool TakesTokenLatch(TErrorKind kind) { return DiagnosticKindInfo(kind).N
 // list of rules (SARIF) names; the later ones are named when they are on.
 inline constexpr int ClassicKindCount = ekCallWithoutParens + 1;
 inline bool IsClassicKind(TErrorKind kind) { return kind < ClassicKindCount; }
+// The kinds that only a project's targets report, which a run without
+// targets never lists.
+inline bool IsTargetKind(TErrorKind kind) { return kind == ekMapTooNew; }

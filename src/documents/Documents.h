@@ -33,11 +33,14 @@ enum TErrorKind : std::uint8_t {
   ekUninitGlobal, ekSleepInCallback, ekFilterReturn, ekInitUnsafeNative,
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
-  ekUnreachableCode, ekEmptyBlock,
+  ekUnreachableCode, ekEmptyBlock, ekLocalDesync, ekHandleLeak,
+  ekLocalNotNulled,
+  // A project's targets.
+  ekMapTooNew,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekEmptyBlock + 1;
+inline constexpr int DiagnosticKindCount = ekMapTooNew + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.
@@ -142,6 +145,12 @@ std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view messag
                         const TLanguage& language);
 
 class TOutput;
+
+// One diagnostic's line in the text format, without its line break:
+// "NAME:LINE: MESSAGE", a warning "NAME:LINE: warning: MESSAGE [RULE]"
+// (`name` as it is to be shown).
+std::string DiagnosticLine(std::string_view name, std::uint64_t line, TSeverity severity, TErrorKind kind,
+                           std::string_view message);
 
 // Writes the document's diagnostics, one line each, adding the number of
 // lines to the counter.

@@ -27,6 +27,9 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTotalName, "<total>"},
     {txReplacementNote, "checked in place of {file}"},
     {txReplacementNotice, "{name} is checked in place of {file}"},
+    {txTargetName, "<target {name}>"},
+    {txTargetFailed, "Parse failed: {errors}{warnings} on target {name}"},
+    {txTargetSuffix, " [on {targets}]"},
 
     {txCannotOpen, "Cannot open file \"{path}\". {reason}"},
     {txCannotRead, "Cannot read file \"{path}\". {reason}"},
@@ -47,6 +50,11 @@ constexpr TTextEntry EnglishTexts[] = {
     {txBadJobs, "--jobs needs a number from 1 to 9999, not '{value}'"},
     {txNeedsValue, "option '{option}' needs a value"},
     {txLspTakesNoFiles, "--lsp takes no files; the editor opens them"},
+    {txTargetNeedsNames, "--target needs the names of targets of the project, separated by commas"},
+    {txTargetWithoutProject,
+     "--target picks targets of a project ([targets.NAME] in vorlane.toml); the classic command line has none"},
+    {txUnknownTarget, "unknown target '{name}'; the targets of {file} are {targets}"},
+    {txUnknownTargetNone, "unknown target '{name}'; {file} has no targets ([targets.NAME])"},
     {txNativesHintMap,
      "{script} was checked without natives, so the game's types and functions are undeclared: a map script needs "
      "common.j and Blizzard.j before it (vorlane common.j Blizzard.j {script}); they come with the game and many "
@@ -73,7 +81,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txKeyMustBeStrings, "'{key}' must be a list of strings"},
     {txKeyMustBeBoolean, "'{key}' must be true or false"},
     {txKeyMustBeTable, "'{key}' must be a table"},
-    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file]"},
+    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file], [targets]"},
     {txUnknownNativesKey, "unknown key '{key}'; the keys of [natives] are map, ai"},
     {txUnknownFilesKey, "unknown key '{key}'; the keys of [files] are include, exclude"},
     {txUnknownPerFileKey, "unknown key '{key}'; a [per-file] entry takes {keys}"},
@@ -81,6 +89,14 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTableHeaderName, "a table header needs a name after '['"},
     {txPatternTooLong, "'{key}' holds a pattern longer than {bytes} bytes"},
     {txPerFilePatternTooLong, "a [per-file] pattern is longer than {bytes} bytes"},
+    {txTargetBadName, "the target name '{name}' may hold only letters, digits, '-', '_' and '.' (at most 64)"},
+    {txTargetBadPatch, "'{key}' is not a patch of the game: '{value}'; write one as 1.26, 1.24b or 2.0.3"},
+    {txTargetNoPatch, "target '{name}' has no patch (patch = \"1.26\", for one)"},
+    {txTargetNoNatives, "target '{name}' has no natives (natives = [\"common.j\", \"Blizzard.j\"])"},
+    {txTargetNoNativesFile, "'{key}' names no natives file"},
+    {txUnknownTargetKey, "unknown key '{key}'; the keys of a target are patch, natives, ai-natives, profile"},
+    {txTargetsSameName, "targets '{name}' and '{other}' have the same name but for case"},
+    {txTooManyTargets, "more than {count} targets; a project may have at most that many"},
 
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"
@@ -107,6 +123,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txHelpExplain, "explain a rule and exit"},
     {txHelpConfig, "the project file (default: vorlane.toml here or in the nearest folder above)"},
     {txHelpJobs, "check a project's scripts on N threads, at most 64 (default: one per CPU)"},
+    {txHelpTarget, "check only these targets of the project (comma-separated)"},
     {txHelpLang, "the language of the messages: en (the default) or zh-CN"},
     {txHelpLsp, "serve editors as a language server on standard input and output (no files)"},
     {txHelpHelp, "show this help and exit (also: -h)"},
@@ -123,8 +140,10 @@ constexpr TTextEntry EnglishTexts[] = {
      "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
      "\n"
      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
-     "comma-separated list of rule names, \"warnings\" (every opt-in warning) or\n"
-     "\"all\"; the rule options apply in order, the last one naming a rule wins.\n"
+     "comma-separated list of rule names, \"recommended\" (the warnings that find\n"
+     "real faults and are quiet on working maps), \"warnings\" (every opt-in\n"
+     "warning) or \"all\"; the rule options apply in order, the last one naming a\n"
+     "rule wins.\n"
      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
@@ -150,10 +169,12 @@ constexpr TTextEntry EnglishTexts[] = {
     {txRulesProfile, "profile"},
     {txRulesSummary, "summary"},
     {txRulesFooter,
-     "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"all\" every rule."},
+     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"warnings\" every "
+     "opt-in warning, \"all\" every rule."},
     {txSeverityError, "error"},
     {txSeverityWarning, "warning"},
     {txSeverityOptIn, "warning, opt-in"},
+    {txSeverityRecommended, "warning, recommended"},
     {txProfileBoth, "both"},
     {txExplainNotRaised, "No check reports it; the name is kept so that it never means anything else."},
     {txExplainSeverity, "Severity: {severity}. Profile: {profile}."},
@@ -161,6 +182,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txExplainExample, "Example:"},
     {txExplainFix, "Fix: {fix}"},
     {txExplainOptIn, "Off unless selected: --select {rule} (or --select warnings)."},
+    {txExplainOptInRecommended, "Off unless selected: --select {rule} (or --select recommended)."},
 
     {txTokenNone, "none"},
     {txTokenExpression, "expression"},
@@ -257,8 +279,8 @@ struct TLanguageBuilder {
     for (int id = 0; id < TextCount; ++id) language.Texts_[id] = EnglishTexts[id].Text;
     for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
       const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
-      language.Rules_[kind] = {info.Code, info.Description, info.Message, {info.Others[0], info.Others[1]}, info.Why,
-                               info.Fix};
+      language.Rules_[kind] = {info.Code, info.Description, info.Message,
+                               {info.Others[0], info.Others[1], info.Others[2]}, info.Why, info.Fix};
     }
   }
 
@@ -275,7 +297,7 @@ struct TLanguageBuilder {
       TRuleTexts& into = language.Rules_[*kind];
       into.Description = Checked(rule.Description, base.Description);
       into.Message = Checked(rule.Message, base.Message);
-      for (int i = 0; i < 2; ++i)
+      for (int i = 0; i < 3; ++i)
         if (!base.Others[i].empty()) into.Others[i] = Checked(rule.Others[i], base.Others[i]);
       if (!base.Why.empty()) into.Why = Checked(rule.Why, base.Why);
       if (!base.Fix.empty()) into.Fix = Checked(rule.Fix, base.Fix);
@@ -323,7 +345,7 @@ const TRuleTexts& TLanguage::Rule(TErrorKind kind) const {
 
 std::string_view TLanguage::RuleMessage(TErrorKind kind, int which) const {
   const TRuleTexts& rule = Rule(kind);
-  return which == 0 ? rule.Message : rule.Others[which == 1 ? 0 : 1];
+  return which >= 1 && which <= 3 ? rule.Others[which - 1] : rule.Message;
 }
 
 std::string_view TLanguage::TokenKindName(unsigned kind) const {

@@ -36,6 +36,9 @@ enum TText : std::uint16_t {
   txTotalName,           // "<total>"
   txReplacementNote,     // "checked in place of {file}"
   txReplacementNotice,   // "{name} is checked in place of {file}"
+  txTargetName,          // "<target {name}>", a target's total line
+  txTargetFailed,        // "Parse failed: {errors}{warnings} on target {name}"
+  txTargetSuffix,        // " [on {targets}]", a line of only some targets
   // Failures.
   txCannotOpen,
   txCannotRead,
@@ -56,6 +59,10 @@ enum TText : std::uint16_t {
   txBadJobs,
   txNeedsValue,
   txLspTakesNoFiles,
+  txTargetNeedsNames,
+  txTargetWithoutProject,
+  txUnknownTarget,
+  txUnknownTargetNone,
   txNativesHintMap,
   txNativesHintAi,
   txNativesHintMapProject,
@@ -76,6 +83,14 @@ enum TText : std::uint16_t {
   txTableHeaderName,
   txPatternTooLong,
   txPerFilePatternTooLong,
+  txTargetBadName,
+  txTargetBadPatch,
+  txTargetNoPatch,
+  txTargetNoNatives,
+  txTargetNoNativesFile,
+  txUnknownTargetKey,
+  txTargetsSameName,
+  txTooManyTargets,
   // --help.
   txHelpIntro,
   txHelpFormat,
@@ -89,6 +104,7 @@ enum TText : std::uint16_t {
   txHelpExplain,
   txHelpConfig,
   txHelpJobs,
+  txHelpTarget,
   txHelpLang,
   txHelpLsp,
   txHelpHelp,
@@ -103,6 +119,7 @@ enum TText : std::uint16_t {
   txSeverityError,
   txSeverityWarning,
   txSeverityOptIn,
+  txSeverityRecommended,
   txProfileBoth,
   txExplainNotRaised,
   txExplainSeverity,     // "Severity: {severity}. Profile: {profile}."
@@ -110,6 +127,7 @@ enum TText : std::uint16_t {
   txExplainExample,
   txExplainFix,
   txExplainOptIn,
+  txExplainOptInRecommended,
   // The names of token kinds that are not keywords (TokenKindNames).
   txTokenNone,
   txTokenExpression,
@@ -161,7 +179,7 @@ struct TRuleTexts {
   std::string_view Code;
   std::string_view Description;
   std::string_view Message;
-  std::string_view Others[2] = {};
+  std::string_view Others[3] = {};
   std::string_view Why = {};
   std::string_view Fix = {};
 };

@@ -11,7 +11,7 @@
 namespace {
 
 std::string_view SeverityName(const TDiagnosticKindInfo& info, const TLanguage& language = English()) {
-  if (info.OptIn) return language.Text(txSeverityOptIn);
+  if (info.OptIn) return language.Text(info.Recommended ? txSeverityRecommended : txSeverityOptIn);
   return language.Text(info.Natural == TSeverity::Warning ? txSeverityWarning : txSeverityError);
 }
 
@@ -150,10 +150,10 @@ std::string Indented(std::string_view text) {
 }  // namespace
 
 std::string RulesText(const TLanguage& language) {
-  std::string text = Padded(language.Text(txRulesRule), 28) + Padded(language.Text(txRulesSeverity), 17) +
+  std::string text = Padded(language.Text(txRulesRule), 28) + Padded(language.Text(txRulesSeverity), 22) +
                      Padded(language.Text(txRulesProfile), 8) + std::string(language.Text(txRulesSummary)) + "\n";
   ForEachRule([&](const TDiagnosticKindInfo& info) {
-    text += Padded(info.Code, 28) + Padded(SeverityName(info, language), 17) + Padded(ProfilesName(info, language), 8);
+    text += Padded(info.Code, 28) + Padded(SeverityName(info, language), 22) + Padded(ProfilesName(info, language), 8);
     text += language.Rule(KindOf(info)).Description;
     text += '\n';
   });
@@ -193,6 +193,8 @@ std::string ExplainText(std::string_view rule, const TLanguage& language) {
   text += "\n" + Wrapped(FillText(language, txExplainWhy, {{"why", texts.Why}})) + "\n";
   text += "\n" + std::string(language.Text(txExplainExample)) + "\n" + Indented(info.Example) + "\n";
   text += "\n" + Wrapped(FillText(language, txExplainFix, {{"fix", texts.Fix}})) + "\n";
-  if (info.OptIn) text += "\n" + FillText(language, txExplainOptIn, {{"rule", info.Code}}) + "\n";
+  if (info.OptIn)
+    text += "\n" + FillText(language, info.Recommended ? txExplainOptInRecommended : txExplainOptIn, {{"rule", info.Code}}) +
+            "\n";
   return text;
 }

@@ -31,6 +31,11 @@ bool AddNamedRules(std::string_view name, TRuleSet& rules) {
       if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).OptIn) rules.set(kind);
     return true;
   }
+  if (name == "recommended") {
+    for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+      if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Recommended) rules.set(kind);
+    return true;
+  }
   std::optional<TErrorKind> kind = RuleByName(name);
   if (!kind) return false;
   rules.set(*kind);
@@ -41,6 +46,7 @@ void TRulesInForce::UseRuleSettings(const TRuleSettings& settings) {
   GameProfile = settings.Profile == TProfile::Game;
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) ActiveSeverity[kind] = settings.Severity[kind];
   ActiveWarningsAsErrors = settings.WarningsAsErrors;
+  GamePatch = settings.GamePatch;
 }
 
 bool RuleCanReport(const TRuleSettings& settings, TErrorKind kind) {

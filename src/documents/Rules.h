@@ -18,10 +18,17 @@ enum class TRuleAction : std::uint8_t { Select, Ignore, Error, Warn };
 
 using TRuleSet = std::bitset<DiagnosticKindCount>;
 
+// A patch of the game as the rules compare it: major * 1000 + minor (1.26
+// is 1026, 2.0 is 2000); 0 when none is known, as outside a project's
+// targets, where the profiles are as written down.
+constexpr std::uint32_t GamePatchNumber(std::uint32_t major, std::uint32_t minor) { return major * 1000 + minor; }
+
 struct TRuleSettings {
   TProfile Profile = TProfile::Strict;
   TSeverity Severity[DiagnosticKindCount];
   bool WarningsAsErrors = false;
+  // The patch a project's target runs (GamePatchNumber), or 0.
+  std::uint32_t GamePatch = 0;
 
   // The defaults: the strict profile, every check of the language an error,
   // every opt-in warning off.
@@ -42,12 +49,13 @@ std::string_view ProfileName(TProfile profile);
 // The kind a rule name (its code) stands for; none for an unknown name.
 std::optional<TErrorKind> RuleByName(std::string_view name);
 
-// Adds the rules that one name stands for (a code, "warnings" or "all");
-// answers false for an unknown name.
+// Adds the rules that one name stands for (a code, "warnings", "recommended"
+// or "all"); answers false for an unknown name.
 bool AddNamedRules(std::string_view name, TRuleSet& rules);
 
 // Adds the rules a comma-separated list names: codes, "warnings" (every
-// opt-in warning) or "all". Blanks around the names are ignored, empty names
+// opt-in warning), "recommended" (the warnings that find real faults and are
+// quiet on working maps) or "all". Blanks around the names are ignored, empty names
 // are skipped, and every known name counts. Answers false, with `unknown`
 // set to the first unknown name, when there is one.
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown);
@@ -70,6 +78,7 @@ struct TRulesInForce {
   bool GameProfile = false;
   TSeverity ActiveSeverity[DiagnosticKindCount];
   bool ActiveWarningsAsErrors = false;
+  std::uint32_t GamePatch = 0;
 
   // The defaults in force.
   TRulesInForce() { UseRuleSettings(TRuleSettings{}); }
@@ -78,4 +87,14 @@ struct TRulesInForce {
   // Whether a kind is reported at all: lets a check skip work for a rule
   // that is off.
   bool RuleIsOn(TErrorKind kind) const { return ActiveSeverity[kind] != TSeverity::Off; }
+  // Whether every return is checked on its own (the game profile), or only
+  // the last of a function, as in the strict profile and as the game did
+  // before patch 1.24 (the "return bug" that converted handles to integers).
+  bool ChecksEveryReturn() const { return GameProfile && !(GamePatch && GamePatch < GamePatchNumber(1, 24)); }
+  // The size of an array in the patch in force: 8192 up to 1.28, 32768 from
+  // 1.29 (JASS_MAX_ARRAY_SIZE); 0 when no patch is known.
+  std::int64_t PatchArraySize() const {
+    if (!GamePatch) return 0;
+    return GamePatch < GamePatchNumber(1, 29) ? 8192 : 32768;
+  }
 };

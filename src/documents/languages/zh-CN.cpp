@@ -306,10 +306,55 @@ constexpr TRuleTexts Rules[] = {
      .Why = "同一块中 'return' 之后的语句永远不会运行。",
      .Fix = "删除这些语句，或把它们移到 return 之前。"},
     {.Code = "empty-block",
-     .Description = "没有语句的 if、elseif、else 或 loop 块",
+     .Description = "没有语句的 if、elseif 或 loop 块",
      .Message = "空的 '{keyword}' 块",
-     .Why = "空块往往是遗留下来的，或是本该写出的内容。（空函数，以及含有说明为何为空的注释的块，不会报告。）",
+     .Why = "空块往往是遗留下来的，或是本该写出的内容。（空函数、含有说明为何为空的注释的块，以及游戏编辑器为每个 "
+            "if/then/else 动作写出的空 else，不会报告。）",
      .Fix = "删除该块，或写出其中的语句。"},
+    {.Code = "local-desync",
+     .Description = "在只为部分玩家运行的代码中改变共享游戏的调用",
+     .Message = "'{function}' 在只为部分玩家运行的代码中改变了共享的游戏（不同步）",
+     .Others = {"'{function}'（通过它调用的函数）在只为部分玩家运行的代码中改变了共享的游戏（不同步）"},
+     .Why = "每位玩家的电脑都同步运行整个游戏，网络上只传递玩家的输入。'if GetLocalPlayer() == p then' "
+            "的分支（或条件取决于保存了 GetLocalPlayer() 或由它得出的值的变量，或其他玩家已经 return "
+            "之后的代码）只在部分电脑上运行。在其中创建或销毁对象、下达命令、改变单位、物品和玩家的状态、"
+            "取随机数、等待或启动计时器，都会让各方的游戏不再一致，玩家随即掉线。做这些事情的脚本函数同样算在内。"
+            "文字、声音、镜头、迷雾、界面框架、选择以及游戏缓存的同步是安全的。",
+     .Fix = "为所有玩家做出改变，只在本地选择看得见的部分：在本地分支中设置字符串（local string path = \"\"，"
+            "然后只为该玩家 set path = \"war3mapImported\\\\Glow.mdx\"），在分支之后为所有人创建特效。"},
+    {.Code = "handle-leak",
+     .Description = "从未销毁的新点、单位组、玩家组、矩形区域或特效",
+     .Message = "'{maker}' 创建的 {type} 保存在 '{name}' 中，但从未被销毁",
+     .Others = {"'{maker}' 创建的 {type} 被传给了 '{name}'，而它既不保存也不销毁这个对象",
+                "'{name}' 被赋予了 '{maker}' 创建的新 {type}，而它原先持有的那个还没有被销毁",
+                "'{maker}' 创建的 {type} 从未被销毁"},
+     .Why = "点、单位组、玩家组、矩形区域和特效在被销毁之前一直占用内存，而 Location、GetUnitLoc、"
+            "GetUnitsInRectAll、GetForceOfPlayer 或 PolarProjectionBJ 等函数每次调用都会创建一个新的。"
+            "每个从未销毁的对象都会丢失，长时间的游戏会越来越慢，直到无法进行。报告的情况：局部变量得到一个新对象，"
+            "而函数既不销毁它，也不保存它（到全局变量、数组或哈希表），也不返回它，也不把它传给脚本中的函数；"
+            "新对象被直接传给既不保存也不销毁它的函数；全局变量得到新对象时，它原先持有的对象自那以后还没有被销毁。"
+            "共享对象（GetPlayersAll()、GetPlayableMapRect()、Condition 和 Filter）不是新的；Blizzard "
+            "库中的单位组函数在 set bj_wantDestroyGroup = true 之后会销毁它们的单位组。",
+     .Fix = "把对象保存在局部变量中，使用后再销毁（local location l = GetUnitLoc(target)，call "
+            "SetUnitPositionLoc(u, l)，call RemoveLocation(l)，set l = null），或者改用坐标：call "
+            "SetUnitPosition(u, GetUnitX(target), GetUnitY(target))。"},
+    {.Code = "local-not-nulled",
+     .Description = "函数返回前没有设为 null 的代理（agent）类型局部变量",
+     .Message = "类型为 '{type}' 的局部变量 '{name}' 在函数返回前没有设为 null",
+     .Why = "游戏为每个代理（单位、单位组、计时器、特效等）计算引用次数。函数返回时仍然引用它的局部变量会让这个计数"
+            "保持在零以上，于是对象被销毁之后它的句柄编号再也不会被重用，游戏的句柄表只增不减。玩家不需要设为 null"
+            "（玩家从不被销毁），参数、不是代理的句柄（texttag、lightning、image、ubersplat）以及 return "
+            "返回的局部变量也不需要。",
+     .Fix = "在每个 return 之前和 endfunction 之前把该局部变量设为 null：set u = null"},
+    {.Code = "map-too-new",
+     .Description = "以项目目标的补丁无法加载的形式保存的地图",
+     .Message = "war3map.w3i 的格式为 {format}，游戏从补丁 {version} 起才能读取，补丁 {patch} 无法读取",
+     .Others = {"地图是为游戏版本 {version} 保存的，比补丁 {patch} 新"},
+     .Why = "项目的目标指明玩家所用的补丁。war3map.w3i 格式更新的地图（28 从补丁 1.31 起，31 从 1.32 起，32 和 33 "
+            "从 2.0.3 起），或为更新的游戏版本保存的地图，在该补丁上无法加载，无论其脚本是否通过检查。每张地图只在"
+            "其第一行报告一次，针对它过新的那些目标。（各格式对应的补丁依据公开的地图文件库的说明，例如 war3parser "
+            "的格式表，以及 2.0.3 补丁说明中格式 32 新增的选项。）",
+     .Fix = "用地图必须运行的最旧补丁的编辑器保存地图，或去掉该目标。"},
 };
 
 constexpr TTextEntry Texts[] = {
@@ -325,6 +370,9 @@ constexpr TTextEntry Texts[] = {
     {txTotalName, "<总计>"},
     {txReplacementNote, "代替 {file} 检查"},
     {txReplacementNotice, "{name} 代替 {file} 检查"},
+    {txTargetName, "<目标 {name}>"},
+    {txTargetFailed, "目标 {name} 检查未通过：共 {errors}{warnings}"},
+    {txTargetSuffix, " [仅 {targets}]"},
 
     {txCannotOpen, "无法打开文件 \"{path}\"。{reason}"},
     {txCannotRead, "无法读取文件 \"{path}\"。{reason}"},
@@ -345,6 +393,10 @@ constexpr TTextEntry Texts[] = {
     {txBadJobs, "--jobs 需要 1 到 9999 之间的数字，而不是 '{value}'"},
     {txNeedsValue, "选项 '{option}' 需要一个值"},
     {txLspTakesNoFiles, "--lsp 不接受文件；文件由编辑器打开"},
+    {txTargetNeedsNames, "--target 需要项目中目标的名称，用逗号分隔"},
+    {txTargetWithoutProject, "--target 用于选择项目的目标（vorlane.toml 中的 [targets.名称]）；经典命令行没有目标"},
+    {txUnknownTarget, "未知的目标 '{name}'；{file} 的目标有 {targets}"},
+    {txUnknownTargetNone, "未知的目标 '{name}'；{file} 没有目标（[targets.名称]）"},
     {txNativesHintMap,
      "{script} 在没有原生函数文件的情况下被检查，所以游戏的类型和函数都是未声明的：地图脚本需要在它之前给出 "
      "common.j 和 Blizzard.j（vorlane common.j Blizzard.j {script}）；这些文件随游戏提供，许多公开的地图项目"
@@ -369,7 +421,7 @@ constexpr TTextEntry Texts[] = {
     {txKeyMustBeStrings, "'{key}' 必须是字符串列表"},
     {txKeyMustBeBoolean, "'{key}' 必须是 true 或 false"},
     {txKeyMustBeTable, "'{key}' 必须是表"},
-    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]"},
+    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]"},
     {txUnknownNativesKey, "未知的键 '{key}'；[natives] 的键有 map、ai"},
     {txUnknownFilesKey, "未知的键 '{key}'；[files] 的键有 include、exclude"},
     {txUnknownPerFileKey, "未知的键 '{key}'；[per-file] 的条目可以有 {keys}"},
@@ -377,6 +429,14 @@ constexpr TTextEntry Texts[] = {
     {txTableHeaderName, "表头的 '[' 之后需要一个名称"},
     {txPatternTooLong, "'{key}' 中有长于 {bytes} 字节的路径模式"},
     {txPerFilePatternTooLong, "[per-file] 的路径模式长于 {bytes} 字节"},
+    {txTargetBadName, "目标名称 '{name}' 只能包含字母、数字、'-'、'_' 和 '.'（最多 64 个）"},
+    {txTargetBadPatch, "'{key}' 不是游戏的补丁版本：'{value}'；请写成 1.26、1.24b 或 2.0.3 这样的形式"},
+    {txTargetNoPatch, "目标 '{name}' 没有补丁版本（例如 patch = \"1.26\"）"},
+    {txTargetNoNatives, "目标 '{name}' 没有原生函数文件（natives = [\"common.j\", \"Blizzard.j\"]）"},
+    {txTargetNoNativesFile, "'{key}' 没有列出任何原生函数文件"},
+    {txUnknownTargetKey, "未知的键 '{key}'；目标的键有 patch、natives、ai-natives、profile"},
+    {txTargetsSameName, "目标 '{name}' 和 '{other}' 的名称只有大小写不同"},
+    {txTooManyTargets, "目标超过 {count} 个；一个项目最多只能有这么多"},
 
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
@@ -402,6 +462,7 @@ constexpr TTextEntry Texts[] = {
     {txHelpExplain, "说明一条规则后退出"},
     {txHelpConfig, "项目文件（默认：当前或最近的上级文件夹中的 vorlane.toml）"},
     {txHelpJobs, "用 N 个线程检查项目的脚本，最多 64 个（默认：每个 CPU 一个）"},
+    {txHelpTarget, "只检查项目中这些目标（用逗号分隔）"},
     {txHelpLang, "消息的语言：en（默认）或 zh-CN"},
     {txHelpLsp, "作为语言服务器在标准输入和输出上为编辑器服务（不接受文件）"},
     {txHelpHelp, "显示本帮助后退出（也可写作 -h）"},
@@ -417,6 +478,7 @@ constexpr TTextEntry Texts[] = {
      "行号和列号从 1 开始；列按字节计数（sarif 按 UTF-16 单元计数）。\n"
      "\n"
      "规则：每个诊断都来自一条规则，是错误或警告。RULES 是用逗号分隔的规则名，\n"
+     "\"recommended\"（能发现真正的错误、在正常地图上很少报告的警告）、\n"
      "\"warnings\"（所有默认关闭的警告）或 \"all\"；规则选项按顺序生效，以最后\n"
      "提到某条规则的选项为准。警告显示为 名称:行号: warning: 消息 [规则]，不影响\n"
      "退出状态。行尾（或上一行）的 \"// vorlane: ignore[规则,...]\" 屏蔽该行的诊断，\n"
@@ -439,10 +501,13 @@ constexpr TTextEntry Texts[] = {
     {txRulesSeverity, "级别"},
     {txRulesProfile, "模式"},
     {txRulesSummary, "说明"},
-    {txRulesFooter, "\"vorlane --explain 规则\" 给出详细说明；\"warnings\" 代表所有默认关闭的警告，\"all\" 代表所有规则。"},
+    {txRulesFooter,
+     "\"vorlane --explain 规则\" 给出详细说明；\"recommended\" 代表推荐开启的警告，\"warnings\" 代表所有默认关闭的警告，"
+     "\"all\" 代表所有规则。"},
     {txSeverityError, "错误"},
     {txSeverityWarning, "警告"},
     {txSeverityOptIn, "警告，需开启"},
+    {txSeverityRecommended, "警告，推荐开启"},
     {txProfileBoth, "两者"},
     {txExplainNotRaised, "没有任何检查会报告它；保留这个名称，是为了让它永远不表示别的意思。"},
     {txExplainSeverity, "级别：{severity}。模式：{profile}。"},
@@ -450,6 +515,7 @@ constexpr TTextEntry Texts[] = {
     {txExplainExample, "示例："},
     {txExplainFix, "修改方法：{fix}"},
     {txExplainOptIn, "默认关闭，需要开启：--select {rule}（或 --select warnings）。"},
+    {txExplainOptInRecommended, "默认关闭，需要开启：--select {rule}（或 --select recommended）。"},
 
     {txTokenNone, "无"},
     {txTokenExpression, "表达式"},
