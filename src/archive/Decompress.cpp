@@ -4,12 +4,19 @@
 #include <climits>
 #include <new>
 
+#if VORLANE_HAVE_ZLIB
 #include <zlib.h>
-#if VORLANE_HAVE_BZIP2
+#else
+#include "archive/Inflate.h"
+#endif
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 #include <bzlib.h>
+#elif VORLANE_HAVE_BZIP2
+#include "archive/Bunzip.h"
 #endif
 
 #include "archive/Explode.h"
+#include "archive/Unpacked.h"
 
 namespace {
 
@@ -19,10 +26,18 @@ namespace {
 // go on past `size`.
 constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
 
-std::size_t NextRoom(std::size_t have, std::size_t size) {
+[[maybe_unused]] std::size_t NextRoom(std::size_t have, std::size_t size) {
   return std::min(std::max(have * 2, RoomAtOnce), size + 1);
 }
 
+// The error of a stream undone by the readers of the builds without the
+// libraries, in the libraries' words.
+[[maybe_unused]] const char* UnpackedError(TUnpacked result, const char* tooLong, const char* damaged) {
+  if (result == TUnpacked::Done) return nullptr;
+  return result == TUnpacked::TooLong ? tooLong : damaged;
+}
+
+#if VORLANE_HAVE_ZLIB
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
@@ -58,8 +73,14 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   if (result != Z_STREAM_END) return "the zlib data is damaged or ends early";
   return nullptr;
 }
+#else
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+  return UnpackedError(InflateZlibStream(in, out, size), "the zlib data decompresses to more than its size",
+                       "the zlib data is damaged or ends early");
+}
+#endif
 
-#if VORLANE_HAVE_BZIP2
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   bz_stream stream{};
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) throw std::bad_alloc();
@@ -97,6 +118,11 @@ const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   if (result != BZ_STREAM_END) return "the bzip2 data is damaged or ends early";
   return nullptr;
 }
+#elif VORLANE_HAVE_BZIP2
+const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
+  return UnpackedError(BunzipStream(in, out, size), "the bzip2 data decompresses to more than its size",
+                       "the bzip2 data is damaged or ends early");
+}
 #endif
 
 // One method on its own: appends to out.
@@ -110,7 +136,7 @@ const char* DecompressOne(unsigned method, std::string_view in, std::string& out
 #if VORLANE_HAVE_BZIP2
       return Bunzip(in, out, size);
 #else
-      return "bzip2 compression, which this Windows build cannot read";
+      return "bzip2 compression, which this " VORLANE_BUILD_NAME " build cannot read";
 #endif
   }
   return "unknown compression";
