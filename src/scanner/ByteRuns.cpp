@@ -16,11 +16,12 @@
 
 namespace {
 
+#if defined(VORLANE_SCAN_BLOCKS)
 bool ProcessorHasAvx2() {
 #if defined(VORLANE_LIBC_CPU_FEATURES)
   // Active: the processor has it and the system keeps the 32-byte registers.
   return CPU_FEATURE_ACTIVE(AVX2);
-#elif defined(VORLANE_SCAN_BLOCKS) && (defined(__GNUC__) || defined(__clang__))
+#elif defined(__GNUC__) || defined(__clang__)
   // The compiler's run-time library, with the system's support for the
   // 32-byte registers.
   __builtin_cpu_init();
@@ -29,6 +30,7 @@ bool ProcessorHasAvx2() {
   return false;
 #endif
 }
+#endif
 
 TScanLevel FindBestScanLevel() {
 #if defined(VORLANE_SCAN_BLOCKS)
