@@ -11,6 +11,10 @@ link_libraries(shell32)
 # zlib (Debian's libz-mingw-w64-dev) linked in, not as zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
 
+if(CMAKE_CROSSCOMPILING AND VORLANE_TESTS AND NOT VORLANE_WINE)
+  message(FATAL_ERROR "The Windows tests run under Wine, which is not installed (Debian: wine wine64); "
+                      "a build without them: -DVORLANE_TESTS=OFF")
+endif()
 if(CMAKE_CROSSCOMPILING AND VORLANE_WINE)
   # Headless Wine with a prefix of its own inside the build folder: no
   # display, no messages from Wine itself, no offer to install Mono or Gecko.

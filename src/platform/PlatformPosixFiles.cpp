@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/Platform.h"
 
@@ -100,6 +102,34 @@ TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderE
     entries.push_back(std::move(made));
   }
 }
+
+bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    error = errno;
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = wrote < 0 ? errno : EIO;
+      close(descriptor);
+      unlink(path.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (close(descriptor) != 0) {
+    error = errno;
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteFailedForGoneReader(int error) { return error == EPIPE; }
 
 void ClearSystemError() { errno = 0; }
 
