@@ -73,7 +73,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txKeyMustBeStrings, "'{key}' must be a list of strings"},
     {txKeyMustBeBoolean, "'{key}' must be true or false"},
     {txKeyMustBeTable, "'{key}' must be a table"},
-    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file]"},
+    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file], [format]"},
     {txUnknownNativesKey, "unknown key '{key}'; the keys of [natives] are map, ai"},
     {txUnknownFilesKey, "unknown key '{key}'; the keys of [files] are include, exclude"},
     {txUnknownPerFileKey, "unknown key '{key}'; a [per-file] entry takes {keys}"},
@@ -81,10 +81,41 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTableHeaderName, "a table header needs a name after '['"},
     {txPatternTooLong, "'{key}' holds a pattern longer than {bytes} bytes"},
     {txPerFilePatternTooLong, "a [per-file] pattern is longer than {bytes} bytes"},
+    {txKeyMustBeIndentWidth, "'{key}' must be a whole number from 1 to {most}"},
+    {txUnknownFormatKey, "unknown key '{key}'; the keys of [format] are {keys}"},
+
+    {txFormatFormatted, "{name}: formatted"},
+    {txFormatWouldChange, "{name}: would be formatted"},
+    {txFormatNotFormatted, "{name}:{line}: not formatted: {reason}"},
+    {txFormatNotFormattedFile, "{name}: not formatted: {reason}"},
+    {txFormatZeroByte, "it holds a zero byte, so it is no script text"},
+    {txFormatTooLong, "it is longer than {bytes} bytes"},
+    {txFormatInvalidBytes, "'{word}' starts no token of the language"},
+    {txFormatUnclosedString, "a string without its closing quote"},
+    {txFormatUnclosedRawId, "a raw id without its closing quote"},
+    {txFormatUnexpectedStart, "'{word}' cannot start a line here, so the blocks are not certain"},
+    {txFormatUnmatchedEnd, "'{word}' closes no block that is open"},
+    {txFormatWrongEnd, "'{word}' does not close the '{open}' of line {other}"},
+    {txFormatUnclosedBlock, "the '{word}' here is never closed"},
+    {txFormatTooDeep, "blocks nested more than {levels} levels deep"},
+    {txFormatTooLarge, "formatted, it would be more than 8 times as large"},
+    {txFormatTokensChanged, "formatting would change its tokens (a fault of Vorlane: please report it)"},
+    {txFormatCannotOpen, "it cannot be opened. {reason}"},
+    {txFormatCannotRead, "it cannot be read. {reason}"},
+    {txFormatNotRegular, "it is not a regular file"},
+    {txFormatChangedMeanwhile, "it changed while it was being formatted, and is left as it is"},
+    {txFormatCannotWrite, "it cannot be written. {reason}"},
+    {txFormatMapArchive, "it is a map archive: formatting leaves maps alone"},
+    {txFormatMapFolder, "it is a map folder: --include-maps formats its war3map.j"},
+    {txFormatNeedsPaths,
+     "vorlane format needs the files or folders to format, or a project (a vorlane.toml here or above)"},
+    {txFormatOptionsOnly, "{option} is an option of vorlane format"},
+    {txFormatStandardInputAlone, "'-' (standard input) cannot stand beside other paths"},
 
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"
      "  or:  vorlane [check] [OPTION]... [PATH]...\n"
+     "  or:  vorlane format [--check] [--diff] [OPTION]... [PATH]...\n"
      "Checks the syntax and the types of JASS scripts. The files are checked in\n"
      "order; the global declarations of each file are visible to the files after it.\n"
      "\n"
@@ -93,6 +124,10 @@ constexpr TTextEntry EnglishTexts[] = {
      "project (or under the PATHs) is checked after the natives of its kind and\n"
      "without seeing the other scripts; the report lists the natives, then the\n"
      "scripts in the sorted order of their names.\n"
+     "\n"
+     "format: lays out the scripts under the PATHs (or the project's) in the house\n"
+     "style of Blizzard.j, in place: every line stays on its line and every token\n"
+     "as it is; \"-\" formats standard input to standard output.\n"
      "\n"
      "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
      "it is a file; any other argument is a file, even one beginning with \"--\"):\n"},
@@ -109,6 +144,9 @@ constexpr TTextEntry EnglishTexts[] = {
     {txHelpJobs, "check a project's scripts on N threads, at most 64 (default: one per CPU)"},
     {txHelpLang, "the language of the messages: en (the default) or zh-CN"},
     {txHelpLsp, "serve editors as a language server on standard input and output (no files)"},
+    {txHelpCheck, "with format: change nothing, list the files that would change"},
+    {txHelpDiff, "with format: change nothing, print what would change as a diff"},
+    {txHelpIncludeMaps, "with format: format the war3map.j of map folders too"},
     {txHelpHelp, "show this help and exit (also: -h)"},
     {txHelpVersion, "show the version and exit"},
     {txHelpMore,
@@ -143,7 +181,8 @@ constexpr TTextEntry EnglishTexts[] = {
      "\n"
      "Exit status:\n"
      "  0    no file had a problem (warnings aside)\n"
-     "  1    the last problem reported was a file's errors\n"
+     "  1    the last problem reported was a file's errors; with format --check:\n"
+     "       a file would be formatted\n"
      "  255  the last problem was a failure (a file that cannot be read, ...), or\n"
      "       the command line is not usable\n"},
 

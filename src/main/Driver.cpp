@@ -18,6 +18,7 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
+#include "main/FormatRun.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -213,7 +214,9 @@ int RunChecker(int argc, const char* const* argv) {
       }
       return RunLanguageServer();
     }
-    if (WantsProject(options)) {
+    if (options.FormatCommand) {
+      status = RunFormat(options, *out, *language);
+    } else if (WantsProject(options)) {
       if (!CheckProject(options, *out, status, language)) return -1;
     } else {
       HintAtConsoleCodePage(*language);

@@ -98,6 +98,9 @@ constexpr TOptionRule OptionRules[] = {
     {"--jobs", "N", txHelpJobs, ApplyJobs},
     {"--lang", "LANG", txHelpLang, ApplyLanguage},
     {"--lsp", "", txHelpLsp, [](TOptions& options, std::string_view) { options.Lsp = true; }},
+    {"--check", "", txHelpCheck, [](TOptions& options, std::string_view) { options.FormatCheck = true; }},
+    {"--diff", "", txHelpDiff, [](TOptions& options, std::string_view) { options.FormatDiff = true; }},
+    {"--include-maps", "", txHelpIncludeMaps, [](TOptions& options, std::string_view) { options.IncludeMaps = true; }},
     {"--help", "", txHelpHelp, [](TOptions& options, std::string_view) { options.Help = true; }},
     {"--version", "", txHelpVersion, [](TOptions& options, std::string_view) { options.Version = true; }},
 };
@@ -149,6 +152,9 @@ TOptions ParseOptions(int argc, const char* const* argv) {
   if (argc > 1 && std::string_view(argv[1]) == "check") {
     options.Check = true;
     first = 2;
+  } else if (argc > 1 && std::string_view(argv[1]) == "format") {
+    options.FormatCommand = true;
+    first = 2;
   }
   if (!FindLanguage(first, argc, argv, options) && !options.Error.empty()) return options;
   for (int i = first; i < argc; ++i) {
@@ -184,6 +190,11 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     }
     rule->Apply(options, value);
     if (!options.Error.empty()) return options;
+    const bool ofFormat = rule->Name == "--check" || rule->Name == "--diff" || rule->Name == "--include-maps";
+    if (ofFormat && !options.FormatCommand) {
+      SetError(options, txFormatOptionsOnly, {{"option", rule->Name}});
+      return options;
+    }
   }
   return options;
 }

@@ -2,7 +2,9 @@
 // option only when it is one of the options in the table, wherever it
 // stands; "--" ends the options; every other argument is a file to check,
 // even one that begins with "--". "-h" is --help. A first argument "check"
-// asks for the project mode (the files after it are the paths to check).
+// asks for the project mode (the files after it are the paths to check), a
+// first argument "format" for the formatter (the files are the paths to
+// format).
 #pragma once
 
 #include <string>
@@ -20,6 +22,10 @@ struct TOptions {
   bool Version = false;
   bool Lsp = false;       // serve as a language server
   bool Check = false;     // "check" came first: the project mode, the files are its paths
+  bool FormatCommand = false;  // "format" came first: the files are the paths to format
+  bool FormatCheck = false;    // --check: change nothing, list what would change
+  bool FormatDiff = false;     // --diff: change nothing, print the changes
+  bool IncludeMaps = false;    // --include-maps: the war3map.j of map folders too
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
   bool ListRules = false; // print the table of rules

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/Language.h"
+#include "format/FormatStyle.h"
 
 // A list of rule names as the project file gives it, with the line it is on
 // (for the messages about a rule name that is not known).
@@ -47,6 +48,10 @@ struct TProjectFile {
   std::vector<std::string> Exclude;
   std::vector<TPerFileRules> PerFile;
   const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
+  // [format]: how `vorlane format` lays scripts out, and whether it formats
+  // the script of a map folder.
+  TFormatStyle Format;
+  bool FormatIncludeMaps = false;
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";

@@ -1,0 +1,33 @@
+// Formatting a script: every line on its line, every token as it was (its
+// bytes, a comment's up to its last visible character), only the blanks
+// between tokens laid out anew: the indentation of each line by its block
+// level, one space or none between two tokens by the house rules
+// (format/Spacing.h), columns that lined up kept lined up, trailing blanks
+// removed, each line break as found. A text whose blocks cannot be told for
+// certain (format/Blocks.h) is refused, with the line and the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/Blocks.h"
+#include "format/FormatStyle.h"
+
+struct TFormatResult {
+  bool Formatted = false;
+  TFormatRefusal Refusal;  // why not, when not
+  std::string Text;        // the formatted text, when formatted
+  // The lines of the original left out (CollapseBlankLines), zero-based, in
+  // increasing order; every other line is the next line of Text.
+  std::vector<std::uint32_t> RemovedLines;
+};
+
+// The largest formatted text, in bytes, for an original of `size` bytes: a
+// text that would grow more (deep blocks of short lines) is refused, so
+// that memory stays linear in the text.
+std::size_t MaxFormattedSize(std::size_t size);
+
+// The text must be a std::string: the scanner reads up to the zero byte after it.
+TFormatResult FormatText(const std::string& text, const TFormatStyle& style);
