@@ -98,7 +98,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txFormatWrongEnd, "'{word}' does not close the '{open}' of line {other}"},
     {txFormatUnclosedBlock, "the '{word}' here is never closed"},
     {txFormatTooDeep, "blocks nested more than {levels} levels deep"},
-    {txFormatTooLarge, "formatted, it would be more than 8 times as large"},
+    {txFormatTooLarge, "formatted, it would be larger than {bytes} bytes"},
     {txFormatTokensChanged, "formatting would change its tokens (a fault of Vorlane: please report it)"},
     {txFormatCannotOpen, "it cannot be opened. {reason}"},
     {txFormatCannotRead, "it cannot be read. {reason}"},

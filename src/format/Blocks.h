@@ -33,6 +33,7 @@ struct TFormatRefusal {
   std::string Word;             // the word at fault
   std::string Open;             // the word that opened the block left open
   std::uint32_t OtherLine = 0;  // where that block was opened
+  std::uint64_t Limit = 0;      // the size a text would pass (TooLarge)
 };
 
 // The deepest nesting of blocks, the checker's own limit.

@@ -37,13 +37,15 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   std::vector<std::size_t> changes;
   std::size_t next = 0, r = 0;
   for (std::size_t i = 0; i < old.size(); ++i) {
-    if (r < removed.size() && removed[r] == i) {
-      ++r;
+    // A last line of blanks alone, without a line break, is no line of
+    // the formatted text.
+    if ((r < removed.size() && removed[r] == i) || next == now.size()) {
+      r += r < removed.size() && removed[r] == i;
       changes.push_back(i);
       continue;
     }
     into[i] = next;
-    if (next >= now.size() || now[next] != old[i]) changes.push_back(i);
+    if (now[next] != old[i]) changes.push_back(i);
     ++next;
   }
   std::string out;

@@ -33,7 +33,7 @@ struct TCandidate {
   std::uint32_t Run = NoRun;   // the column it keeps, when it keeps one
   std::uint32_t Next = NoRun;  // the candidate of the next line in that column
   std::uint64_t Column;        // in the original
-  bool Comment;
+  TTokenKind Kind;
   bool Padded;  // more than one column of blanks before it
 
   static constexpr std::uint32_t NoRun = UINT32_MAX;
@@ -225,7 +225,7 @@ class TFormatter {
         const bool comment = Tokens_[k].Kind == ttComment;
         const bool wanted = comment ? Style_.AlignTrailingComments : Style_.AlignColumns;
         if (wanted && !gap.empty() && Gap(k, segment) == TGap::Space)
-          Candidates_.push_back({k, TCandidate::NoRun, TCandidate::NoRun, column, comment, column - end >= 2});
+          Candidates_.push_back({k, TCandidate::NoRun, TCandidate::NoRun, column, Tokens_[k].Kind, column - end >= 2});
         column = Advance(column, Text_.substr(Tokens_[k].Start, Tokens_[k].Length), Tab_);
       }
     }
@@ -259,7 +259,7 @@ class TFormatter {
       } else if (below.Column < above.Column) {
         ++j;
       } else {
-        if (above.Comment == below.Comment && (above.Padded || below.Padded)) {
+        if (above.Kind == below.Kind && (above.Padded || below.Padded)) {
           if (above.Run == TCandidate::NoRun) {
             above.Run = static_cast<std::uint32_t>(Runs_.size());
             Runs_.push_back({above.Column, 0, i});
@@ -283,12 +283,7 @@ class TFormatter {
   std::uint64_t StartOf(std::uint32_t k, const TSegment& segment, std::uint64_t column, std::uint64_t aligned) const {
     if (k == segment.First) return IndentColumns(segment);
     if (aligned != 0) return aligned;
-    switch (Gap(k, segment)) {
-      case TGap::None: return column;
-      case TGap::Space: return column + 1;
-      case TGap::Keep: break;
-    }
-    return Advance(column, GapBefore(k, segment), Tab_);
+    return Gap(k, segment) == TGap::None ? column : column + 1;
   }
 
   void PlaceUpTo(TCursor& cursor, const TSegment& segment, std::uint32_t k) {
@@ -362,8 +357,6 @@ class TFormatter {
             out.append(segment.Level, '\t');
           else
             out.append(IndentColumns(segment), ' ');
-        } else if (aligned == 0 && Gap(k, segment) == TGap::Keep) {
-          out += GapBefore(k, segment);
         } else {
           out.append(start - column, ' ');
         }
@@ -371,7 +364,7 @@ class TFormatter {
         out += text;
         column = Advance(start, text, Tab_);
         if (out.size() > limit) {
-          Refusal_ = {TFormatProblem::TooLarge, segment.Line + 1, {}, {}, 0};
+          Refusal_ = {TFormatProblem::TooLarge, segment.Line + 1, {}, {}, 0, limit};
           return false;
         }
       }
@@ -415,6 +408,6 @@ class TFormatter {
 
 }  // namespace
 
-std::size_t MaxFormattedSize(std::size_t size) { return size * 8 + (std::size_t{1} << 20); }
+std::size_t MaxFormattedSize(std::size_t size) { return size * 8 + (std::size_t{64} << 20); }
 
 TFormatResult FormatText(const std::string& text, const TFormatStyle& style) { return TFormatter(text, style).Run(); }

@@ -24,9 +24,10 @@ struct TFormatResult {
   std::vector<std::uint32_t> RemovedLines;
 };
 
-// The largest formatted text, in bytes, for an original of `size` bytes: a
-// text that would grow more (deep blocks of short lines) is refused, so
-// that memory stays linear in the text.
+// The largest formatted text, in bytes, for an original of `size` bytes:
+// 8 times as large and 64 MiB more (room for the deepest blocks a text may
+// have); a text that would grow more (deep blocks of many short lines) is
+// refused, so that memory stays linear in the text.
 std::size_t MaxFormattedSize(std::size_t size);
 
 // The text must be a std::string: the scanner reads up to the zero byte after it.

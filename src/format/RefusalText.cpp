@@ -12,7 +12,8 @@ std::string RefusalText(const TFormatRefusal& refusal, const TLanguage& language
                      {"open", open},
                      {"other", other},
                      {"levels", std::to_string(MaxBlockDepth)},
-                     {"bytes", std::to_string(MaxSourceSize)}});
+                     {"bytes", std::to_string(refusal.Problem == TFormatProblem::TooLarge ? refusal.Limit
+                                                                                          : MaxSourceSize)}});
   };
   switch (refusal.Problem) {
     case TFormatProblem::None: break;

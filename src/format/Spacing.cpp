@@ -2,21 +2,6 @@
 
 namespace {
 
-// Kinds the language has no place for (the scanner hands them on so that
-// the checker can report them): the blanks around them stay as they are.
-bool Foreign(TTokenKind kind) {
-  switch (kind) {
-    case ttColon:
-    case ttSemicolon:
-    case ttOpenBrace:
-    case ttCloseBrace:
-    case ttInvalid:
-    case ttNone:
-    case ttExpression: return true;
-    default: return false;
-  }
-}
-
 // Bytes that run on into the same token: names, numbers, hex and reals.
 bool WordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -71,7 +56,6 @@ bool EndsOperand(TTokenKind kind) {
 }
 
 TGap GapBetween(const TSpacedToken& beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
-  if (Foreign(left.Kind) || Foreign(right.Kind)) return TGap::Keep;
   const TGap gap = Rule(beforeLeft, left, right);
   return gap == TGap::None && WouldJoin(left.Text, right.Text) ? TGap::Space : gap;
 }

@@ -12,7 +12,6 @@
 enum class TGap : unsigned char {
   None,   // the tokens touch
   Space,  // one space (or more, to keep a column)
-  Keep,   // the blanks as found: around tokens the language has no place for
 };
 
 struct TSpacedToken {

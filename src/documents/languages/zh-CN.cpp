@@ -430,7 +430,7 @@ constexpr TTextEntry Texts[] = {
     {txFormatWrongEnd, "'{word}' 不能结束第 {other} 行的 '{open}'"},
     {txFormatUnclosedBlock, "这里的 '{word}' 一直没有结束"},
     {txFormatTooDeep, "代码块的嵌套超过了 {levels} 层"},
-    {txFormatTooLarge, "格式化后它会大于原来的 8 倍"},
+    {txFormatTooLarge, "格式化后它会大于 {bytes} 字节"},
     {txFormatTokensChanged, "格式化会改变它的记号（这是 Vorlane 的错误：请报告它）"},
     {txFormatCannotOpen, "无法打开它。{reason}"},
     {txFormatCannotRead, "无法读取它。{reason}"},
