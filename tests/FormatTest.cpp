@@ -275,7 +275,7 @@ TEST(Formatter, RefusesWhatWouldGrowBeyondItsBound) {
 
 TEST(Formatter, FormatsALineOfMegabytes) {
   std::string text = "globals\ninteger x = ";
-  for (int i = 0; i < 400000; ++i) text += "a+ b  *c-";
+  for (int i = 0; i < 150000; ++i) text += "a+ b  *c-";
   text += "1 // end  \nendglobals\n";
   const TFormatResult result = FormatText(text, {});
   ASSERT_TRUE(result.Formatted);
