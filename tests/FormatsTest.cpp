@@ -196,6 +196,8 @@ std::vector<TCase> GoldenCases() {
 }
 
 bool NamesFormat(const std::vector<std::string>& args) {
+  // vorlane format writes no check report.
+  if (!args.empty() && args.front() == "format") return true;
   for (const std::string& arg : args)
     if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version") return true;
   return false;
