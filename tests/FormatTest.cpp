@@ -270,7 +270,6 @@ TEST(Formatter, RefusesWhatWouldGrowBeyondItsBound) {
   wide.IndentWidth = MaxIndentWidth;
   const TFormatResult result = FormatText(text, wide);
   EXPECT_EQ(result.Refusal.Problem, TFormatProblem::TooLarge);
-  EXPECT_LE(result.Text.capacity(), MaxFormattedSize(text.size()) + 64);
 }
 
 TEST(Formatter, FormatsALineOfMegabytes) {

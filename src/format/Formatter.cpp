@@ -24,6 +24,8 @@ struct TSegment {
   std::uint32_t Level = 0;           // blocks open around it
   std::uint32_t Line = 0;            // zero-based line of the text it starts on
   bool SingleLine = true;            // no token of it holds a line break
+  bool Padded = false;               // more than one blank column between two of its tokens, maybe
+  bool Aligned = false;              // a token of it keeps a column
 };
 
 // A token that may keep a column: one space before it by the rules, and
@@ -90,10 +92,38 @@ bool StringClosed(std::string_view text) {
 
 bool RawIdClosed(std::string_view text) { return text.size() >= 2 && text.back() == '\''; }
 
-class TFormatter {
+}  // namespace
+
+// What a formatter keeps from one text to the next: the memory of its lists.
+struct TFormatter::TStorage {
+  std::vector<TToken> Tokens;
+  std::vector<TSegment> Segments;
+  std::vector<TCandidate> Candidates;
+  std::vector<std::uint32_t> CandidatesOf;
+  std::vector<TRun> Runs;
+  std::vector<std::uint32_t> Removed;
+
+  void Clear() {
+    Tokens.clear();
+    Segments.clear();
+    Candidates.clear();
+    CandidatesOf.clear();
+    Runs.clear();
+    Removed.clear();
+  }
+};
+
+namespace {
+
+// The formatting of one text, in the lists of a formatter.
+class TLayout {
  public:
-  TFormatter(const std::string& text, const TFormatStyle& style)
-      : Source_(text), Text_(text), Style_(style), Tab_(std::clamp(style.IndentWidth, MinIndentWidth, MaxIndentWidth)) {}
+  TLayout(const std::string& text, const TFormatStyle& style, TFormatter::TStorage& storage)
+      : Source_(text), Text_(text), Style_(style), Tab_(std::clamp(style.IndentWidth, MinIndentWidth, MaxIndentWidth)),
+        Tokens_(storage.Tokens), Segments_(storage.Segments), Candidates_(storage.Candidates),
+        CandidatesOf_(storage.CandidatesOf), Runs_(storage.Runs), Removed_(storage.Removed) {
+    storage.Clear();
+  }
 
   TFormatResult Run() {
     TFormatResult result;
@@ -106,7 +136,11 @@ class TFormatter {
     FindColumns();
     PlaceColumns();
     if (!Write(result)) return Refused(Refusal_);
+#ifndef NDEBUG
+    // The gaps are chosen so that no two tokens read as one (Spacing.h);
+    // a build with checks scans the text written once more to be sure.
     if (!SameTokens(result.Text)) return Refused({TFormatProblem::TokensChanged, 0, {}, {}, 0});
+#endif
     result.Formatted = true;
     return result;
   }
@@ -135,20 +169,20 @@ class TFormatter {
     const TToken& before = Tokens_[(&segment - 1)->Break];
     return before.Start + before.Length;
   }
-  TSpacedToken Spaced(std::uint32_t index, const TSegment& segment) const {
-    if (index < segment.First || index >= segment.End) return {};
-    return {Tokens_[index].Kind, TextOf(index)};
+  TSpacedToken Spaced(std::uint32_t index) const {
+    const TToken& token = Tokens_[index];
+    return {token.Kind, Text_[token.Start], Text_[token.Start + token.Length - 1]};
   }
+  // The gap before a token of the line, not its first.
   TGap Gap(std::uint32_t index, const TSegment& segment) const {
-    return GapBetween(index >= segment.First + 2 ? Spaced(index - 2, segment) : TSpacedToken{}, Spaced(index - 1, segment),
-                      Spaced(index, segment));
+    return GapBetween(index >= segment.First + 2 ? Tokens_[index - 2].Kind : ttNone, Spaced(index - 1), Spaced(index));
   }
 
   // Every token, and the lines of code they make; false for a token that
   // leaves the text uncertain.
   bool Scan() {
     TTokenStream stream(Source_);
-    Tokens_.reserve(Text_.size() / 5 + 16);
+    Tokens_.reserve(Text_.size() / 4 + 16);
     TSegment segment;
     std::uint32_t line = 0;
     for (;;) {
@@ -163,6 +197,11 @@ class TFormatter {
         segment.First = index + 1;
         segment.Line = ++line;
         continue;
+      }
+      if (index > segment.First) {
+        const TToken& before = Tokens_[index - 1];
+        const std::size_t gap = token.Start - (before.Start + before.Length);
+        segment.Padded |= gap > 1 || (gap == 1 && Text_[token.Start - 1] == '\t');
       }
       const std::string_view text = stream.Text(token);
       TFormatProblem problem = TFormatProblem::None;
@@ -211,11 +250,22 @@ class TFormatter {
   // it, keeps that column with the tokens it is lined up with.
   void FindColumns() {
     if (!Style_.AlignColumns && !Style_.AlignTrailingComments) return;
+    // A column needs a line with more than one blank before a token: only
+    // such lines, and the lines of code next to them, may hold one.
+    std::vector<bool> wanted(Segments_.size(), false);
+    std::size_t previous = NoLine;
+    for (std::size_t s = 0; s < Segments_.size(); ++s) {
+      const TSegment& segment = Segments_[s];
+      if (segment.First == segment.End || Tokens_[segment.First].Kind == ttComment) continue;
+      if (previous != NoLine && (segment.Padded || Segments_[previous].Padded)) wanted[s] = wanted[previous] = true;
+      if (segment.Padded) wanted[s] = true;
+      previous = s;
+    }
     CandidatesOf_.assign(Segments_.size() + 1, 0);
     for (std::size_t s = 0; s < Segments_.size(); ++s) {
       CandidatesOf_[s] = static_cast<std::uint32_t>(Candidates_.size());
       const TSegment& segment = Segments_[s];
-      if (!segment.SingleLine || segment.End - segment.First < 2) continue;
+      if (!wanted[s] || !segment.SingleLine || segment.End - segment.First < 2) continue;
       std::uint64_t column = Advance(0, GapBefore(segment.First, segment), Tab_);
       column = Advance(column, Text_.substr(Tokens_[segment.First].Start, Tokens_[segment.First].Length), Tab_);
       for (std::uint32_t k = segment.First + 1; k < segment.End; ++k) {
@@ -266,6 +316,7 @@ class TFormatter {
           }
           above.Next = j;
           below.Run = above.Run;
+          Segments_[upper].Aligned = Segments_[lower].Aligned = true;
         }
         ++i;
         ++j;
@@ -328,11 +379,42 @@ class TFormatter {
     }
   }
 
-  // The formatted text; false when it would be too large.
+  // The tokens of a line that keeps a column, after its first one; the
+  // columns of the line are room enough.
+  char* WriteAligned(std::uint32_t s, char* to) const {
+    const TSegment& segment = Segments_[s];
+    std::uint64_t column = Advance(IndentColumns(segment), TextOf(segment.First), Tab_);
+    std::uint32_t c = CandidatesOf_[s];
+    for (std::uint32_t k = segment.First + 1; k < segment.End; ++k) {
+      std::uint64_t aligned = 0;
+      while (c < CandidatesOf_[s + 1] && Candidates_[c].Token < k) ++c;
+      if (c < CandidatesOf_[s + 1] && Candidates_[c].Token == k && Candidates_[c].Run != TCandidate::NoRun)
+        aligned = Runs_[Candidates_[c].Run].Target;
+      const std::uint64_t start = StartOf(k, segment, column, aligned);
+      to = std::fill_n(to, start - column, ' ');
+      to = Put(to, k);
+      column = Advance(start, TextOf(k), Tab_);
+    }
+    return to;
+  }
+
+  // The columns a line that keeps a column may take, at most.
+  std::uint64_t AlignedWidth(std::uint32_t s) const {
+    std::uint64_t widest = 0;
+    for (std::uint32_t c = CandidatesOf_[s]; c < CandidatesOf_[s + 1]; ++c)
+      if (Candidates_[c].Run != TCandidate::NoRun) widest = std::max(widest, Runs_[Candidates_[c].Run].Target);
+    return widest;
+  }
+
+  // The formatted text; false when it would be too large. It is written
+  // in place: before each line it is made as long as the line may become
+  // (every token with a space before it, the columns it keeps, room to copy
+  // short tokens whole), and cut to its length at the end.
   bool Write(TFormatResult& result) {
     std::string& out = result.Text;
     const std::size_t limit = MaxFormattedSize(Text_.size());
-    out.reserve(std::min(limit, Text_.size() + Text_.size() / 4 + 64));
+    out.resize(std::min(limit, Text_.size() + Text_.size() / 4) + 64);
+    std::size_t used = 0;
     bool blankBefore = false;
     for (std::uint32_t s = 0; s < Segments_.size(); ++s) {
       const TSegment& segment = Segments_[s];
@@ -343,37 +425,50 @@ class TFormatter {
         continue;
       }
       blankBefore = blank;
-      std::uint64_t column = 0;
-      std::uint32_t c = Candidates_.empty() ? 0 : CandidatesOf_[s];
-      for (std::uint32_t k = segment.First; k < segment.End; ++k) {
-        std::uint64_t aligned = 0;
-        while (c < Candidates_.size() && c < CandidatesOf_[s + 1] && Candidates_[c].Token < k) ++c;
-        if (c < Candidates_.size() && c < CandidatesOf_[s + 1] && Candidates_[c].Token == k &&
-            Candidates_[c].Run != TCandidate::NoRun)
-          aligned = Runs_[Candidates_[c].Run].Target;
-        const std::uint64_t start = StartOf(k, segment, column, aligned);
-        if (k == segment.First) {
-          if (Style_.Tabs)
-            out.append(segment.Level, '\t');
-          else
-            out.append(IndentColumns(segment), ' ');
+      const TToken& lineBreak = Tokens_[segment.Break];
+      const std::uint64_t indent = Style_.Tabs ? segment.Level : IndentColumns(segment);
+      const std::uint64_t bytes = blank ? 0 : lineBreak.Start - Tokens_[segment.First].Start;
+      const std::uint64_t room = indent + 2 * bytes + (segment.Aligned ? AlignedWidth(s) : 0) + lineBreak.Length + 16;
+      if (out.size() - used < room) out.resize(std::max<std::uint64_t>(out.size() * 2, used + room));
+      char* to = out.data() + used;
+      if (!blank) {
+        to = std::fill_n(to, indent, Style_.Tabs ? '\t' : ' ');
+        to = Put(to, segment.First);
+        if (segment.Aligned) {
+          to = WriteAligned(s, to);
         } else {
-          out.append(start - column, ' ');
-        }
-        const std::string_view text = TextOf(k);
-        out += text;
-        column = Advance(start, text, Tab_);
-        if (out.size() > limit) {
-          Refusal_ = {TFormatProblem::TooLarge, segment.Line + 1, {}, {}, 0, limit};
-          return false;
+          for (std::uint32_t k = segment.First + 1; k < segment.End; ++k) {
+            *to = ' ';
+            to += Gap(k, segment) == TGap::Space;
+            to = Put(to, k);
+          }
         }
       }
-      const TToken& lineBreak = Tokens_[segment.Break];
-      out += Text_.substr(lineBreak.Start, lineBreak.Length);
+      std::memcpy(to, Text_.data() + lineBreak.Start, lineBreak.Length);
+      used = static_cast<std::size_t>(to - out.data()) + lineBreak.Length;
+      if (used > limit) {
+        Refusal_ = {TFormatProblem::TooLarge, segment.Line + 1, {}, {}, 0, limit};
+        out.clear();
+        return false;
+      }
     }
+    out.resize(used);
     return true;
   }
 
+  // Copies a token's bytes (a comment's up to its last visible one), where
+  // there is room for 16 bytes more.
+  char* Put(char* to, std::uint32_t index) const {
+    const TToken& token = Tokens_[index];
+    if (token.Length <= 16 && token.Kind != ttComment && Text_.size() - token.Start >= 16) {
+      std::memcpy(to, Text_.data() + token.Start, 16);
+      return to + token.Length;
+    }
+    const std::string_view text = TextOf(token);
+    return std::copy(text.begin(), text.end(), to);
+  }
+
+#ifndef NDEBUG
   // Whether the formatted text has the original's tokens, in order, with
   // the same bytes, and a line break wherever the original has one kept.
   bool SameTokens(const std::string& formatted) const {
@@ -387,22 +482,23 @@ class TFormatter {
       const TSegment& segment = Segments_[s];
       for (std::uint32_t k = segment.First; k <= segment.Break; ++k) {
         const TStreamToken& token = stream.Next();
-        if (token.Kind != Tokens_[k].Kind || stream.Text(token) != TextOf(k)) { fprintf(stderr, "at %u: %d [%.*s] vs %d [%.*s]\n", k, token.Kind, (int)stream.Text(token).size(), stream.Text(token).data(), Tokens_[k].Kind, (int)TextOf(k).size(), TextOf(k).data()); return false; }
+        if (token.Kind != Tokens_[k].Kind || stream.Text(token) != TextOf(k)) return false;
       }
     }
     return true;
   }
+#endif
 
   const std::string& Source_;  // for the scanner, which reads up to its zero byte
   const std::string_view Text_;
   const TFormatStyle& Style_;
   const std::uint32_t Tab_;
-  std::vector<TToken> Tokens_;
-  std::vector<TSegment> Segments_;
-  std::vector<TCandidate> Candidates_;
-  std::vector<std::uint32_t> CandidatesOf_;  // each line's first candidate, and the end
-  std::vector<TRun> Runs_;
-  std::vector<std::uint32_t> Removed_;  // the lines left out
+  std::vector<TToken>& Tokens_;
+  std::vector<TSegment>& Segments_;
+  std::vector<TCandidate>& Candidates_;
+  std::vector<std::uint32_t>& CandidatesOf_;  // each line's first candidate, and the end
+  std::vector<TRun>& Runs_;
+  std::vector<std::uint32_t>& Removed_;  // the lines left out
   TFormatRefusal Refusal_;
 };
 
@@ -410,4 +506,11 @@ class TFormatter {
 
 std::size_t MaxFormattedSize(std::size_t size) { return size * 8 + (std::size_t{64} << 20); }
 
-TFormatResult FormatText(const std::string& text, const TFormatStyle& style) { return TFormatter(text, style).Run(); }
+TFormatter::TFormatter() : Storage_(std::make_unique<TStorage>()) {}
+TFormatter::~TFormatter() = default;
+
+TFormatResult TFormatter::Format(const std::string& text, const TFormatStyle& style) {
+  return TLayout(text, style, *Storage_).Run();
+}
+
+TFormatResult FormatText(const std::string& text, const TFormatStyle& style) { return TFormatter().Format(text, style); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,24 @@ struct TFormatResult {
 // refused, so that memory stays linear in the text.
 std::size_t MaxFormattedSize(std::size_t size);
 
-// The text must be a std::string: the scanner reads up to the zero byte after it.
+// Formats texts one after another, keeping the memory it took for the next
+// one (a run formats many files, an editor the same document again and
+// again). The text must be a std::string: the scanner reads up to the zero
+// byte after it.
+class TFormatter {
+ public:
+  TFormatter();
+  ~TFormatter();
+  TFormatter(const TFormatter&) = delete;
+  TFormatter& operator=(const TFormatter&) = delete;
+
+  TFormatResult Format(const std::string& text, const TFormatStyle& style);
+
+  struct TStorage;
+
+ private:
+  std::unique_ptr<TStorage> Storage_;
+};
+
+// Formats one text with a formatter of its own.
 TFormatResult FormatText(const std::string& text, const TFormatStyle& style);

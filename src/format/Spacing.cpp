@@ -8,29 +8,29 @@ bool WordByte(char c) {
          c == '$';
 }
 
-// Whether the two texts, put side by side, could scan otherwise than as
-// these two tokens: `a` `b` as `ab`, `1` `.5` as `1.5`, `=` `=` as `==`,
-// `/` `/` as a comment.
-bool WouldJoin(std::string_view left, std::string_view right) {
-  if (left.empty() || right.empty()) return true;
-  const char last = left.back(), first = right.front();
+// Whether the two tokens, put side by side, could scan otherwise than as
+// these two: `a` `b` as `ab`, `1` `.5` as `1.5`, `=` `=` as `==`, `/` `/`
+// as a comment. (A token that is one byte of punctuation, `(` `)` `[` `]`
+// `,` `-` `+`, ends where it starts, and every other token the rules let
+// touch ends before such a byte; these are all the rules let touch.)
+bool WouldJoin(char last, char first) {
   if (WordByte(last) && WordByte(first)) return true;
   if ((last == '=' || last == '<' || last == '>' || last == '!') && first == '=') return true;
   return last == '/' && first == '/';
 }
 
-bool PrefixOperator(const TSpacedToken& token, const TSpacedToken& before) {
-  return (token.Kind == ttSubtract || token.Kind == ttAdd) && !EndsOperand(before.Kind);
+bool PrefixOperator(TTokenKind kind, TTokenKind before) {
+  return (kind == ttSubtract || kind == ttAdd) && !EndsOperand(before);
 }
 
-TGap Rule(const TSpacedToken& beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
+TGap Rule(TTokenKind beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
   const TTokenKind a = left.Kind, b = right.Kind;
   if (b == ttComment) return TGap::Space;
   if (b == ttComma) return TGap::None;
   if (a == ttComma) return TGap::Space;
   if (a == ttOpenParen || a == ttOpenBracket) return TGap::None;
   if (b == ttCloseParen || b == ttCloseBracket) return TGap::None;
-  if (PrefixOperator(left, beforeLeft)) return TGap::None;
+  if (PrefixOperator(a, beforeLeft)) return TGap::None;
   if ((b == ttOpenParen || b == ttOpenBracket) && a == ttIdentifier) return TGap::None;
   return TGap::Space;
 }
@@ -55,7 +55,7 @@ bool EndsOperand(TTokenKind kind) {
   }
 }
 
-TGap GapBetween(const TSpacedToken& beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
+TGap GapBetween(TTokenKind beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
   const TGap gap = Rule(beforeLeft, left, right);
-  return gap == TGap::None && WouldJoin(left.Text, right.Text) ? TGap::Space : gap;
+  return gap == TGap::None && WouldJoin(left.Last, right.First) ? TGap::Space : gap;
 }

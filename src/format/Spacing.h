@@ -5,8 +5,6 @@
 // index. Never none where the two tokens would then read as one.
 #pragma once
 
-#include <string_view>
-
 #include "scanner/Tokens.h"
 
 enum class TGap : unsigned char {
@@ -14,15 +12,17 @@ enum class TGap : unsigned char {
   Space,  // one space (or more, to keep a column)
 };
 
+// A token as the rules see it: its kind, and its first and last bytes (what
+// tells whether it would run on into its neighbour).
 struct TSpacedToken {
   TTokenKind Kind = ttNone;
-  std::string_view Text;
+  char First = 0, Last = 0;
 };
 
-// The gap between `left` and `right`, `beforeLeft` being the token before
-// `left` on the line (Kind ttNone at the line's start): it tells a prefix
-// `-` from a binary one.
-TGap GapBetween(const TSpacedToken& beforeLeft, const TSpacedToken& left, const TSpacedToken& right);
+// The gap between `left` and `right`, `beforeLeft` being the kind of the
+// token before `left` on the line (ttNone at the line's start): it tells a
+// prefix `-` from a binary one.
+TGap GapBetween(TTokenKind beforeLeft, const TSpacedToken& left, const TSpacedToken& right);
 
 // Whether a token of this kind ends an operand (so that a `-` after it is
 // binary).
