@@ -33,8 +33,8 @@ std::size_t MaxFormattedSize(std::size_t size);
 
 // Formats texts one after another, keeping the memory it took for the next
 // one (a run formats many files, an editor the same document again and
-// again). The text must be a std::string: the scanner reads up to the zero
-// byte after it.
+// again). The byte after the text must be a zero byte (a std::string's
+// is): the scanner reads up to it.
 class TFormatter {
  public:
   TFormatter();
@@ -42,7 +42,7 @@ class TFormatter {
   TFormatter(const TFormatter&) = delete;
   TFormatter& operator=(const TFormatter&) = delete;
 
-  TFormatResult Format(const std::string& text, const TFormatStyle& style);
+  TFormatResult Format(std::string_view text, const TFormatStyle& style);
 
   struct TStorage;
 
@@ -51,4 +51,4 @@ class TFormatter {
 };
 
 // Formats one text with a formatter of its own.
-TFormatResult FormatText(const std::string& text, const TFormatStyle& style);
+TFormatResult FormatText(std::string_view text, const TFormatStyle& style);
