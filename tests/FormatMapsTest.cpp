@@ -27,13 +27,13 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
+void WriteFile(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 // The tokens, a comment up to its last visible byte, and the number of line
 // breaks, counted by the scanner.
-std::vector<std::string> TokensOf(const std::string& text) {
+std::vector<std::string> TokensOf(std::string_view text) {
   std::vector<std::string> tokens;
   TTokenStream stream(text);
   for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd; token = &stream.Next()) {
@@ -60,7 +60,7 @@ TEST(FormatRealScripts, KeepTheirTokensLinesAndChecks) {
     const TFormatResult again = FormatText(result.Text, {});
     ASSERT_TRUE(again.Formatted);
     EXPECT_TRUE(again.Text == result.Text) << "formatting twice changes the text";
-    std::istringstream a(original), b(result.Text);
+    std::istringstream a(original), b(std::string(result.Text.begin(), result.Text.end()));
     std::string lineA, lineB;
     std::size_t lines = 0;
     while (std::getline(a, lineA)) {

@@ -16,7 +16,7 @@ namespace {
 
 // The tokens of a text, a comment up to its last visible byte, the line
 // breaks left out when `breaks` is false.
-std::vector<std::string> TokensOf(const std::string& text, bool breaks = true) {
+std::vector<std::string> TokensOf(std::string_view text, bool breaks = true) {
   std::vector<std::string> tokens;
   TTokenStream stream(text);
   for (;;) {
@@ -29,7 +29,7 @@ std::vector<std::string> TokensOf(const std::string& text, bool breaks = true) {
   }
 }
 
-std::size_t LineBreaks(const std::string& text) {
+std::size_t LineBreaks(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i)
     count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
@@ -55,7 +55,7 @@ std::string Formatted(const std::string& text, const TFormatStyle& style = {}) {
   const TFormatResult result = FormatText(text, style);
   if (!result.Formatted) return "refused at line " + std::to_string(result.Refusal.Line);
   ExpectSound(text, result, style);
-  return result.Text;
+  return std::string(result.Text.begin(), result.Text.end());
 }
 
 struct TLayoutCase {

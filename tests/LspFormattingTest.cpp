@@ -89,9 +89,10 @@ TEST(LspFormatting, EditsAppliedGiveTheCommandLinesResult) {
       const TJson answer = f.Ask("textDocument/formatting", TJson::object());
       const TFormatResult expected = FormatText(text, style);
       ASSERT_TRUE(expected.Formatted);
-      EXPECT_EQ(Applied(text, answer["result"]), expected.Text);
+      const std::string formatted(expected.Text.begin(), expected.Text.end());
+      EXPECT_EQ(Applied(text, answer["result"]), formatted);
       // Formatted, the text asks for no edit.
-      f.T.Change(f.Uri, expected.Text);
+      f.T.Change(f.Uri, formatted);
       f.T.Take();
       EXPECT_EQ(f.Ask("textDocument/formatting", TJson::object())["result"], TJson::array());
       f.T.Notify("textDocument/didClose", {{"textDocument", {{"uri", f.Uri}}}});

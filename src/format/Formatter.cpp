@@ -130,10 +130,6 @@ class TLayout {
   TFormatResult Run() {
     TFormatResult result;
     if (Text_.size() > MaxSourceSize) return Refused({TFormatProblem::TooLong, 0, {}, {}, 0});
-    if (const void* zero = std::memchr(Text_.data(), 0, Text_.size())) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(zero) - Text_.data());
-      return Refused({TFormatProblem::ZeroByte, LineBreaks(Text_.substr(0, at)) + 1, {}, {}, 0});
-    }
     if (!Stream(result)) return Refused(Refusal_);
     FindColumns();
     if (!Runs_.empty()) {
@@ -187,7 +183,7 @@ class TLayout {
   // is refused.
   bool Stream(TFormatResult& result) {
     TTokenStream stream(Text_);
-    std::string& out = result.Text;
+    TFormattedText& out = result.Text;
     out.resize(std::min(Limit_, Text_.size() + Text_.size() / 4) + 64);
     Line_.reserve(64);
     Pending_.reserve(64);
@@ -197,6 +193,11 @@ class TLayout {
     for (;;) {
       const TStreamToken& token = stream.Next();
       const TToken here{static_cast<std::uint32_t>(token.Start), static_cast<std::uint32_t>(token.Length), token.Kind};
+      if (token.Kind == ttEnd && token.Start != Text_.size()) {
+        // The scanner stops at a zero byte: this is no script text.
+        Refusal_ = {TFormatProblem::ZeroByte, LineBreaks(Text_.substr(0, token.Start)) + 1, {}, {}, 0};
+        return false;
+      }
       if (token.Kind == ttNewLine || token.Kind == ttEnd) {
         if (!EndLine(here, lineStart, line, singleLine, padded, result)) return false;
         if (token.Kind == ttEnd) break;
@@ -255,7 +256,7 @@ class TLayout {
       return true;
     }
     BlankBefore_ = blank;
-    std::string& out = result.Text;
+    TFormattedText& out = result.Text;
     // At most: the indentation, each token with a space before it, the line
     // break, and room to copy a short token whole.
     const std::uint64_t indent = Style_.Tabs ? level : IndentColumns(level);
@@ -436,8 +437,8 @@ class TLayout {
   }
 
   // The text again, with the lines that keep a column written anew.
-  bool Realign(std::string& text) {
-    std::string out;
+  bool Realign(TFormattedText& text) {
+    TFormattedText out;
     out.reserve(text.size() + text.size() / 8 + 64);
     std::size_t copied = 0;
     for (std::uint32_t s = 0; s < Segments_.size(); ++s) {
@@ -468,7 +469,7 @@ class TLayout {
         return false;
       }
     }
-    out.append(text, copied, std::string::npos);
+    out.append(text, copied, TFormattedText::npos);
     if (out.size() > Limit_) {
       Refusal_ = {TFormatProblem::TooLarge, 0, {}, {}, 0, Limit_};
       return false;

@@ -15,11 +15,12 @@
 
 #include "format/Blocks.h"
 #include "format/FormatStyle.h"
+#include "format/PageAllocator.h"
 
 struct TFormatResult {
   bool Formatted = false;
   TFormatRefusal Refusal;  // why not, when not
-  std::string Text;        // the formatted text, when formatted
+  TFormattedText Text;     // the formatted text, when formatted
   // The lines of the original left out (CollapseBlankLines), zero-based, in
   // increasing order; every other line is the next line of Text.
   std::vector<std::uint32_t> RemovedLines;

@@ -1,9 +1,11 @@
 #include "format/Spacing.h"
 
+#include <array>
+
 namespace {
 
 // Bytes that run on into the same token: names, numbers, hex and reals.
-bool WordByte(char c) {
+constexpr bool WordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
          c == '$';
 }
@@ -19,25 +21,7 @@ bool WouldJoin(char last, char first) {
   return last == '/' && first == '/';
 }
 
-bool PrefixOperator(TTokenKind kind, TTokenKind before) {
-  return (kind == ttSubtract || kind == ttAdd) && !EndsOperand(before);
-}
-
-TGap Rule(TTokenKind beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
-  const TTokenKind a = left.Kind, b = right.Kind;
-  if (b == ttComment) return TGap::Space;
-  if (b == ttComma) return TGap::None;
-  if (a == ttComma) return TGap::Space;
-  if (a == ttOpenParen || a == ttOpenBracket) return TGap::None;
-  if (b == ttCloseParen || b == ttCloseBracket) return TGap::None;
-  if (PrefixOperator(a, beforeLeft)) return TGap::None;
-  if ((b == ttOpenParen || b == ttOpenBracket) && a == ttIdentifier) return TGap::None;
-  return TGap::Space;
-}
-
-}  // namespace
-
-bool EndsOperand(TTokenKind kind) {
+constexpr bool EndsAnOperand(TTokenKind kind) {
   switch (kind) {
     case ttIdentifier:
     case ttNumber:
@@ -55,7 +39,35 @@ bool EndsOperand(TTokenKind kind) {
   }
 }
 
+// The rules by the kinds of the two tokens, in order, the first that
+// applies deciding; a `-` or `+` that the rules before leave open is none
+// when it is a prefix one, which the token before it tells.
+enum TRule : unsigned char { ruNone, ruSpace, ruSpaceUnlessPrefix };
+
+constexpr TRule RuleOf(TTokenKind a, TTokenKind b) {
+  if (b == ttComment) return ruSpace;
+  if (b == ttComma) return ruNone;
+  if (a == ttComma) return ruSpace;
+  if (a == ttOpenParen || a == ttOpenBracket) return ruNone;
+  if (b == ttCloseParen || b == ttCloseBracket) return ruNone;
+  if (a == ttSubtract || a == ttAdd) return ruSpaceUnlessPrefix;
+  if ((b == ttOpenParen || b == ttOpenBracket) && a == ttIdentifier) return ruNone;
+  return ruSpace;
+}
+
+constexpr auto Rules = [] {
+  std::array<std::array<TRule, TokenKindCount>, TokenKindCount> table{};
+  for (int a = 0; a < TokenKindCount; ++a)
+    for (int b = 0; b < TokenKindCount; ++b) table[a][b] = RuleOf(static_cast<TTokenKind>(a), static_cast<TTokenKind>(b));
+  return table;
+}();
+
+}  // namespace
+
+bool EndsOperand(TTokenKind kind) { return EndsAnOperand(kind); }
+
 TGap GapBetween(TTokenKind beforeLeft, const TSpacedToken& left, const TSpacedToken& right) {
-  const TGap gap = Rule(beforeLeft, left, right);
-  return gap == TGap::None && WouldJoin(left.Last, right.First) ? TGap::Space : gap;
+  const TRule rule = left.Kind < TokenKindCount && right.Kind < TokenKindCount ? Rules[left.Kind][right.Kind] : ruSpace;
+  if (rule == ruSpace || (rule == ruSpaceUnlessPrefix && EndsAnOperand(beforeLeft))) return TGap::Space;
+  return WouldJoin(left.Last, right.First) ? TGap::Space : TGap::None;
 }

@@ -9,6 +9,7 @@
 
 #include "archive/MapFiles.h"
 #include "check/SourceFile.h"
+#include "documents/Failure.h"
 #include "documents/VisibleText.h"
 #include "format/Diff.h"
 #include "format/Formatter.h"
@@ -41,32 +42,24 @@ fs::path Normal(const fs::path& path) {
   return (error ? path : absolute).lexically_normal();
 }
 
-// A file's bytes, read whole (up to MaxSourceSize and one more byte).
-enum class TReadResult { Read, CannotOpen, CannotRead, NotRegular, TooLong };
+// The stamp of a file, taken before it is read: a change after it shows
+// when the file is written.
+enum class TStampResult { Stamped, CannotOpen, NotRegular, TooLong };
 
-TReadResult ReadWhole(const std::string& name, std::string& text, TFileStamp& stamp, int& error) {
+TStampResult StampFile(const std::string& name, TFileStamp& stamp, int& error) {
   std::FILE* file = OpenFileForReading(name.c_str(), error);
-  if (!file) return TReadResult::CannotOpen;
-  struct TCloser {
-    std::FILE* File;
-    ~TCloser() { std::fclose(File); }
-  } closer{file};
-  if (!StampOfOpenFile(file, stamp)) return TReadResult::NotRegular;
-  if (stamp.Size > MaxSourceSize) return TReadResult::TooLong;
-  text.resize(static_cast<std::size_t>(stamp.Size) + 1);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == text.size()) {
-      if (size > MaxSourceSize) return TReadResult::TooLong;
-      text.resize(std::min<std::size_t>(size * 2, MaxSourceSize + 1));
-    }
-    std::size_t got = 0;
-    if (!ReadFileAt(file, size, text.data() + size, text.size() - size, got, error)) return TReadResult::CannotRead;
-    if (got == 0) break;
-    size += got;
-  }
-  text.resize(size);
-  return TReadResult::Read;
+  if (!file) return TStampResult::CannotOpen;
+  const bool regular = StampOfOpenFile(file, stamp);
+  std::fclose(file);
+  if (!regular) return TStampResult::NotRegular;
+  return stamp.Size > MaxSourceSize ? TStampResult::TooLong : TStampResult::Stamped;
+}
+
+// The line of a zero byte that ends `text`.
+std::uint32_t LineAfter(std::string_view text) {
+  const std::vector<std::string_view> lines = LinesOf(text);
+  const bool open = !lines.empty() && lines.back().back() != '\n' && lines.back().back() != '\r';
+  return static_cast<std::uint32_t>(lines.size() - open + 1);
 }
 
 class TFormatRun {
@@ -115,14 +108,14 @@ class TFormatRun {
       }
       text.append(chunk, got);
     }
-    const TFormatResult result = FormatText(text, Style_);
+    const TFormatResult result = Formatter_.Format(text, Style_);
     if (!result.Formatted) {
       Status_ = StatusNotFormatted;
       WriteErrorLine(Refused("-", result.Refusal));
       if (!Options_.FormatCheck && !Options_.FormatDiff) Out_.Write(text);
       return;
     }
-    const bool changed = result.Text != text;
+    const bool changed = std::string_view(result.Text) != text;
     if (Options_.FormatDiff) Out_.Write(UnifiedDiff("-", text, result.Text, result.RemovedLines));
     if (Options_.FormatCheck && changed) Status_ = std::max(Status_, StatusWouldChange);
     if (!Options_.FormatCheck && !Options_.FormatDiff) Out_.Write(result.Text);
@@ -151,23 +144,37 @@ class TFormatRun {
   }
 
   void File(const std::string& name) {
-    std::string text;
     TFileStamp stamp;
     int error = 0;
-    switch (ReadWhole(name, text, stamp, error)) {
-      case TReadResult::Read: break;
-      case TReadResult::CannotOpen: return NotFormatted(name, SystemReason(txFormatCannotOpen, error));
-      case TReadResult::CannotRead: return NotFormatted(name, SystemReason(txFormatCannotRead, error));
-      case TReadResult::NotRegular: return NotFormatted(name, Language_.Text(txFormatNotRegular));
-      case TReadResult::TooLong: return NotFormatted(name, TooLong());
+    switch (StampFile(name, stamp, error)) {
+      case TStampResult::Stamped: break;
+      case TStampResult::CannotOpen: return NotFormatted(name, SystemReason(txFormatCannotOpen, error));
+      case TStampResult::NotRegular: return NotFormatted(name, Language_.Text(txFormatNotRegular));
+      case TStampResult::TooLong: return NotFormatted(name, TooLong());
     }
-    const TFormatResult result = FormatText(text, Style_);
+    // A long file is mapped, not copied (check/SourceFile.h); the text ends
+    // at a zero byte, which a script never has.
+    TSourceText source;
+    TFormatResult result;
+    try {
+      source = ReadSourceFile(name.c_str());
+      const std::string_view text(source.Bytes(), source.Size());
+      if (text.size() < stamp.Size) {
+        result.Refusal = {TFormatProblem::ZeroByte, LineAfter(text), {}, {}, 0};
+      } else {
+        result = Formatter_.Format(text, Style_);
+      }
+      CheckTextWasRead(name.c_str(), source);
+    } catch (const TFailure& failure) {
+      return NotFormatted(name, failure.MessageIn(Language_));
+    }
+    const std::string_view text(source.Bytes(), source.Size());
     if (!result.Formatted) {
       Status_ = StatusNotFormatted;
       Out_.WriteLine(Refused(name, result.Refusal));
       return;
     }
-    if (result.Text == text) return;
+    if (std::string_view(result.Text) == text) return;
     if (Options_.FormatDiff) Out_.Write(UnifiedDiff(VisibleText(name), text, result.Text, result.RemovedLines));
     if (Options_.FormatCheck) {
       Status_ = std::max(Status_, StatusWouldChange);
@@ -186,6 +193,7 @@ class TFormatRun {
   TOutput& Out_;
   const TLanguage& Language_;
   const TFormatStyle& Style_;
+  TFormatter Formatter_;
   int Status_ = 0;
 };
 
