@@ -5,8 +5,10 @@
 // `vorlane format` does once it has read the file (every part: the scan,
 // the blocks, the columns, writing the text and scanning it again to
 // compare its tokens). The formatter is meant to take at most 1.5 times
-// the check. BM_FormatGenerated formats generated scripts of growing size,
-// for its complexity (the argument: KiB).
+// the check. BM_ScanDota only reads the tokens through the token stream,
+// the part of both that no layout can spare. BM_FormatGenerated formats
+// generated scripts of growing size, for its complexity (the argument:
+// KiB).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
