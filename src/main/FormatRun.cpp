@@ -36,10 +36,14 @@ bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The path made absolute and normal, a trailing separator left out
+// ("maps/m.w3x/" names the map folder "maps/m.w3x").
 fs::path Normal(const fs::path& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
-  return (error ? path : absolute).lexically_normal();
+  fs::path normal = (error ? path : absolute).lexically_normal();
+  if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
+  return normal;
 }
 
 // The stamp of a file, taken before it is read: a change after it shows
