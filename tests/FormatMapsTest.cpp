@@ -87,8 +87,10 @@ TEST(FormatRealScripts, KeepTheirTokensLinesAndChecks) {
     EXPECT_EQ(formatted.Stdout, original.Stdout) << run.back();
     EXPECT_EQ(formatted.Status, original.Status) << run.back();
   }
-  fs::remove_all(before);
-  fs::remove_all(after);
+  // Windows may refuse to remove a folder a program has just run in.
+  std::error_code ignored;
+  fs::remove_all(before, ignored);
+  fs::remove_all(after, ignored);
 }
 
 }  // namespace

@@ -210,7 +210,11 @@ bool StampOfOpenFile(std::FILE* file, TFileStamp& stamp) {
 }
 
 TReplaceResult ReplaceFileContent(const char* name, std::string_view bytes, const TFileStamp& stamp, int& error) {
-  const std::wstring target = NameToOpen(Widen(name));
+  // By its full path: ReplaceFileW wants one (and the new file goes beside
+  // it).
+  const std::wstring typed = Widen(name);
+  const std::wstring full = IsFileWithDeviceName(typed) ? FullPathOfDeviceNamed(typed) : FullWidePath(typed);
+  const std::wstring target = full.empty() ? NameToOpen(typed) : (full.size() < MAX_PATH ? full : LongForm(full));
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = static_cast<int>(GetLastError());
