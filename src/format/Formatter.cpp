@@ -188,7 +188,7 @@ class TLayout {
     Line_.reserve(64);
     Pending_.reserve(64);
     bool singleLine = true, padded = false;
-    std::size_t lineStart = 0;
+    std::size_t lineStart = 0, lastEnd = 0;
     std::uint32_t line = 0;
     for (;;) {
       const TStreamToken& token = stream.Next();
@@ -208,11 +208,11 @@ class TLayout {
         ++line;
         continue;
       }
-      if (!Line_.empty()) {
-        const TToken& before = Line_.back();
-        const std::size_t gap = token.Start - (before.Start + before.Length);
-        padded |= gap > 1 || (gap == 1 && Text_[token.Start - 1] == '\t');
-      }
+      // Past the line's first token, more than one blank before a token
+      // (or a tab) may make a column.
+      const std::size_t gap = token.Start - lastEnd;
+      padded |= !Line_.empty() & (gap > 1 || (gap == 1 && Text_[token.Start - 1] == '\t'));
+      lastEnd = token.Start + token.Length;
       if (token.Kind == ttInvalid || token.Kind == ttString || token.Kind == ttRawId) {
         const std::string_view text = stream.Text(token);
         TFormatProblem problem = TFormatProblem::None;
@@ -244,10 +244,10 @@ class TLayout {
     if (code) {
       TLineHead head;
       head.First = Line_[0].Kind;
-      head.FirstText = TextOf(Line_[0]);
+      head.FirstText = Text_.substr(Line_[0].Start, Line_[0].Length);
       if (Line_.size() > 1) {
         head.Second = Line_[1].Kind;
-        head.SecondText = TextOf(Line_[1]);
+        head.SecondText = Text_.substr(Line_[1].Start, Line_[1].Length);
       }
       if (!Blocks_.Line(head, line + 1, level, Refusal_)) return false;
     }
