@@ -74,6 +74,22 @@ TEST_F(FormatCommand, WritesTheFormattedBytesAndLeavesNothingBeside) {
   EXPECT_EQ(run.Stdout, "");
 }
 
+// A comment loses only its trailing blanks: suppression comments still
+// suppress, and the report is the one of the original.
+TEST_F(FormatCommand, TheCheckReportsTheSameLinesAfterFormatting) {
+  const std::string text =
+      "globals\ninteger x = 1.5 // vorlane: ignore[type-mismatch]   \ninteger y=1.5   //   vorlane: ignore[type-mismatch]\t \n"
+      "  real  z = 1  \n  integer w=  \"a\"\nendglobals\n";
+  Write("a.j", text);
+  const TRunResult before = Run({"a.j"});
+  ASSERT_EQ(Run({"format", "a.j"}).Status, 0);
+  EXPECT_NE(Read("a.j"), text);
+  const TRunResult after = Run({"a.j"});
+  EXPECT_EQ(after.Stdout, before.Stdout);
+  EXPECT_EQ(after.Status, 1);
+  EXPECT_NE(after.Stdout.find("a.j:5:"), std::string::npos);
+}
+
 TEST_F(FormatCommand, LeavesAFileThatIsNoScriptAsItIs) {
   const std::string binary = std::string("MPQ\x1a\0\0\0 globals\n", 16) + std::string(1000, '\xff');
   Write("map.j", binary);
