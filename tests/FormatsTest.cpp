@@ -239,6 +239,8 @@ std::vector<TCase> GoldenCases() {
 // Whether a case is no report to compare across formats: it names its own
 // format, or asks for something else (help, the version, init).
 bool NamesFormat(const std::vector<std::string>& args) {
+  // vorlane format writes no check report.
+  if (!args.empty() && args.front() == "format") return true;
   for (const std::string& arg : args)
     if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version" || arg == "init") return true;
   return false;

@@ -20,6 +20,7 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
+#include "main/FormatRun.h"
 #include "main/Hints.h"
 #include "main/Init.h"
 #include "main/Options.h"
@@ -374,7 +375,9 @@ int RunChecker(int argc, const char* const* argv) {
       HintAtConsoleCodePage(*language);
       return RunInit(*out, *language);
     }
-    if (WantsProject(options)) {
+    if (options.FormatCommand) {
+      status = RunFormat(options, *out, *language);
+    } else if (WantsProject(options)) {
       if (!CheckProject(options, *out, status, language, hints)) return -1;
     } else if (!options.Targets.empty()) {
       WriteErrorLine(language->Text(txTargetWithoutProject));

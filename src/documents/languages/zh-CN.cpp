@@ -421,7 +421,7 @@ constexpr TTextEntry Texts[] = {
     {txKeyMustBeStrings, "'{key}' 必须是字符串列表"},
     {txKeyMustBeBoolean, "'{key}' 必须是 true 或 false"},
     {txKeyMustBeTable, "'{key}' 必须是表"},
-    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]"},
+    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]、[format]"},
     {txUnknownNativesKey, "未知的键 '{key}'；[natives] 的键有 map、ai"},
     {txUnknownFilesKey, "未知的键 '{key}'；[files] 的键有 include、exclude"},
     {txUnknownPerFileKey, "未知的键 '{key}'；[per-file] 的条目可以有 {keys}"},
@@ -438,9 +438,40 @@ constexpr TTextEntry Texts[] = {
     {txTargetsSameName, "目标 '{name}' 和 '{other}' 的名称只有大小写不同"},
     {txTooManyTargets, "目标超过 {count} 个；一个项目最多只能有这么多"},
 
+    {txKeyMustBeIndentWidth, "'{key}' 必须是 1 到 {most} 之间的整数"},
+    {txUnknownFormatKey, "未知的键 '{key}'；[format] 的键有 {keys}"},
+
+    {txFormatFormatted, "{name}: 已格式化"},
+    {txFormatWouldChange, "{name}: 将被格式化"},
+    {txFormatNotFormatted, "{name}:{line}: 未格式化：{reason}"},
+    {txFormatNotFormattedFile, "{name}: 未格式化：{reason}"},
+    {txFormatZeroByte, "其中有零字节，所以它不是脚本文本"},
+    {txFormatTooLong, "它长于 {bytes} 字节"},
+    {txFormatInvalidBytes, "'{word}' 不是语言中任何记号的开头"},
+    {txFormatUnclosedString, "字符串缺少结束的引号"},
+    {txFormatUnclosedRawId, "字符码缺少结束的引号"},
+    {txFormatUnexpectedStart, "'{word}' 不能在这里开始一行，所以无法确定代码块"},
+    {txFormatUnmatchedEnd, "'{word}' 没有可以结束的代码块"},
+    {txFormatWrongEnd, "'{word}' 不能结束第 {other} 行的 '{open}'"},
+    {txFormatUnclosedBlock, "这里的 '{word}' 一直没有结束"},
+    {txFormatTooDeep, "代码块的嵌套超过了 {levels} 层"},
+    {txFormatTooLarge, "格式化后它会大于 {bytes} 字节"},
+    {txFormatTokensChanged, "格式化会改变它的记号（这是 Vorlane 的错误：请报告它）"},
+    {txFormatCannotOpen, "无法打开它。{reason}"},
+    {txFormatCannotRead, "无法读取它。{reason}"},
+    {txFormatNotRegular, "它不是普通文件"},
+    {txFormatChangedMeanwhile, "格式化期间它被改动了，所以保持原样"},
+    {txFormatCannotWrite, "无法写入它。{reason}"},
+    {txFormatMapArchive, "它是地图档案：格式化不处理地图"},
+    {txFormatMapFolder, "它是地图文件夹：--include-maps 会格式化其中的 war3map.j"},
+    {txFormatNeedsPaths, "vorlane format 需要给出要格式化的文件或文件夹，或者一个项目（当前或上级文件夹中的 vorlane.toml）"},
+    {txFormatOptionsOnly, "{option} 是 vorlane format 的选项"},
+    {txFormatStandardInputAlone, "'-'（标准输入）不能与其他路径一起给出"},
+
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
      "  或：vorlane [选项]... check [选项]... [路径]...\n"
+     "  或：vorlane format [--check] [--diff] [选项]... [路径]...\n"
      "  或：vorlane init\n"
      "检查 JASS 脚本的语法和类型。文件按给出的顺序检查，每个文件的全局声明\n"
      "对它之后的文件可见。\n"
@@ -453,6 +484,9 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "init：在当前文件夹下查找原生函数文件，并为它们写一个 vorlane.toml（game 模式，\n"
      "推荐开启的警告）；已有的 vorlane.toml 不会被改动。\n"
+     "\n"
+     "format：按 Blizzard.j 的风格就地排版各路径下（或项目中）的脚本：每一行都\n"
+     "留在原来的行上，每个记号保持原样；\"-\" 把标准输入格式化到标准输出。\n"
      "\n"
      "选项（可以写在命令行的任何位置，也可以写在 check 之前；\"--\" 表示选项结束，\n"
      "其后的每个参数都是文件；其他参数都是文件，即使以 \"--\" 开头）：\n"},
@@ -470,6 +504,9 @@ constexpr TTextEntry Texts[] = {
     {txHelpTarget, "只检查项目中这些目标（用逗号分隔）"},
     {txHelpLang, "消息的语言：en（默认）或 zh-CN"},
     {txHelpLsp, "作为语言服务器在标准输入和输出上为编辑器服务（不接受文件）"},
+    {txHelpCheck, "用于 format：不做改动，列出会被改动的文件"},
+    {txHelpDiff, "用于 format：不做改动，以 diff 的形式显示会改动的内容"},
+    {txHelpIncludeMaps, "用于 format：也格式化地图文件夹中的 war3map.j"},
     {txHelpHelp, "显示本帮助后退出（也可写作 -h）"},
     {txHelpVersion, "显示版本后退出"},
     {txHelpMore,
@@ -504,7 +541,8 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "退出状态：\n"
      "  0    没有文件有问题（警告除外）\n"
-     "  1    最后报告的问题是某个文件的错误\n"
+     "  1    最后报告的问题是某个文件的错误；用于 format --check 时：有文件\n"
+     "       会被格式化\n"
      "  255  最后的问题是一次失败（无法读取的文件等），或者命令行无法使用\n"},
 
     {txRulesRule, "规则"},
