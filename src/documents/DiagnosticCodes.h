@@ -35,6 +35,7 @@ enum TSlotSource : std::uint8_t {
   ssLastIndex,       // the last index of the array (SubjectCount less one)
   ssEscape,          // the character after a backslash (Param1), control bytes by name
   ssReturnType,      // the return type of the subject function
+  ssNumber,          // a number the message names (ExtraCount)
 };
 
 // A slot of a message: `{Name}` in its text stands for the text of Source.
@@ -65,6 +66,7 @@ struct TDiagnosticKindInfo {
   bool Raised = true;                         // whether any check reports this kind
   TSeverity Natural = TSeverity::Error;       // its severity when it is on
   bool OptIn = false;                         // off unless selected
+  bool MapRule = false;                       // compares the script with its map's data (the group "map")
   TRuleProfiles Profiles = TRuleProfiles::Both;
   bool Unnecessary = false;                   // about code that does nothing (editors fade it)
   std::string_view Why = {};                  // why it matters

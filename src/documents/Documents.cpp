@@ -276,6 +276,7 @@ void AppendSlot(std::string& out, TSlotSource source, const TParseError& e) {
       out += NameOf(function ? function->Header.ReturnType : nullptr);
       return;
     }
+    case ssNumber: out += std::to_string(e.ExtraCount); return;
   }
 }
 

@@ -34,10 +34,12 @@ enum TErrorKind : std::uint8_t {
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
   ekUnreachableCode, ekEmptyBlock,
+  // The map checks: the script against its map's data (mapdata/MapChecks.h).
+  ekUnknownTrigstr, ekUnknownObjectId, ekMissingImport,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekEmptyBlock + 1;
+inline constexpr int DiagnosticKindCount = ekMissingImport + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.
@@ -65,7 +67,7 @@ struct TParseError {
   };
   union {
     const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type
-    std::intptr_t ExtraCount;        // ekParameterCount: the arguments found
+    std::intptr_t ExtraCount;        // ekParameterCount: the arguments found; ekUnknownTrigstr: the string's number
     const char* Detail;              // borrowed name quoted by the message
   };
 };

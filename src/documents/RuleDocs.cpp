@@ -89,7 +89,8 @@ std::string RulesText() {
     text += info.Description;
     text += '\n';
   });
-  text += "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"all\" every rule.\n";
+  text += "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"map\" the checks "
+          "against a map's data, \"all\" every rule.\n";
   return text;
 }
 
@@ -121,6 +122,8 @@ std::string ExplainText(std::string_view rule) {
   text += "\n" + Wrapped("Why: " + std::string(info.Why)) + "\n";
   text += "\nExample:\n" + Indented(info.Example) + "\n";
   text += "\n" + Wrapped("Fix: " + std::string(info.Fix)) + "\n";
-  if (info.OptIn) text += "\nOff unless selected: --select " + std::string(info.Code) + " (or --select warnings).\n";
+  if (info.OptIn)
+    text += "\nOff unless selected: --select " + std::string(info.Code) +
+            (info.MapRule ? " (or --select map, or --select warnings).\n" : " (or --select warnings).\n");
   return text;
 }

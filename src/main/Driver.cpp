@@ -18,6 +18,7 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
+#include "mapdata/MapChecks.h"
 #include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
@@ -78,7 +79,9 @@ class THintingWriter : public TUndeclaredWatch {
 int CheckFiles(const TOptions& options, TOutput& out) {
   // Maps among the files stand for their scripts and natives.
   auto writer = NewReportWriter(options.Format, out, options.Rules);
-  const TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
+  TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
+  TMapCheckRun mapChecks;
+  mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
   THintingWriter hinting(*writer, checker);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);

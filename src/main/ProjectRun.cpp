@@ -17,6 +17,7 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "main/NativesHint.h"
+#include "mapdata/MapChecks.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -367,6 +368,8 @@ void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, T
     else
       natives.EnterFirst(kind, inputs.NativesKept);
     if (!settings.ScriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &settings.ScriptRules[*script];
+    TMapCheckRun mapChecks;
+    if (!inputs.Expanded.MapScripts.empty()) mapChecks.Attach(inputs.Expanded.Inputs.back(), settings.Rules);
     TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules);
     if (fragment.NativesHint)
       fragment.NativesHint =

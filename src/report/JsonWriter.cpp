@@ -94,6 +94,11 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     ++*file.Written;
   }
   Out_.Write("],\"failure\":null");
+  // A map's script whose checks its map's data left undone.
+  if (!file.Note.empty()) {
+    Out_.Write(",\"note\":");
+    PutJsonString(Out_, file.Note);
+  }
 }
 
 void TJsonWriter::FinishFile(const TFileReport& file) {

@@ -21,6 +21,13 @@ void WriteReplacementNote(const TFileReport& file, TOutput& out) {
   out.WriteLine(VisibleText(file.Name) + ": note: checked in place of " + VisibleText(file.Replaces));
 }
 
+// The checks of a map's script that its map's data left undone say so,
+// before its diagnostics: "NAME: note: cannot check RULE: PART: WHY".
+void WriteCheckNote(const TFileReport& file, TOutput& out) {
+  if (file.Note.empty()) return;
+  out.WriteLine(VisibleText(file.Name) + ": note: " + VisibleText(file.Note));
+}
+
 }  // namespace
 
 void TTextWriter::ReportFile(const TFileReport& file) {
@@ -29,6 +36,7 @@ void TTextWriter::ReportFile(const TFileReport& file) {
     WriteFailureLine(Out_, file.Name, *file.Failure);
     return;
   }
+  WriteCheckNote(file, Out_);
   PrintDocumentErrors(*file.Document, *file.Written, Out_);
 }
 
@@ -60,6 +68,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     Out_("\n");
     return;
   }
+  WriteCheckNote(file, Out_);
   if (!file.Document->FirstError) return;
   const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
@@ -129,6 +138,12 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     PutGithubData(Out_, file.Failure->Message);
     Out_("\n");
     return;
+  }
+  if (!file.Note.empty()) {
+    std::string command = "::notice ";
+    AddProperty(command, "file", file.Name);
+    AddProperty(command, "title", "map-data");
+    WriteErrorCommand(Out_, std::move(command), std::string(file.Name) + ": " + std::string(file.Note));
   }
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {

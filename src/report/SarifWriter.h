@@ -52,6 +52,7 @@ class TSarifWriter : public TReportWriter {
   std::uint64_t NotificationCount_ = 0;  // failures and notes on a map's natives
   void AddReplacementNote(const TFileReport& file);
   void AddMapNote(const TFileReport& file);
+  void AddCheckNote(const TFileReport& file);
   TMapDescriptions Maps_;
 };
 
