@@ -382,8 +382,14 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {58, subject(&X), "Parameter 'x' is never read"},
       {59, none, "Unreachable code after 'return'"},
       {60, [](TParseError& e) { e.Param1 = ttLoop; }, "Empty 'loop' block"},
-      {61, none, "Unknown Error"},
-      {62, subject(&X), "Unknown Error"},
+      {61, [](TParseError& e) { e.Text = "TRIGSTR_012"; e.ExtraCount = 12; },
+       "\"TRIGSTR_012\" names trigger string 12, which the map's war3map.wts does not define"},
+      {62, [](TParseError& e) { e.Text = "A000"; }, "No object of the map has the id 'A000'"},
+      {62, [](TParseError& e) { e.Text = "a000"; e.Param1 = 1; e.Detail = "'A000', 'a00A'"; },
+       "No object of the map has the id 'a000', but one has 'A000', 'a00A' (the game tells ids apart by case)"},
+      {63, [](TParseError& e) { e.Text = "war3mapImported\\Glow.mdx"; }, "The map holds no file \"war3mapImported\\Glow.mdx\""},
+      {64, none, "Unknown Error"},
+      {65, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {

@@ -157,7 +157,10 @@ TFileReport TChecker::CheckNextInput(const TCheckInput& input, TCheckSink& sink,
   struct TObserverScope {
     TLiteralObserver*& Observer;
     TLiteralObserver* Kept;
-    ~TObserverScope() { Observer = Kept; }
+    ~TObserverScope() {
+      if (Observer) Observer->Finished();
+      Observer = Kept;
+    }
   } observerScope{LiteralObserver, LiteralObserver};
   if (input.Literals) LiteralObserver = input.Literals;
   try {

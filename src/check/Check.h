@@ -121,6 +121,8 @@ class TLiteralObserver {
   // A note for the input's report, once its text is checked: why checks
   // were skipped, or empty.
   virtual std::string_view Note() const { return {}; }
+  // The input's check is over (reported, or failed).
+  virtual void Finished() {}
 };
 
 // A point of a checker's run to come back to: the finished inputs, their

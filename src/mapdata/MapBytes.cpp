@@ -1,7 +1,7 @@
 #include "mapdata/MapBytes.h"
 
 const char* TMapBytes::Take(std::size_t count) {
-  if (Left() < count) BadMapData("it ends early, at byte " + std::to_string(Bytes_.size()));
+  if (Left() < count) throw TMapDataError("it ends early, at byte " + std::to_string(Bytes_.size()), true);
   const char* at = Bytes_.data() + At_;
   At_ += count;
   return at;
@@ -16,7 +16,7 @@ std::uint32_t TMapBytes::Id() { return RawId(Take(4)); }
 
 std::string_view TMapBytes::String() {
   const std::size_t end = Bytes_.find('\0', At_);
-  if (end == std::string_view::npos) BadMapData("a string at byte " + std::to_string(At_) + " has no end");
+  if (end == std::string_view::npos) throw TMapDataError("a string at byte " + std::to_string(At_) + " has no end", true);
   const std::string_view text = Bytes_.substr(At_, end - At_);
   At_ = end + 1;
   return text;

@@ -12,8 +12,10 @@
 
 class TMapDataError {
  public:
-  explicit TMapDataError(std::string message) : Message(std::move(message)) {}
+  explicit TMapDataError(std::string message, bool endsEarly = false)
+      : Message(std::move(message)), EndsEarly(endsEarly) {}
   std::string Message;
+  bool EndsEarly;  // the bytes end before what they begin (more of the file may hold it)
 };
 
 [[noreturn]] inline void BadMapData(std::string message) { throw TMapDataError(std::move(message)); }

@@ -58,17 +58,6 @@ std::string QuotedIds(const std::vector<std::uint32_t>& ids) {
   return text;
 }
 
-// Whether the facts hold the part asked for (an empty optional: it could
-// not be read).
-bool Known(const TMapFacts& facts, TMapPart part) {
-  switch (part) {
-    case MapStringsPart: return facts.Strings.has_value();
-    case MapObjectsPart: return facts.Objects.has_value();
-    case MapFilesPart: return facts.Files.has_value();
-    default: return true;
-  }
-}
-
 }  // namespace
 
 std::optional<TTriggerStringLiteral> TriggerStringLiteral(std::string_view literal) {
@@ -118,23 +107,20 @@ bool HoldsImport(const TMapFileNames& files, std::string_view path) {
   return files.Holds(binary);
 }
 
-const TMapFacts& TMapChecks::Facts(TMapPart part, TErrorKind kind) {
-  if (Asked_ & part) return Data_.Facts(Asked_);
-  Asked_ |= part;
-  const std::size_t notesBefore = Data_.Facts(0).Notes.size();
-  const TMapFacts& facts = Data_.Facts(Asked_);
-  if (Known(facts, part)) return facts;
-  // The check is skipped for this map: the note says why.
+void TMapChecks::NoteSkipped(TErrorKind kind, std::size_t notesBefore) {
+  const unsigned bit = 1u << (kind - ekUnknownTrigstr);
+  if (Skipped_ & bit) return;
+  Skipped_ |= bit;
+  const std::vector<TMapNote>& notes = Data_.Facts(0).Notes;
   if (!Note_.empty()) Note_ += "; ";
   Note_ += "cannot check ";
   Note_ += DiagnosticCode(kind);
   std::string_view separator = ": ";
-  for (std::size_t i = notesBefore; i < facts.Notes.size(); ++i) {
+  for (std::size_t i = notesBefore; i < notes.size(); ++i) {
     Note_ += separator;
-    Note_ += facts.Notes[i].Text();
+    Note_ += notes[i].Text();
     separator = ", ";
   }
-  return facts;
 }
 
 void TMapChecks::Literal(TChecker& checker, const TToken& token) {
@@ -157,8 +143,10 @@ void TMapChecks::Literal(TChecker& checker, const TToken& token) {
 }
 
 void TMapChecks::CheckTriggerString(TChecker& checker, const TToken& token, const TTriggerStringLiteral& literal) {
-  const TMapFacts& facts = Facts(MapStringsPart, ekUnknownTrigstr);
-  if (!facts.Strings || facts.Strings->Defines(literal.Number)) return;
+  const std::size_t notes = Data_.Facts(0).Notes.size();
+  const TMapAnswer answer = Data_.DefinesString(literal.Number);
+  if (answer == TMapAnswer::Unknown) NoteSkipped(ekUnknownTrigstr, notes);
+  if (answer != TMapAnswer::No) return;
   TParseError* error = checker.NewErrorAtToken(ekUnknownTrigstr, token);
   error->Text = token.Document->Pool.Copy(literal.Reference);
   error->ExtraCount = static_cast<std::intptr_t>(literal.Number);
@@ -166,11 +154,14 @@ void TMapChecks::CheckTriggerString(TChecker& checker, const TToken& token, cons
 }
 
 void TMapChecks::CheckObjectId(TChecker& checker, const TToken& token, std::uint32_t id) {
-  const TMapFacts& facts = Facts(MapObjectsPart, ekUnknownObjectId);
-  if (!facts.Objects || facts.Objects->Defines(id)) return;
+  const std::size_t notes = Data_.Facts(0).Notes.size();
+  const TMapAnswer answer = Data_.DefinesObject(id);
+  if (answer == TMapAnswer::Unknown) NoteSkipped(ekUnknownObjectId, notes);
+  if (answer != TMapAnswer::No) return;
   TParseError* error = checker.NewErrorAtToken(ekUnknownObjectId, token);
   error->Text = token.Document->Pool.Copy(std::string_view(token.Start + 1, 4));
-  const std::vector<std::uint32_t> others = facts.Objects->OtherCase(id);
+  // After a No every object is known.
+  const std::vector<std::uint32_t> others = Data_.Facts(MapObjectsPart).Objects->OtherCase(id);
   if (!others.empty()) {
     error->Param1 = 1;
     error->Detail = token.Document->Pool.Copy(QuotedIds(others));
@@ -179,7 +170,9 @@ void TMapChecks::CheckObjectId(TChecker& checker, const TToken& token, std::uint
 }
 
 void TMapChecks::CheckImport(TChecker& checker, const TToken& token, const std::string& path) {
-  const TMapFacts& facts = Facts(MapFilesPart, ekMissingImport);
+  const std::size_t notes = Data_.Facts(0).Notes.size();
+  const TMapFacts& facts = Data_.Facts(MapFilesPart);
+  if (!facts.Files) NoteSkipped(ekMissingImport, notes);
   if (!facts.Files || HoldsImport(*facts.Files, path)) return;
   TParseError* error = checker.NewErrorAtToken(ekMissingImport, token);
   error->Text = token.Document->Pool.Copy(path);

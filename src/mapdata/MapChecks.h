@@ -59,16 +59,18 @@ class TMapChecks final : public TLiteralObserver {
   // "cannot check unknown-trigstr: war3map.wts: ..." for each check that
   // was skipped, joined by "; "; empty when none was.
   std::string_view Note() const override { return Note_; }
+  // The map is let go once its script is checked (what was read whole stays).
+  void Finished() override { Data_.Close(); }
 
  private:
-  // The map's facts with `part` read; notes a check skipped for want of it.
-  const TMapFacts& Facts(TMapPart part, TErrorKind kind);
+  // Notes that the check was skipped, with the notes the data took since.
+  void NoteSkipped(TErrorKind kind, std::size_t notesBefore);
   void CheckTriggerString(TChecker& checker, const TToken& token, const TTriggerStringLiteral& literal);
   void CheckObjectId(TChecker& checker, const TToken& token, std::uint32_t id);
   void CheckImport(TChecker& checker, const TToken& token, const std::string& path);
 
   TMapData& Data_;
-  unsigned Asked_ = 0;  // the parts asked for so far
+  unsigned Skipped_ = 0;  // the checks skipped, by kind from ekUnknownTrigstr
   std::string Note_;
 };
 

@@ -196,20 +196,180 @@ void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts) {
   facts.Read |= wanted;
 }
 
-const TMapFacts& TMapData::Facts(unsigned wanted) {
-  if ((wanted & ~Facts_.Read) == 0) return Facts_;
+TMapFiles* TMapData::Map() {
+  if (Map_) return Map_.get();
   try {
     int openError = 0;
-    std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
-    if (!map) {
+    Map_ = OpenMapFiles(Path_, openError);
+    if (!Map_)
       Facts_.Notes.push_back({"map", openError ? "it cannot be opened: " + SystemErrorText(openError) : "it is not a map"});
-      Facts_.Read |= wanted;
-      return Facts_;
-    }
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({"map", error.Message});
+  }
+  return Map_.get();
+}
+
+void TMapData::Close() {
+  Strings_.reset();
+  StringsSoFar_.reset();
+  ObjectSources_.clear();
+  ObjectSourcesListed_ = false;
+  IdsSoFar_.clear();
+  Map_.reset();
+}
+
+const TMapFacts& TMapData::Facts(unsigned wanted) {
+  if ((wanted & ~Facts_.Read) == 0) return Facts_;
+  TMapFiles* map = Map();
+  if (!map) {
+    Facts_.Read |= wanted;
+    return Facts_;
+  }
+  try {
     ReadMapFacts(*map, wanted, Facts_);
   } catch (const TArchiveError& error) {
     Facts_.Notes.push_back({"map", error.Message});
     Facts_.Read |= wanted;
   }
   return Facts_;
+}
+
+void TMapData::Grow(TFileStart& start) {
+  const std::size_t target = std::max<std::size_t>(start.Bytes.size() * 2, std::size_t{16} << 10);
+  while (!start.Whole && start.Bytes.size() < target)
+    if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
+  if (start.Whole) start.Reader.reset();
+}
+
+void TMapData::ReadMoreStrings() {
+  try {
+    if (!Strings_) {
+      TMapFiles* map = Map();
+      if (!map || !map->Contains(TriggerStringsFile)) {
+        // No map: nothing is known. No war3map.wts: no string is defined.
+        if (map) Facts_.Strings.emplace();
+        Facts_.Read |= MapStringsPart;
+        return;
+      }
+      Strings_.emplace();
+      Strings_->Reader = map->OpenReader(TriggerStringsFile, MaxMapDataSize);
+    }
+    Grow(*Strings_);
+    bool partial = false;
+    StringsSoFar_ = ReadTriggerStrings(Strings_->Bytes, false, Strings_->Whole ? nullptr : &partial);
+    if (partial) return;
+    Facts_.Strings = std::move(StringsSoFar_);
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({TriggerStringsFile, error.Message});
+  } catch (const TMapDataError& error) {
+    Facts_.Notes.push_back({TriggerStringsFile, error.Message});
+  }
+  Facts_.Read |= MapStringsPart;
+  Strings_.reset();
+  StringsSoFar_.reset();
+}
+
+TMapAnswer TMapData::DefinesString(std::uint32_t number) {
+  for (;;) {
+    if (Facts_.Read & MapStringsPart) {
+      if (!Facts_.Strings) return TMapAnswer::Unknown;
+      return Facts_.Strings->Defines(number) ? TMapAnswer::Yes : TMapAnswer::No;
+    }
+    if (StringsSoFar_ && StringsSoFar_->Defines(number)) return TMapAnswer::Yes;
+    ReadMoreStrings();
+  }
+}
+
+namespace {
+
+// Whether an object of the kind is likely to have the id: the editor gives
+// a new object an id starting with its kind's letter (units by race).
+bool LikelyKind(std::uint32_t id, TObjectKind kind) {
+  switch (static_cast<char>(id >> 24)) {
+    case 'A': return kind == TObjectKind::Ability;
+    case 'B': return kind == TObjectKind::Buff || kind == TObjectKind::Destructable;
+    case 'D': return kind == TObjectKind::Doodad;
+    case 'I': return kind == TObjectKind::Item;
+    case 'R': return kind == TObjectKind::Upgrade;
+    case 'h': case 'o': case 'u': case 'e': case 'n':
+    case 'H': case 'O': case 'U': case 'E': case 'N': return kind == TObjectKind::Unit;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool TMapData::ReadMoreObjects(TObjectSource& source) {
+  try {
+    if (!source.Start.Reader && !source.Start.Whole) source.Start.Reader = Map_->OpenReader(source.Name, MaxMapDataSize);
+    Grow(source.Start);
+    if (source.Table && !source.Start.Whole) return true;
+    std::vector<TMapObject> objects;
+    bool partial = false;
+    if (source.Table)
+      ReadObjectTable(source.Start.Bytes, source.Kind, objects);
+    else
+      ReadObjectFile(source.Start.Bytes, source.Kind, objects, nullptr, source.Start.Whole ? nullptr : &partial);
+    for (const TMapObject& object : objects) IdsSoFar_.insert(object.Id);
+    source.Objects = std::move(objects);
+    if (!partial) {
+      // Read to its end (or its second table's): its bytes are let go.
+      source.Done = true;
+      source.Start = {};
+    }
+    return true;
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({source.Name, error.Message});
+  } catch (const TMapDataError& error) {
+    Facts_.Notes.push_back({source.Name, error.Message});
+  }
+  return false;
+}
+
+TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
+  if (!(Facts_.Read & MapObjectsPart) && IdsSoFar_.count(id)) return TMapAnswer::Yes;
+  if (!(Facts_.Read & MapObjectsPart) && !ObjectSourcesListed_) {
+    ObjectSourcesListed_ = true;
+    TMapFiles* map = Map();
+    if (!map) {
+      Facts_.Read |= MapObjectsPart;
+    } else {
+      try {
+        for (const TObjectFile& file : ObjectFiles)
+          if (map->Contains(file.Name)) ObjectSources_.push_back({file.Name, file.Kind, false, {}, {}, false});
+        for (const TObjectTable& table : ObjectTables)
+          if (map->Contains(table.Name)) ObjectSources_.push_back({table.Name, table.Kind, true, {}, {}, false});
+      } catch (const TArchiveError& error) {
+        Facts_.Notes.push_back({"map", error.Message});
+        Facts_.Read |= MapObjectsPart;
+      }
+    }
+  }
+  if (!(Facts_.Read & MapObjectsPart)) {
+    // The files of the likely kind first, then the others, each read on
+    // until it holds the id or ends.
+    for (const bool likely : {true, false})
+      for (TObjectSource& source : ObjectSources_) {
+        if (LikelyKind(id, source.Kind) != likely) continue;
+        while (!source.Done) {
+          if (!ReadMoreObjects(source)) {
+            // An id may be in the file that cannot be read: none is known missing.
+            Facts_.Read |= MapObjectsPart;
+            ObjectSources_.clear();
+            IdsSoFar_.clear();
+            return TMapAnswer::Unknown;
+          }
+          if (IdsSoFar_.count(id)) return TMapAnswer::Yes;
+        }
+      }
+    // Every file read whole: the objects in the order of the files.
+    std::vector<TMapObject> objects;
+    for (const TObjectSource& source : ObjectSources_) objects.insert(objects.end(), source.Objects.begin(), source.Objects.end());
+    Facts_.Objects.emplace(objects);
+    Facts_.Read |= MapObjectsPart;
+    ObjectSources_.clear();
+    IdsSoFar_.clear();
+  }
+  if (!Facts_.Objects) return TMapAnswer::Unknown;
+  return Facts_.Objects->Defines(id) ? TMapAnswer::Yes : TMapAnswer::No;
 }

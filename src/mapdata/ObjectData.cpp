@@ -1,6 +1,7 @@
 #include "mapdata/ObjectData.h"
 
 #include <optional>
+#include <string_view>
 
 #include "mapdata/MapBytes.h"
 
@@ -75,41 +76,54 @@ const char* ObjectKindName(TObjectKind kind) {
   return "object";
 }
 
-void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names,
+                    bool* partial) {
   TMapBytes in(bytes);
   const std::int32_t version = in.Int();
   if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
   // Read apart, so that a file that fails adds nothing.
   std::vector<TMapObject> read;
   TObjectNames readNames;
-  for (const bool custom : {false, true}) {
-    // Every object takes at least 12 bytes: a claimed count ends at the
-    // file's end, never before a pass over it.
-    const std::uint32_t count = Count(in, "objects");
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TMapObject object;
-      object.Kind = kind;
-      object.Custom = custom;
-      object.Base = in.Id();
-      const std::uint32_t id = in.Id();
-      object.Id = custom ? id : object.Base;
-      const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
-      bool named = false;
-      for (std::uint32_t set = 0; set < sets; ++set) {
-        if (version >= 3) in.Skip(4);  // the set's flags
-        const std::uint32_t changes = Count(in, "changes");
-        for (std::uint32_t change = 0; change < changes; ++change) {
-          const std::optional<std::string_view> name = ReadChange(in, kind);
-          if (!name || !names || named) continue;
-          named = true;
+  if (partial) *partial = false;
+  try {
+    for (const bool custom : {false, true}) {
+      // Every object takes at least 12 bytes: a claimed count ends at the
+      // file's end, never before a pass over it.
+      const std::uint32_t count = Count(in, "objects");
+      for (std::uint32_t i = 0; i < count; ++i) {
+        TMapObject object;
+        object.Kind = kind;
+        object.Custom = custom;
+        object.Base = in.Id();
+        const std::uint32_t id = in.Id();
+        object.Id = custom ? id : object.Base;
+        const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+        bool named = false;
+        std::string_view nameText;
+        for (std::uint32_t set = 0; set < sets; ++set) {
+          if (version >= 3) in.Skip(4);  // the set's flags
+          const std::uint32_t changes = Count(in, "changes");
+          for (std::uint32_t change = 0; change < changes; ++change) {
+            const std::optional<std::string_view> name = ReadChange(in, kind);
+            if (!name || !names || named) continue;
+            named = true;
+            nameText = *name;
+          }
+        }
+        // The object is whole: it and its name are kept.
+        if (named) {
           readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size()),
                                        static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
-                                       static_cast<std::uint32_t>(name->size())});
-          readNames.Text += *name;
+                                       static_cast<std::uint32_t>(nameText.size())});
+          readNames.Text += nameText;
         }
+        read.push_back(object);
       }
-      read.push_back(object);
     }
+  } catch (const TMapDataError& error) {
+    // The start of a file ends inside an object: the objects before it stand.
+    if (!partial || !error.EndsEarly) throw;
+    *partial = true;
   }
   objects.insert(objects.end(), read.begin(), read.end());
   if (!names) return;

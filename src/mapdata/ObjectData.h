@@ -61,5 +61,8 @@ inline constexpr TObjectFile ObjectFiles[] = {
 // value of an unknown type, or a file that ends inside an object (a count
 // the file does not hold ends it so, after at most one pass over its bytes).
 // Bytes after the second table are ignored.
+// With `partial`, the bytes may be only the start of the file: the objects
+// before the first one they end in are appended, and *partial says whether
+// they ended in one (more of the file may hold more objects).
 void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects,
-                    TObjectNames* names = nullptr);
+                    TObjectNames* names = nullptr, bool* partial = nullptr);
