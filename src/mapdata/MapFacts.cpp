@@ -234,8 +234,9 @@ const TMapFacts& TMapData::Facts(unsigned wanted) {
   return Facts_;
 }
 
-void TMapData::Grow(TFileStart& start) {
-  const std::size_t target = std::max<std::size_t>(start.Bytes.size() * 2, std::size_t{16} << 10);
+void TMapData::Grow(TFileStart& start, std::size_t step) {
+  constexpr std::size_t First = std::size_t{16} << 10;
+  const std::size_t target = step ? start.Bytes.size() + step : std::max(start.Bytes.size() * 2, First);
   while (!start.Whole && start.Bytes.size() < target)
     if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
   if (start.Whole) start.Reader.reset();
@@ -282,6 +283,9 @@ TMapAnswer TMapData::DefinesString(std::uint32_t number) {
 
 namespace {
 
+// How much more of an object file is read at a time.
+constexpr std::size_t ObjectStep = std::size_t{16} << 10;
+
 // Whether an object of the kind is likely to have the id: the editor gives
 // a new object an id starting with its kind's letter (units by race).
 bool LikelyKind(std::uint32_t id, TObjectKind kind) {
@@ -302,17 +306,15 @@ bool LikelyKind(std::uint32_t id, TObjectKind kind) {
 bool TMapData::ReadMoreObjects(TObjectSource& source) {
   try {
     if (!source.Start.Reader && !source.Start.Whole) source.Start.Reader = Map_->OpenReader(source.Name, MaxMapDataSize);
-    Grow(source.Start);
+    Grow(source.Start, source.Table ? 0 : ObjectStep);
     if (source.Table && !source.Start.Whole) return true;
-    std::vector<TMapObject> objects;
-    bool partial = false;
+    const std::size_t before = source.Objects.size();
     if (source.Table)
-      ReadObjectTable(source.Start.Bytes, source.Kind, objects);
+      ReadObjectTable(source.Start.Bytes, source.Kind, source.Objects);
     else
-      ReadObjectFile(source.Start.Bytes, source.Kind, objects, nullptr, source.Start.Whole ? nullptr : &partial);
-    for (const TMapObject& object : objects) IdsSoFar_.insert(object.Id);
-    source.Objects = std::move(objects);
-    if (!partial) {
+      ReadObjectFileOn(source.Start.Bytes, source.Start.Whole, source.Kind, source.Progress, source.Objects);
+    for (std::size_t i = before; i < source.Objects.size(); ++i) IdsSoFar_.insert(source.Objects[i].Id);
+    if (source.Table || source.Progress.Done() || source.Start.Whole) {
       // Read to its end (or its second table's): its bytes are let go.
       source.Done = true;
       source.Start = {};
@@ -336,9 +338,9 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
     } else {
       try {
         for (const TObjectFile& file : ObjectFiles)
-          if (map->Contains(file.Name)) ObjectSources_.push_back({file.Name, file.Kind, false, {}, {}, false});
+          if (map->Contains(file.Name)) ObjectSources_.push_back({file.Name, file.Kind, false, {}, {}, {}, false});
         for (const TObjectTable& table : ObjectTables)
-          if (map->Contains(table.Name)) ObjectSources_.push_back({table.Name, table.Kind, true, {}, {}, false});
+          if (map->Contains(table.Name)) ObjectSources_.push_back({table.Name, table.Kind, true, {}, {}, {}, false});
       } catch (const TArchiveError& error) {
         Facts_.Notes.push_back({"map", error.Message});
         Facts_.Read |= MapObjectsPart;

@@ -119,9 +119,10 @@ enum class TMapAnswer : std::uint8_t { Yes, No, Unknown };
 //
 // The checks of a script ask single questions (DefinesString,
 // DefinesObject), which read the part's files only as far as the answer
-// needs: the start of a file (16 KiB, then twice as much each time) is read
-// again and again until it holds the answer, and only a No reads every
-// file whole. Their answers are those of the part read whole (Facts): a
+// needs: war3map.wts from its start (16 KiB, then twice as much each time,
+// read again each time) until it holds the answer, an object file 16 KiB
+// more at a time (read on from its last whole object), and only a No reads
+// every file whole. Their answers are those of the part read whole (Facts): a
 // string or an object found in the start of a file is there whatever the
 // rest holds (the first definition of a string wins; an object file's
 // objects come one after the other), and a file that turns out to be
@@ -154,11 +155,13 @@ class TMapData {
     TObjectKind Kind;
     bool Table;  // an object table (SYLK), read whole before it is walked
     TFileStart Start;
-    std::vector<TMapObject> Objects;  // those its start holds
+    TObjectFileProgress Progress;     // how far an object file is read
+    std::vector<TMapObject> Objects;  // those read so far
     bool Done = false;
   };
   TMapFiles* Map();
-  static void Grow(TFileStart& start);
+  // Reads on: to twice as much (16 KiB at first), or `step` bytes more.
+  static void Grow(TFileStart& start, std::size_t step = 0);
   void ReadMoreStrings();
   // Reads more of one object file; false when it cannot be read (noted).
   bool ReadMoreObjects(TObjectSource& source);

@@ -76,57 +76,89 @@ const char* ObjectKindName(TObjectKind kind) {
   return "object";
 }
 
-void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names,
-                    bool* partial) {
-  TMapBytes in(bytes);
+namespace {
+
+// One object at the reader's place; its name, when `names`, into `name`.
+TMapObject ReadObject(TMapBytes& in, std::int32_t version, TObjectKind kind, bool custom, bool names,
+                      std::optional<std::string_view>& name) {
+  TMapObject object;
+  object.Kind = kind;
+  object.Custom = custom;
+  object.Base = in.Id();
+  const std::uint32_t id = in.Id();
+  object.Id = custom ? id : object.Base;
+  const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+  for (std::uint32_t set = 0; set < sets; ++set) {
+    if (version >= 3) in.Skip(4);  // the set's flags
+    const std::uint32_t changes = Count(in, "changes");
+    for (std::uint32_t change = 0; change < changes; ++change) {
+      const std::optional<std::string_view> value = ReadChange(in, kind);
+      if (value && names && !name) name = value;
+    }
+  }
+  return object;
+}
+
+std::int32_t ReadVersion(TMapBytes& in) {
   const std::int32_t version = in.Int();
   if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+  return version;
+}
+
+}  // namespace
+
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
+  TMapBytes in(bytes);
+  const std::int32_t version = ReadVersion(in);
   // Read apart, so that a file that fails adds nothing.
   std::vector<TMapObject> read;
   TObjectNames readNames;
-  if (partial) *partial = false;
-  try {
-    for (const bool custom : {false, true}) {
-      // Every object takes at least 12 bytes: a claimed count ends at the
-      // file's end, never before a pass over it.
-      const std::uint32_t count = Count(in, "objects");
-      for (std::uint32_t i = 0; i < count; ++i) {
-        TMapObject object;
-        object.Kind = kind;
-        object.Custom = custom;
-        object.Base = in.Id();
-        const std::uint32_t id = in.Id();
-        object.Id = custom ? id : object.Base;
-        const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
-        bool named = false;
-        std::string_view nameText;
-        for (std::uint32_t set = 0; set < sets; ++set) {
-          if (version >= 3) in.Skip(4);  // the set's flags
-          const std::uint32_t changes = Count(in, "changes");
-          for (std::uint32_t change = 0; change < changes; ++change) {
-            const std::optional<std::string_view> name = ReadChange(in, kind);
-            if (!name || !names || named) continue;
-            named = true;
-            nameText = *name;
-          }
-        }
-        // The object is whole: it and its name are kept.
-        if (named) {
-          readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size()),
-                                       static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
-                                       static_cast<std::uint32_t>(nameText.size())});
-          readNames.Text += nameText;
-        }
-        read.push_back(object);
-      }
+  for (const bool custom : {false, true}) {
+    // Every object takes at least 12 bytes: a claimed count ends at the
+    // file's end, never before a pass over it.
+    const std::uint32_t count = Count(in, "objects");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::optional<std::string_view> name;
+      read.push_back(ReadObject(in, version, kind, custom, names != nullptr, name));
+      if (!name) continue;
+      readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size() - 1),
+                                   static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
+                                   static_cast<std::uint32_t>(name->size())});
+      readNames.Text += *name;
     }
-  } catch (const TMapDataError& error) {
-    // The start of a file ends inside an object: the objects before it stand.
-    if (!partial || !error.EndsEarly) throw;
-    *partial = true;
   }
   objects.insert(objects.end(), read.begin(), read.end());
   if (!names) return;
   names->Entries.insert(names->Entries.end(), readNames.Entries.begin(), readNames.Entries.end());
   names->Text += readNames.Text;
+}
+
+void ReadObjectFileOn(std::string_view bytes, bool whole, TObjectKind kind, TObjectFileProgress& progress,
+                      std::vector<TMapObject>& objects) {
+  TMapBytes in(bytes);
+  try {
+    if (progress.At == 0) {
+      progress.Version = ReadVersion(in);
+      progress.At = in.Offset();
+    } else {
+      in.Skip(progress.At);
+    }
+    while (progress.Table < 2) {
+      if (!progress.Counted) {
+        progress.Left = Count(in, "objects");
+        progress.Counted = true;
+        progress.At = in.Offset();
+      }
+      for (; progress.Left > 0; --progress.Left) {
+        std::optional<std::string_view> name;
+        objects.push_back(ReadObject(in, progress.Version, kind, progress.Table == 1, false, name));
+        progress.At = in.Offset();
+      }
+      ++progress.Table;
+      progress.Counted = false;
+    }
+  } catch (const TMapDataError& error) {
+    // The bytes end inside an object: it is read when more of them come.
+    if (whole || !error.EndsEarly) throw;
+  }
 }
