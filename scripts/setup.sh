@@ -5,7 +5,7 @@
 # archives). Does nothing when all of it is there; uses sudo when not root.
 set -eu
 
-packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev"
+packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev libdeflate-dev"
 
 missing=""
 for package in $packages; do

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 
 #include <zlib.h>
+#if VORLANE_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 #if VORLANE_HAVE_BZIP2
 #include <bzlib.h>
 #endif
@@ -23,6 +27,32 @@ std::size_t NextRoom(std::size_t have, std::size_t size) {
   return std::min(std::max(have * 2, RoomAtOnce), size + 1);
 }
 
+#if VORLANE_HAVE_LIBDEFLATE
+// libdeflate, where the system has it: a sector is one whole zlib stream,
+// which it unpacks at about twice zlib's speed. The same answers as zlib's
+// below: what follows the stream is ignored, more than `size` bytes is
+// refused, fewer are what the stream gives.
+struct TDecompressorFree {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+  // One decompressor per thread, kept (its tables are rebuilt per stream).
+  thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor;
+  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  std::size_t used = 0, produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(decompressor.get(), in.data(), in.size(), out.data() + start, size, &used, &produced);
+  if (result != LIBDEFLATE_SUCCESS) produced = 0;
+  out.resize(start + produced);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return "the zlib data decompresses to more than its size";
+  if (result != LIBDEFLATE_SUCCESS) return "the zlib data is damaged or ends early";
+  return nullptr;
+}
+#else
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
@@ -58,6 +88,7 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   if (result != Z_STREAM_END) return "the zlib data is damaged or ends early";
   return nullptr;
 }
+#endif
 
 #if VORLANE_HAVE_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {

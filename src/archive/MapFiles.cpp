@@ -1,5 +1,6 @@
 #include "archive/MapFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,12 @@ class TSectorFileReader final : public TMapFileReader {
   TSectorFileReader(TMpqArchive& archive, TMpqArchive::TFileReader reader)
       : Archive_(archive), Reader_(std::move(reader)) {}
   bool ReadMore(std::string& out) override { return Archive_.ReadMore(Reader_, out); }
+  // What the stored bytes plausibly give, as Read keeps room for: a size
+  // that is only claimed costs nothing.
+  std::uint64_t Size() const override {
+    if (!Reader_.InSectors) return 0;
+    return std::min<std::uint64_t>(Reader_.Block.Size, std::uint64_t{Reader_.Block.CompressedSize} * 8 + 4096);
+  }
 
  private:
   TMpqArchive& Archive_;

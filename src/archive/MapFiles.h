@@ -23,6 +23,8 @@ class TMapFileReader {
  public:
   virtual ~TMapFileReader() = default;
   virtual bool ReadMore(std::string& out) = 0;
+  // The size the map gives the file (room to keep for it), 0 when unknown.
+  virtual std::uint64_t Size() const { return 0; }
 };
 
 class TMapFiles {

@@ -99,7 +99,7 @@ class TFolderFile final : public TMapFileReader {
     limit = std::min(limit, MaxArchiveFileSize);
     if (Size_ > limit) throw TArchiveError(MapFileTooLarge(Size_, limit));
   }
-  std::uint64_t Size() const { return Size_; }
+  std::uint64_t Size() const override { return Size_; }
   // Appends up to `most` bytes more; false once the file is read.
   bool ReadMore(std::string& out, std::uint64_t most) {
     if (At_ >= Size_) return false;

@@ -240,9 +240,17 @@ bool TMpqArchive::ReadMore(TFileReader& reader, std::string& out) {
   if (reader.Next == sectors) reader.Done = true;
   const TBlockEntry& block = reader.Block;
   const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(SectorSize_, block.Size - i * SectorSize_));
-  const std::uint64_t position = Header_ + block.Position;
-  std::string piece = Bytes_.Read(position + reader.Offsets[i], reader.Offsets[i + 1] - reader.Offsets[i]);
-  if (piece.size() != reader.Offsets[i + 1] - reader.Offsets[i]) Bad("the archive ends early");
+  if (i >= reader.StoredEnd) {
+    // The stored bytes of the next sectors in one read.
+    const std::size_t end = std::min(sectors, i + TFileReader::SectorsPerRead);
+    const std::uint64_t position = Header_ + block.Position;
+    reader.Stored = Bytes_.Read(position + reader.Offsets[i], reader.Offsets[end] - reader.Offsets[i]);
+    if (reader.Stored.size() != reader.Offsets[end] - reader.Offsets[i]) Bad("the archive ends early");
+    reader.StoredFirst = i;
+    reader.StoredEnd = end;
+  }
+  const std::size_t from = reader.Offsets[i] - reader.Offsets[reader.StoredFirst];
+  std::string piece = reader.Stored.substr(from, reader.Offsets[i + 1] - reader.Offsets[i]);
   UnpackPiece(block, piece, reader.Key + static_cast<std::uint32_t>(i), size, out);
   return true;
 }

@@ -74,6 +74,10 @@ class TMpqArchive {
     std::uint32_t Key = 0;
     std::vector<std::uint32_t> Offsets;
     TBlockEntry Block{};
+    // The stored bytes of sectors StoredFirst to StoredEnd (read 16 at a time).
+    static constexpr std::size_t SectorsPerRead = 16;
+    std::string Stored;
+    std::size_t StoredFirst = 0, StoredEnd = 0;
   };
   TFileReader OpenReader(std::string_view name);
   // Appends the next piece of the file to `out`; answers false once the

@@ -237,6 +237,9 @@ const TMapFacts& TMapData::Facts(unsigned wanted) {
 void TMapData::Grow(TFileStart& start, std::size_t step) {
   constexpr std::size_t First = std::size_t{16} << 10;
   const std::size_t target = step ? start.Bytes.size() + step : std::max(start.Bytes.size() * 2, First);
+  // Room for the whole file at once, as its map gives its size (at most
+  // MaxMapDataSize, which OpenReader refuses past): no copy as it grows.
+  if (!step && start.Bytes.empty() && start.Reader) start.Bytes.reserve(static_cast<std::size_t>(start.Reader->Size()));
   while (!start.Whole && start.Bytes.size() < target)
     if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
   if (start.Whole) start.Reader.reset();
@@ -314,6 +317,11 @@ bool TMapData::ReadMoreObjects(TObjectSource& source) {
     else
       ReadObjectFileOn(source.Start.Bytes, source.Start.Whole, source.Kind, source.Progress, source.Objects);
     for (std::size_t i = before; i < source.Objects.size(); ++i) IdsSoFar_.insert(source.Objects[i].Id);
+    // What lies before the next object is read: only the rest is kept.
+    if (!source.Table && source.Progress.At >= ObjectStep) {
+      source.Start.Bytes.erase(0, source.Progress.At);
+      source.Progress.At = 0;
+    }
     if (source.Table || source.Progress.Done() || source.Start.Whole) {
       // Read to its end (or its second table's): its bytes are let go.
       source.Done = true;

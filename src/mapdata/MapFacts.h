@@ -154,13 +154,14 @@ class TMapData {
     const char* Name;
     TObjectKind Kind;
     bool Table;  // an object table (SYLK), read whole before it is walked
-    TFileStart Start;
+    TFileStart Start;                 // of an object file: from its next object on
     TObjectFileProgress Progress;     // how far an object file is read
     std::vector<TMapObject> Objects;  // those read so far
     bool Done = false;
   };
   TMapFiles* Map();
-  // Reads on: to twice as much (16 KiB at first), or `step` bytes more.
+  // Reads on: to twice as much (16 KiB at first, with room kept for the
+  // whole file), or `step` bytes more.
   static void Grow(TFileStart& start, std::size_t step = 0);
   void ReadMoreStrings();
   // Reads more of one object file; false when it cannot be read (noted).

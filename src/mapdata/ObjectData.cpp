@@ -137,11 +137,11 @@ void ReadObjectFileOn(std::string_view bytes, bool whole, TObjectKind kind, TObj
                       std::vector<TMapObject>& objects) {
   TMapBytes in(bytes);
   try {
-    if (progress.At == 0) {
+    in.Skip(progress.At);
+    if (!progress.Begun) {
       progress.Version = ReadVersion(in);
+      progress.Begun = true;
       progress.At = in.Offset();
-    } else {
-      in.Skip(progress.At);
     }
     while (progress.Table < 2) {
       if (!progress.Counted) {
