@@ -28,8 +28,8 @@ class TWholeFileReader final : public TMapFileReader {
   TWholeFileReader(TMapFiles& map, std::string_view name, std::uint64_t limit) : Map_(map), Name_(name), Limit_(limit) {}
   bool ReadMore(std::string& out) override {
     if (Done_) return false;
-    Done_ = true;
     out += Map_.Read(Name_, Limit_);
+    Done_ = true;
     return true;
   }
 

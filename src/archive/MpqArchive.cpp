@@ -231,13 +231,12 @@ TMpqArchive::TFileReader TMpqArchive::OpenReader(std::string_view name) {
 bool TMpqArchive::ReadMore(TFileReader& reader, std::string& out) {
   if (reader.Done) return false;
   if (!reader.InSectors) {
-    reader.Done = true;
     out += Read(reader.Name);
+    reader.Done = true;
     return true;
   }
   const std::size_t sectors = reader.Offsets.size() - 1;
-  const std::size_t i = reader.Next++;
-  if (reader.Next == sectors) reader.Done = true;
+  const std::size_t i = reader.Next;
   const TBlockEntry& block = reader.Block;
   const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(SectorSize_, block.Size - i * SectorSize_));
   if (i >= reader.StoredEnd) {
@@ -252,6 +251,8 @@ bool TMpqArchive::ReadMore(TFileReader& reader, std::string& out) {
   const std::size_t from = reader.Offsets[i] - reader.Offsets[reader.StoredFirst];
   std::string piece = reader.Stored.substr(from, reader.Offsets[i + 1] - reader.Offsets[i]);
   UnpackPiece(block, piece, reader.Key + static_cast<std::uint32_t>(i), size, out);
+  // Only a sector unpacked whole counts as read.
+  if (++reader.Next == sectors) reader.Done = true;
   return true;
 }
 

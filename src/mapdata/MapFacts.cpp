@@ -240,8 +240,17 @@ void TMapData::Grow(TFileStart& start, std::size_t step) {
   // Room for the whole file at once, as its map gives its size (at most
   // MaxMapDataSize, which OpenReader refuses past): no copy as it grows.
   if (!step && start.Bytes.empty() && start.Reader) start.Bytes.reserve(static_cast<std::size_t>(start.Reader->Size()));
-  while (!start.Whole && start.Bytes.size() < target)
-    if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
+  while (!start.Whole && start.Bytes.size() < target) {
+    // A piece that fails (running out of memory too) leaves the bytes as
+    // they were, to be read again.
+    const std::size_t before = start.Bytes.size();
+    try {
+      if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
+    } catch (...) {
+      start.Bytes.resize(before);
+      throw;
+    }
+  }
   if (start.Whole) start.Reader.reset();
 }
 
@@ -255,8 +264,9 @@ void TMapData::ReadMoreStrings() {
         Facts_.Read |= MapStringsPart;
         return;
       }
+      std::unique_ptr<TMapFileReader> reader = map->OpenReader(TriggerStringsFile, MaxMapDataSize);
       Strings_.emplace();
-      Strings_->Reader = map->OpenReader(TriggerStringsFile, MaxMapDataSize);
+      Strings_->Reader = std::move(reader);
     }
     Grow(*Strings_);
     bool partial = false;
@@ -339,16 +349,18 @@ bool TMapData::ReadMoreObjects(TObjectSource& source) {
 TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
   if (!(Facts_.Read & MapObjectsPart) && IdsSoFar_.count(id)) return TMapAnswer::Yes;
   if (!(Facts_.Read & MapObjectsPart) && !ObjectSourcesListed_) {
-    ObjectSourcesListed_ = true;
     TMapFiles* map = Map();
     if (!map) {
       Facts_.Read |= MapObjectsPart;
     } else {
       try {
+        std::vector<TObjectSource> sources;
         for (const TObjectFile& file : ObjectFiles)
-          if (map->Contains(file.Name)) ObjectSources_.push_back({file.Name, file.Kind, false, {}, {}, {}, false});
+          if (map->Contains(file.Name)) sources.push_back({file.Name, file.Kind, false, {}, {}, {}, false});
         for (const TObjectTable& table : ObjectTables)
-          if (map->Contains(table.Name)) ObjectSources_.push_back({table.Name, table.Kind, true, {}, {}, {}, false});
+          if (map->Contains(table.Name)) sources.push_back({table.Name, table.Kind, true, {}, {}, {}, false});
+        ObjectSources_ = std::move(sources);
+        ObjectSourcesListed_ = true;
       } catch (const TArchiveError& error) {
         Facts_.Notes.push_back({"map", error.Message});
         Facts_.Read |= MapObjectsPart;
