@@ -234,7 +234,7 @@ const TMapFacts& TMapData::Facts(unsigned wanted) {
   return Facts_;
 }
 
-void TMapData::Grow(TFileStart& start, std::size_t step) {
+void TMapData::Grow(TMapFileStart& start, std::size_t step) {
   constexpr std::size_t First = std::size_t{16} << 10;
   const std::size_t target = step ? start.Bytes.size() + step : std::max(start.Bytes.size() * 2, First);
   // Room for the whole file at once, as its map gives its size (at most
@@ -316,7 +316,7 @@ bool LikelyKind(std::uint32_t id, TObjectKind kind) {
 
 }  // namespace
 
-bool TMapData::ReadMoreObjects(TObjectSource& source) {
+bool TMapData::ReadMoreObjects(TMapObjectSource& source) {
   try {
     if (!source.Start.Reader && !source.Start.Whole) source.Start.Reader = Map_->OpenReader(source.Name, MaxMapDataSize);
     Grow(source.Start, source.Table ? 0 : ObjectStep);
@@ -354,7 +354,7 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
       Facts_.Read |= MapObjectsPart;
     } else {
       try {
-        std::vector<TObjectSource> sources;
+        std::vector<TMapObjectSource> sources;
         for (const TObjectFile& file : ObjectFiles)
           if (map->Contains(file.Name)) sources.push_back({file.Name, file.Kind, false, {}, {}, {}, false});
         for (const TObjectTable& table : ObjectTables)
@@ -371,7 +371,7 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
     // The files of the likely kind first, then the others, each read on
     // until it holds the id or ends.
     for (const bool likely : {true, false})
-      for (TObjectSource& source : ObjectSources_) {
+      for (TMapObjectSource& source : ObjectSources_) {
         if (LikelyKind(id, source.Kind) != likely) continue;
         while (!source.Done) {
           if (!ReadMoreObjects(source)) {
@@ -386,7 +386,7 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
       }
     // Every file read whole: the objects in the order of the files.
     std::vector<TMapObject> objects;
-    for (const TObjectSource& source : ObjectSources_) objects.insert(objects.end(), source.Objects.begin(), source.Objects.end());
+    for (const TMapObjectSource& source : ObjectSources_) objects.insert(objects.end(), source.Objects.begin(), source.Objects.end());
     Facts_.Objects.emplace(objects);
     Facts_.Read |= MapObjectsPart;
     ObjectSources_.clear();

@@ -110,6 +110,24 @@ struct TMapFacts {
 // Reads, from an open map, the parts of `wanted` that `facts` has not read.
 void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts);
 
+// The start of a part's file, read on as a question needs (TMapData's).
+struct TMapFileStart {
+  std::unique_ptr<TMapFileReader> Reader;
+  std::string Bytes;
+  bool Whole = false;
+};
+
+// An object file or table as TMapData's questions read it.
+struct TMapObjectSource {
+  const char* Name;
+  TObjectKind Kind;
+  bool Table;  // an object table (SYLK), read whole before it is walked
+  TMapFileStart Start;              // of an object file: from its next object on
+  TObjectFileProgress Progress;     // how far an object file is read
+  std::vector<TMapObject> Objects;  // those read so far
+  bool Done = false;
+};
+
 // An answer of the map's data that may not be known.
 enum class TMapAnswer : std::uint8_t { Yes, No, Unknown };
 
@@ -144,35 +162,20 @@ class TMapData {
   void Close();
 
  private:
-  // The start of a part's file, read on as a question needs.
-  struct TFileStart {
-    std::unique_ptr<TMapFileReader> Reader;
-    std::string Bytes;
-    bool Whole = false;
-  };
-  struct TObjectSource {
-    const char* Name;
-    TObjectKind Kind;
-    bool Table;  // an object table (SYLK), read whole before it is walked
-    TFileStart Start;                 // of an object file: from its next object on
-    TObjectFileProgress Progress;     // how far an object file is read
-    std::vector<TMapObject> Objects;  // those read so far
-    bool Done = false;
-  };
   TMapFiles* Map();
   // Reads on: to twice as much (16 KiB at first, with room kept for the
   // whole file), or `step` bytes more.
-  static void Grow(TFileStart& start, std::size_t step = 0);
+  static void Grow(TMapFileStart& start, std::size_t step = 0);
   void ReadMoreStrings();
   // Reads more of one object file; false when it cannot be read (noted).
-  bool ReadMoreObjects(TObjectSource& source);
+  bool ReadMoreObjects(TMapObjectSource& source);
 
   std::string Path_;
   TMapFacts Facts_;
   std::unique_ptr<TMapFiles> Map_;
-  std::optional<TFileStart> Strings_;
+  std::optional<TMapFileStart> Strings_;
   std::optional<TTriggerStrings> StringsSoFar_;
-  std::vector<TObjectSource> ObjectSources_;
+  std::vector<TMapObjectSource> ObjectSources_;
   bool ObjectSourcesListed_ = false;
   std::unordered_set<std::uint32_t> IdsSoFar_;  // of the objects read so far
 };
