@@ -130,19 +130,21 @@ void BM_Check(benchmark::State& state) {
 }
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// BM_Check under other rules: the game profile (argument 1), and the game
-// profile with every rule on, opt-in warnings included (argument 2). The
-// default rules are BM_Check itself.
+// BM_Check under other rules: the game profile (argument 1), the game
+// profile with every rule on, opt-in warnings included (argument 2), and the
+// game profile with the recommended warnings (argument 3). The default rules
+// are BM_Check itself.
 void BM_CheckWithRules(benchmark::State& state) {
   TRuleSettings rules;
   rules.Profile = TProfile::Game;
   std::string unused;
   if (state.range(0) == 2) ApplyRuleList(rules, TRuleAction::Select, "all", unused);
+  if (state.range(0) == 3) ApplyRuleList(rules, TRuleAction::Select, "recommended", unused);
   Checker.UseRuleSettings(rules);
   BM_Check(state);
   Checker.UseRuleSettings(TRuleSettings{});
 }
-BENCHMARK(BM_CheckWithRules)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckWithRules)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanOnly(benchmark::State& state) {
   std::size_t tokens = 0;

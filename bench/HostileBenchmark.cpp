@@ -10,6 +10,7 @@
 
 #include "HostileInputs.h"
 #include "documents/Documents.h"
+#include "documents/Rules.h"
 #include "check/Checker.h"
 
 namespace {
@@ -29,15 +30,19 @@ class TMessageSink : public TCheckSink {
   std::uint64_t Errors = 0;
 };
 
-template <std::string (*Generate)(std::size_t)>
+// With `warnings`, every opt-in warning is on.
+template <std::string (*Generate)(std::size_t), bool Warnings = false>
 void BM_Hostile(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
   const std::string text = Generate(bytes);
   const std::vector<TCheckInput> inputs{{"hostile.j", &text}};
   TMessageSink sink;
   TChecker checker;
+  TRuleSettings rules;
+  std::string unknown;
+  if (Warnings) ApplyRuleList(rules, TRuleAction::Select, "warnings", unknown);
   for (auto _ : state) {
-    checker.CheckInputs(inputs, sink);
+    checker.CheckInputs(inputs, sink, rules);
     checker.ReleaseCheckState();
     benchmark::DoNotOptimize(sink.Bytes);
   }
@@ -55,6 +60,9 @@ BENCHMARK(BM_Hostile<HugeIdentifierText>)->Name("HugeIdentifier")->Apply(Sizes);
 BENCHMARK(BM_Hostile<HugeCommentText>)->Name("HugeComment")->Apply(Sizes);
 BENCHMARK(BM_Hostile<HugeStringText>)->Name("HugeString")->Apply(Sizes);
 BENCHMARK(BM_Hostile<LineBreaksText>)->Name("LineBreaks")->Apply(Sizes);
+BENCHMARK(BM_Hostile<DeepLocalBranchesText, true>)->Name("DeepLocalBranches")->Apply(Sizes);
+BENCHMARK(BM_Hostile<LeakingLocalsText, true>)->Name("LeakingLocals")->Apply(Sizes);
+BENCHMARK(BM_Hostile<LongLocalFunctionText, true>)->Name("LongLocalFunction")->Apply(Sizes);
 BENCHMARK(BM_Hostile<FileSuppressionsText>)->Name("FileSuppressions")->Apply(Sizes);
 
 }  // namespace

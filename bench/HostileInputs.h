@@ -19,6 +19,15 @@ std::string HugeCommentText(std::size_t bytes);
 std::string HugeStringText(std::size_t bytes);
 // Line breaks only (mixed LF, CR and CR LF).
 std::string LineBreaksText(std::size_t bytes);
+// For the multiplayer and leak warnings (checked with every warning on):
+// functions of local-player branches nested 900 deep, alternating == and
+// != with an else; functions of a thousand leaking locals and a thousand
+// returns in local branches; one function of statements without end that
+// leak, kill in local branches (on a global set at the end) and call the
+// function itself.
+std::string DeepLocalBranchesText(std::size_t bytes);
+std::string LeakingLocalsText(std::size_t bytes);
+std::string LongLocalFunctionText(std::size_t bytes);
 // A diagnostic and a file-wide suppression comment (of another rule) on
 // every line: each diagnostic is tested against the file's suppressions.
 std::string FileSuppressionsText(std::size_t bytes);

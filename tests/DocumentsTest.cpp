@@ -273,7 +273,7 @@ TEST(RuleMessages, SlotsAndMessagesAgree) {
     SCOPED_TRACE(std::string(info.Code));
     EXPECT_FALSE(info.Message.empty());
     std::set<std::string_view> named;
-    for (std::string_view message : {info.Message, info.Others[0], info.Others[1]})
+    for (std::string_view message : {info.Message, info.Others[0], info.Others[1], info.Others[2]})
       for (std::string_view name : MessageSlotNames(message)) named.insert(name);
     std::set<std::string_view> slots;
     for (const TMessageSlot& slot : info.Slots)
@@ -382,14 +382,26 @@ TEST_F(ErrorMessageTest, EveryKind) {
       {58, subject(&X), "Parameter 'x' is never read"},
       {59, none, "Unreachable code after 'return'"},
       {60, [](TParseError& e) { e.Param1 = ttLoop; }, "Empty 'loop' block"},
-      {61, [](TParseError& e) { e.Text = "TRIGSTR_012"; e.ExtraCount = 12; },
+      {61, subject(&Foo), "'foo' changes the shared game in code that runs for some players only (a desync)"},
+      {61, [this](TParseError& e) { e.Subject = &Bar; e.Param1 = 1; },
+       "'bar' changes the shared game (through what it calls) in code that runs for some players only (a desync)"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &X; },
+       "The integer that 'bar' makes is kept in 'x' and never destroyed"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &Foo; e.Param1 = 1; },
+       "The integer that 'bar' makes is passed to 'foo', which neither keeps nor destroys it"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Extra = &X; e.Param1 = 2; },
+       "'x' is given a new integer from 'bar' before the one it holds is destroyed"},
+      {62, [this](TParseError& e) { e.Subject = &Bar; e.Param1 = 3; }, "The integer that 'bar' makes is never destroyed"},
+      {63, [this](TParseError& e) { e.Subject = &Long; e.Extra = &Unit; },
+       "Local variable '" + CutName + "' of type 'unit' is not set to null before the function returns"},
+      {64, [](TParseError& e) { e.Text = "TRIGSTR_012"; e.ExtraCount = 12; },
        "\"TRIGSTR_012\" names trigger string 12, which the map's war3map.wts does not define"},
-      {62, [](TParseError& e) { e.Text = "A000"; }, "No object of the map has the id 'A000'"},
-      {62, [](TParseError& e) { e.Text = "a000"; e.Param1 = 1; e.Detail = "'A000', 'a00A'"; },
+      {65, [](TParseError& e) { e.Text = "A000"; }, "No object of the map has the id 'A000'"},
+      {65, [](TParseError& e) { e.Text = "a000"; e.Param1 = 1; e.Detail = "'A000', 'a00A'"; },
        "No object of the map has the id 'a000', but one has 'A000', 'a00A' (the game tells ids apart by case)"},
-      {63, [](TParseError& e) { e.Text = "war3mapImported\\Glow.mdx"; }, "The map holds no file \"war3mapImported\\Glow.mdx\""},
-      {64, none, "Unknown Error"},
-      {65, subject(&X), "Unknown Error"},
+      {66, [](TParseError& e) { e.Text = "war3mapImported\\Glow.mdx"; }, "The map holds no file \"war3mapImported\\Glow.mdx\""},
+      {67, none, "Unknown Error"},
+      {68, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {
@@ -406,7 +418,7 @@ TEST_F(ErrorMessageTest, EveryKind) {
 std::string Printed(const TDocumentInfo& document, std::uint32_t& counter) {
   std::string bytes;
   TOutput out(bytes);
-  PrintDocumentErrors(document, counter, out);
+  PrintDocumentErrors(document, counter, out, English());
   return bytes;
 }
 

@@ -203,13 +203,24 @@ bool NamesFormat(const std::vector<std::string>& args) {
   return false;
 }
 
+// Whether a case asks for a language (--lang, or lang in its project file) or
+// for a rule's explanation: the lines made from the json values below are
+// English reports.
+bool NotAnEnglishReport(const TCase& golden) {
+  for (const std::string& arg : golden.Args)
+    if (arg.rfind("--lang", 0) == 0 || arg.rfind("--explain", 0) == 0 || arg == "--rules") return true;
+  for (const auto& [name, content] : golden.Files)
+    if (name.ends_with("vorlane.toml") && content.find("lang") != std::string::npos) return true;
+  return false;
+}
+
 // Every golden case, in every format: the same report, the same status.
 TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
   std::vector<TCase> cases = GoldenCases();
   ASSERT_FALSE(cases.empty());
   int checked = 0;
   for (const TCase& golden : cases) {
-    if (NamesFormat(golden.Args)) continue;
+    if (NamesFormat(golden.Args) || NotAnEnglishReport(golden)) continue;
     SCOPED_TRACE(golden.Path.string());
     // Windows may refuse to remove the folder a program has just run in;
     // the files of the case are written afresh either way.

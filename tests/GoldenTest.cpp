@@ -15,6 +15,9 @@
 //                        "posix" systems, and is skipped elsewhere
 //   === stdout windows   optional; the expected standard output on Windows,
 //                        up to the next section, instead of the one below
+//   === stderr           optional; the exact expected standard error, up to
+//                        the next section (without it, standard error is not
+//                        compared)
 //   === stdout           the exact expected standard output, to the end
 //
 // In the expected standard output and in the arguments, "{dir}" stands for the
@@ -60,6 +63,7 @@ struct TGoldenCase {
   int Status = -1;
   std::string Stdout;
   std::optional<std::string> WindowsStdout;
+  std::optional<std::string> Stderr;
   std::string OnlySystem;  // "windows", "posix", or empty for every system
 };
 
@@ -164,6 +168,10 @@ TGoldenCase ParseCase(const std::string& text) {
       if (result.WindowsStdout) throw TMalformed(headerLine, "second stdout windows section");
       result.WindowsStdout.emplace();
       for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.WindowsStdout += lines[i] + "\n";
+    } else if (header == "=== stderr") {
+      if (result.Stderr) throw TMalformed(headerLine, "second stderr section");
+      result.Stderr.emplace();
+      for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.Stderr += lines[i] + "\n";
     } else if (header == "=== stdout") {
       sawStdout = true;
       for (; i < lines.size(); ++i) result.Stdout += lines[i] + "\n";
@@ -289,6 +297,11 @@ void RunGoldenCase(const fs::path& caseFile) {
   ASSERT_FALSE(run.TimedOut) << "vorlane did not finish; stdout so far:\n" << Indented(run.Stdout);
   ASSERT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal << "; stderr:\n"
                            << Indented(run.Stderr);
+  if (golden.Stderr) {
+    const std::string expectedStderr = Replace(*golden.Stderr, "{dir}", dirText);
+    EXPECT_EQ(run.Stderr, expectedStderr) << "golden case " << caseFile.string() << ": standard error differs; diff:\n"
+                                          << LineDiff(expectedStderr, run.Stderr);
+  }
   if (run.Stdout != expected || run.Status != golden.Status) {
     std::string args_line;
     for (const auto& arg : args) args_line += " " + arg;
@@ -333,6 +346,12 @@ TEST(GoldenFormat, ReadsEverySection) {
   ASSERT_TRUE(windows.WindowsStdout.has_value());
   EXPECT_EQ(*windows.WindowsStdout, "w\n\n");
   EXPECT_EQ(windows.Stdout, "p\n");
+  EXPECT_FALSE(windows.Stderr.has_value());
+
+  TGoldenCase stderrCase = ParseCase("=== status 255\n=== stderr\ne\n=== stdout\n");
+  ASSERT_TRUE(stderrCase.Stderr.has_value());
+  EXPECT_EQ(*stderrCase.Stderr, "e\n");
+  EXPECT_EQ(stderrCase.Stdout, "");
 }
 
 TEST(GoldenFormat, ReplacesErrorNumbersWithTheSystemsText) {
@@ -360,6 +379,7 @@ TEST(GoldenFormat, RejectsMalformedCases) {
       "=== only linux\n=== status 0\n=== stdout\n",
       "=== only posix\n=== only posix\n=== status 0\n=== stdout\n",
       "=== stdout windows\n=== stdout windows\n=== status 0\n=== stdout\n",
+      "=== stderr\n=== stderr\n=== status 0\n=== stdout\n",
   };
   for (const char* text : cases) EXPECT_THROW(ParseCase(text), TMalformed) << text;
 }

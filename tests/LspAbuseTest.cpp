@@ -68,6 +68,7 @@ TEST(LspAbuse, DeepNestingThroughTheReader) {
   for (std::size_t at = 0; at < framed.size(); at += 4096) {
     reader.Feed(std::string_view(framed).substr(at, 4096));
     t.Server.HandleReady(reader);
+    t.Server.WaitIdle();
   }
   std::vector<TJson> sent = t.Take();
   ASSERT_EQ(sent.size(), 2u);

@@ -96,8 +96,10 @@ std::set<std::string> Labels(const TJson& completion) {
 
 TEST(LspFeatures, CompletionOffersWhatFitsWhereTheCursorIs) {
   const std::string head =
+      "type myconstant extends handle\n"
       "globals\n"
       "    integer gCount = 0\n"
+      "    myconstant gHandle = null\n"
       "    constant real gRate = 2.0\n"
       "endglobals\n"
       "function Helper takes nothing returns integer\n"
@@ -124,7 +126,7 @@ TEST(LspFeatures, CompletionOffersWhatFitsWhereTheCursorIs) {
       {"    call Ge$\n", {"GetUnitName", "GetTriggerUnit"}, {"Helper", "KillUnit"}},
       {"    call ge$\n", {"GetUnitName"}, {"Helper"}},
       // After set: variables that may be assigned.
-      {"    set $\n", {"i", "gCount", "target"}, {"gRate", "bj_MAX_PLAYERS", "Helper"}},
+      {"    set $\n", {"i", "gCount", "target", "gHandle"}, {"gRate", "bj_MAX_PLAYERS", "Helper"}},
       // In an expression: locals, parameters, globals, constants, value
       // functions, true, false, null; no function returning nothing.
       {"    set i = $\n", {"i", "target", "times", "gCount", "gRate", "bj_MAX_PLAYERS", "Helper", "GetUnitName",
@@ -329,6 +331,17 @@ TEST(LspFeaturesRename, RenamesEveryUseOrRefusesWithAReason) {
       {"sum =", 0, "2x", "not a name"},
       {"sum =", 0, "endif", "keyword"},
       {"sum =", 0, "", "not a name"},
+      // What the checker reads as one name is one: a leading underscore
+      // too; keywords and built-in types are not, nor two names, nor a name
+      // with what starts no token.
+      {"sum =", 0, "_y", ""},
+      {"sum =", 0, "_", ""},
+      {"sum =", 0, "nothing", "keyword"},
+      {"sum =", 0, "code", "built-in type"},
+      {"sum =", 0, "Integer", ""},
+      {"sum =", 0, "a b", "not a name"},
+      {"sum =", 0, "a#", "not a name"},
+      {"sum =", 0, "a//", "not a name"},
   };
   for (const auto& c : cases) {
     TJson response = f.Ask("textDocument/rename", {{"position", f.At(c.Needle, 0, c.Into)}, {"newName", c.NewName}});

@@ -187,9 +187,11 @@ std::optional<TJson> Place(const std::string& text, const std::string& needle) {
 TJson IndexJson(const TSymbolIndex& index) {
   TJson declarations = TJson::array(), uses = TJson::array();
   for (const TDeclaration& d : index.Declarations)
-    declarations.push_back({d.File, d.Start, d.Length, d.Name, static_cast<int>(d.Role), d.Detail, d.Container});
+    declarations.push_back({d.File, d.Start, d.Length, d.Name, static_cast<int>(d.Role), d.Constant, d.Array, d.Builtin,
+                            d.Type, d.Returns, d.Extends, d.Container, d.FirstParameter, d.ParameterCount,
+                            DescribeDeclaration(index, d)});
   for (const TUse& u : index.Uses) uses.push_back({u.File, u.Start, u.Length, u.Declaration});
-  return {{"declarations", declarations}, {"uses", uses}};
+  return {{"declarations", declarations}, {"parameters", index.Parameters}, {"uses", uses}};
 }
 
 // Everything the server holds and answers about the open documents: the

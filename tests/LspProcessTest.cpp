@@ -113,6 +113,33 @@ TEST(LspProcess, OnlyProtocolMessagesOnStandardOutput) {
   EXPECT_EQ(served.Stderr, "");
 }
 
+// Exit, or the end of the input, while the worker checks a long script: the
+// server stops the worker after its check and ends, writing only whole
+// messages.
+TEST(LspProcess, ExitDuringALongCheckEndsTheServer) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += "function F" + std::to_string(i) + " takes integer a returns integer\n    return a + " + std::to_string(i) +
+            "\nendfunction\n";
+  const std::string uri = "file:///nowhere/long.j";
+  const std::string open = Message({{"jsonrpc", "2.0"},
+                                    {"method", "textDocument/didOpen"},
+                                    {"params", {{"textDocument", {{"uri", uri}, {"languageId", "jass"}, {"version", 1},
+                                                                  {"text", text}}}}}});
+  const std::string hover = Message({{"jsonrpc", "2.0"},
+                                     {"id", 3},
+                                     {"method", "textDocument/hover"},
+                                     {"params", {{"textDocument", {{"uri", uri}}},
+                                                 {"position", {{"line", 0}, {"character", 10}}}}}});
+  for (const std::string& end : {Exit, std::string()}) {
+    TServed served = Serve(Init + open + hover + end);
+    EXPECT_EQ(served.Status, 1);
+    EXPECT_TRUE(served.Rest.empty());
+    for (const std::string& body : served.Bodies) EXPECT_TRUE(TJson::accept(body)) << body;
+    EXPECT_EQ(served.Stderr, "");
+  }
+}
+
 }  // namespace
 
 namespace {

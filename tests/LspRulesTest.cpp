@@ -42,6 +42,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// "recommended" in the settings: the multiplayer warning, not the hygiene ones.
+TEST(LspRules, TheRecommendedGroup) {
+  TServerTranscript t;
+  t.Initialize({}, {{"select", {"recommended"}}});
+  t.Open("file:///w/x.j",
+         "type agent extends handle\ntype player extends agent\ntype timer extends agent\n"
+         "native GetLocalPlayer takes nothing returns player\nnative CreateTimer takes nothing returns timer\n"
+         "function F takes player p returns nothing\n    local integer unused = 0\n"
+         "    if GetLocalPlayer() == p then\n        call CreateTimer()\n    endif\nendfunction\n");
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), (std::vector<std::string>{"local-desync@8:2"}));
+}
+
 TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   TServerTranscript t;
   t.Initialize({}, {{"profile", "game"},
@@ -56,7 +69,7 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   EXPECT_EQ(diagnostics[1]["tags"], TJson::array({1}));
   for (const TJson& d : diagnostics) {
     std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
-    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>()));
+    EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>(), English()));
   }
 
   // The strict profile again, with a warning made an error, inside the

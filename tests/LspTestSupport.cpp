@@ -1,5 +1,8 @@
 #include "LspTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -9,12 +12,34 @@
 
 namespace fs = std::filesystem;
 
-TServerTranscript::TServerTranscript()
+TServerTranscript::TServerTranscript(bool worker)
     : Server([this](std::string_view bytes) {
+        std::lock_guard<std::mutex> lock(Lock_);
         Reader_.Feed(bytes);
         std::string body, problem;
         while (Reader_.Next(body, problem) == TReadStatus::Message) Sent_.push_back(TJson::parse(body));
-      }) {}
+        Arrived_.notify_all();
+      }),
+      Worker_(worker) {
+  if (Worker_) {
+    EXPECT_TRUE(Server.StartWorker());
+  }
+}
+
+bool TServerTranscript::WorkerByDefault() {
+  const char* worker = std::getenv("VORLANE_LSP_TEST_WORKER");
+  return worker && *worker && std::string(worker) != "0";
+}
+
+void TServerTranscript::Send(const std::string& body) {
+  Server.Handle(body);
+  if (Worker_) Server.WaitIdle();
+}
+
+void TServerTranscript::WaitFor(const std::function<bool(const TJson&)>& found) {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Arrived_.wait(lock, [&] { return std::any_of(Sent_.begin(), Sent_.end(), found); });
+}
 
 void TServerTranscript::Initialize(const fs::path& folder, TJson options, TJson capabilities) {
   TJson params = {{"processId", nullptr}, {"capabilities", std::move(capabilities)}};
@@ -36,12 +61,14 @@ void TServerTranscript::Change(const std::string& uri, const std::string& text) 
 }
 
 std::vector<TJson> TServerTranscript::Take() {
+  std::lock_guard<std::mutex> lock(Lock_);
   std::vector<TJson> sent;
   sent.swap(Sent_);
   return sent;
 }
 
 TJson TServerTranscript::Response(int id) {
+  std::lock_guard<std::mutex> lock(Lock_);
   for (auto it = Sent_.begin(); it != Sent_.end(); ++it) {
     if (it->contains("id") && !it->contains("method") && (*it)["id"] == id) {
       TJson response = *it;
@@ -70,10 +97,14 @@ std::vector<TJson> TakeNotifications(std::vector<TJson>& sent, const char* metho
 }  // namespace
 
 std::vector<TJson> TServerTranscript::Published() {
+  std::lock_guard<std::mutex> lock(Lock_);
   return TakeNotifications(Sent_, "textDocument/publishDiagnostics");
 }
 
-std::vector<TJson> TServerTranscript::Shown() { return TakeNotifications(Sent_, "window/showMessage"); }
+std::vector<TJson> TServerTranscript::Shown() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return TakeNotifications(Sent_, "window/showMessage");
+}
 
 TLspTempDir::TLspTempDir() : Path(MakeTempDir("vorlane-lsp-")) {}
 

@@ -7,12 +7,16 @@
 #include <pthread.h>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "check/Checker.h"
+#include "documents/DiagnosticCodes.h"
 #include "documents/Failure.h"
+#include "documents/Rules.h"
 #include "parser/Statements.h"
 #include "types/Scopes.h"
 
@@ -242,6 +246,76 @@ TEST_F(ParserRobustness, NestingLimitCountsEveryFormAlike) {
       EXPECT_EQ(failure, "ENestingTooDeep");
     });
   }
+}
+
+// Counts each rule's diagnostics in the last input, and its failure.
+class TCountingSink : public TCheckSink {
+ public:
+  void ReportFile(const TFileReport& file) override {
+    Counts.clear();
+    Failure = file.Failure ? std::string(file.Failure->Kind) : "";
+    if (!file.Document) return;
+    for (const TParseError* error = file.Document->FirstError; error; error = error->Next)
+      ++Counts[std::string(DiagnosticCode(error->Kind))];
+  }
+  void FinishFile(const TFileReport&) override {}
+  void FinishRun(const TRunTotals&) override {}
+  std::map<std::string, std::size_t> Counts;
+  std::string Failure;
+};
+
+// The warnings that follow values and paths, on shapes that would make a
+// careless implementation quadratic or deep: local-player branches nested to
+// the limit, a thousand leaking locals left by a thousand returns, a long
+// function that calls itself in local branches on a global set at its end.
+TEST_F(ParserRobustness, FlowWarningsOnHostileShapes) {
+  const std::string natives =
+      "type agent extends handle\ntype player extends agent\ntype unit extends agent\ntype location extends agent\n"
+      "native GetLocalPlayer takes nothing returns player\nnative KillUnit takes unit u returns nothing\n"
+      "native GetUnitLoc takes unit u returns location\nnative RemoveLocation takes location l returns nothing\n";
+  auto repeat = [](const std::string& piece, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  std::string nested = "function f takes player p, unit u returns nothing\n";
+  for (std::uint32_t level = 0; level + 1 < MaxNestingDepth; ++level)
+    nested += level % 2 ? "if GetLocalPlayer() != p then\nelse\n" : "if GetLocalPlayer() == p then\n";
+  nested += "call KillUnit(u)\nreturn\n" + repeat("endif\n", MaxNestingDepth - 1) + "call KillUnit(u)\nendfunction\n";
+  std::string locals = "function g takes unit u returns nothing\n";
+  for (int i = 0; i < 1000; ++i) locals += "local location l" + std::to_string(i) + " = GetUnitLoc(u)\n";
+  for (int i = 0; i < 1000; ++i) locals += "if u == null then\nreturn\nendif\ncall RemoveLocation(l" + std::to_string(i) + ")\n";
+  locals += "endfunction\n";
+  const std::string recursive = "globals\nplayer LP = null\nendglobals\nfunction h takes player p, unit u returns nothing\n" +
+                                repeat("if LP == p then\ncall h(p, u)\ncall KillUnit(u)\nendif\n", 20000) +
+                                "endfunction\nfunction init takes nothing returns nothing\nset LP = GetLocalPlayer()\n"
+                                "endfunction\n";
+  struct TCase {
+    const char* What;
+    const std::string& Script;
+    std::map<std::string, std::size_t> Expected;
+  } cases[] = {
+      // The innermost call and the one after the branches (a return was taken in them).
+      {"nested", nested, {{"local-desync", 2}, {"unused-parameter", 0}}},
+      // Each local is reported once, where the first return leaves with it
+      // set; each is destroyed on the way, so none leaks.
+      {"locals", locals, {{"local-not-nulled", 1000}, {"handle-leak", 0}}},
+      {"recursive", recursive, {{"local-desync", 20000}}},
+  };
+  TRuleSettings rules;
+  std::string error;
+  ASSERT_TRUE(ApplyRuleList(rules, TRuleAction::Select, "warnings", error)) << error;
+  RunWithStack(TestStackSize, [&] {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.What);
+      TChecker checker;
+      TCountingSink sink;
+      const std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &c.Script}};
+      checker.CheckInputs(inputs, sink, rules);
+      EXPECT_EQ(sink.Failure, "");
+      for (const auto& [code, count] : c.Expected) EXPECT_EQ(sink.Counts[code], count) << code;
+    }
+  });
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ const std::string Natives =
     "function ModuloInteger takes integer dividend, integer divisor returns integer\n"
     "    return dividend - (dividend / divisor) * divisor\nendfunction\n";
 
-TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) {
+TOutcome CheckAfter(const std::string& natives, const std::string& script, const TRuleSettings& rules) {
   TChecker checker;
-  std::vector<TCheckInput> inputs{{"natives.j", &Natives}, {"map.j", &script}};
+  std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"map.j", &script}};
   TCollectingSink sink;
   TOutcome outcome;
   outcome.Status = checker.CheckInputs(inputs, sink, rules);
@@ -71,6 +71,8 @@ TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) {
   outcome.Warnings = sink.Totals.Warnings;
   return outcome;
 }
+
+TOutcome Check(const std::string& script, const TRuleSettings& rules = {}) { return CheckAfter(Natives, script, rules); }
 
 TRuleSettings Game(std::string_view select = "") {
   TRuleSettings rules;
@@ -237,8 +239,9 @@ TEST(Warnings, EachWarnsWhereItShouldAndNotOnIdioms) {
        {"2 warning unused-parameter"}},
       {"unreachable-code", "function f takes nothing returns integer\nif true then\nreturn 1\nendif\nreturn 2\n"
        "call GetHandleId(null)\nreturn 3\nendfunction\n", {"6 warning unreachable-code"}},
+      // The game's editor writes an empty else for every if/then/else action: not reported.
       {"empty-block", F + "if true then\nelseif false then\n// nothing to do here\nelse\nendif\nloop\nendloop\n"
-       "endfunction\n", {"2 warning empty-block", "5 warning empty-block", "7 warning empty-block"}},
+       "endfunction\n", {"2 warning empty-block", "7 warning empty-block"}},
   };
   for (const TWarningCase& c : cases) {
     SCOPED_TRACE(std::string(c.Rule) + ": " + c.Script.substr(0, 120));
@@ -253,6 +256,174 @@ TEST(Warnings, UnusedParametersOfFunctionsUsedAsCodeAreNotReported) {
   const std::string script = "function cb takes integer unused returns nothing\nendfunction\n" + F +
                              "call TakesTimer(function cb)\nendfunction\n";
   EXPECT_EQ(Check(script, Game("unused-parameter")).Lines, TLines{});
+}
+
+// Natives and library functions by the names the game gives them, for the
+// warnings about multiplayer faults and leaks.
+const std::string GameNatives =
+    "type agent extends handle\ntype player extends agent\ntype widget extends agent\ntype unit extends widget\n"
+    "type location extends agent\ntype group extends agent\ntype force extends agent\ntype rect extends agent\n"
+    "type effect extends agent\ntype timer extends agent\ntype hashtable extends agent\ntype gamecache extends agent\n"
+    "type texttag extends handle\ntype boolexpr extends agent\ntype conditionfunc extends boolexpr\n"
+    "globals\n    constant integer JASS_MAX_ARRAY_SIZE = 8192\n    boolean bj_wantDestroyGroup = false\nendglobals\n"
+    "native GetLocalPlayer takes nothing returns player\n"
+    "native Player takes integer number returns player\n"
+    "native GetPlayerId takes player p returns integer\n"
+    "native GetTriggerUnit takes nothing returns unit\n"
+    "native GetOwningPlayer takes unit u returns player\n"
+    "native CreateUnit takes player p, integer id, real x, real y, real face returns unit\n"
+    "native KillUnit takes unit u returns nothing\n"
+    "native SetUnitVertexColor takes unit u, integer r, integer g, integer b, integer a returns nothing\n"
+    "native DisplayTextToPlayer takes player p, real x, real y, string message returns nothing\n"
+    "native GetRandomInt takes integer low, integer high returns integer\n"
+    "native CreateTimer takes nothing returns timer\n"
+    "native TimerStart takes timer t, real timeout, boolean periodic, code handler returns nothing\n"
+    "native CreateTextTag takes nothing returns texttag\n"
+    "native StoreInteger takes gamecache cache, string m, string k, integer v returns nothing\n"
+    "native SyncStoredInteger takes gamecache cache, string m, string k returns nothing\n"
+    "native EndGame takes boolean showScores returns nothing\n"
+    "native AddSpecialEffect takes string model, real x, real y returns effect\n"
+    "native DestroyEffect takes effect e returns nothing\n"
+    "native Location takes real x, real y returns location\n"
+    "native GetUnitLoc takes unit u returns location\n"
+    "native RemoveLocation takes location l returns nothing\n"
+    "native GetLocationX takes location l returns real\n"
+    "native SetUnitPositionLoc takes unit u, location l returns nothing\n"
+    "native CreateGroup takes nothing returns group\n"
+    "native DestroyGroup takes group g returns nothing\n"
+    "native FirstOfGroup takes group g returns unit\n"
+    "native GroupRemoveUnit takes group g, unit u returns nothing\n"
+    "native SaveLocationHandle takes hashtable t, integer p, integer c, location l returns boolean\n"
+    "native Condition takes code f returns conditionfunc\n"
+    "function GetPlayersAll takes nothing returns force\n    return null\nendfunction\n"
+    "function GetUnitsInRectAll takes rect r returns group\n    return CreateGroup()\nendfunction\n"
+    "function ForGroupBJ takes group g, code callback returns nothing\n"
+    "    local boolean wantDestroy = bj_wantDestroyGroup\n    set bj_wantDestroyGroup = false\n"
+    "    if wantDestroy then\n        call DestroyGroup(g)\n    endif\nendfunction\n";
+
+// The start of a function with the locals most cases use.
+const std::string Fn = "function f takes player p, unit u, rect r, hashtable ht returns nothing\n";
+
+void ExpectFlowCases(const std::vector<TWarningCase>& cases) {
+  for (const TWarningCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Rule) + ":\n" + c.Script);
+    EXPECT_EQ(CheckAfter(GameNatives, c.Script, Strict(c.Rule)).Lines, c.Expected);
+    EXPECT_EQ(CheckAfter(GameNatives, c.Script, Game(c.Rule)).Lines, c.Expected) << "game";
+    EXPECT_TRUE(CheckAfter(GameNatives, c.Script, {}).Lines.empty()) << "off by default";
+  }
+}
+
+TEST(Warnings, LocalDesyncInCodeThatRunsForSomePlayers) {
+  const std::string kill = "function Kill takes nothing returns nothing\ncall KillUnit(GetTriggerUnit())\nendfunction\n";
+  const std::string show = "function Show takes nothing returns nothing\ncall DisplayTextToPlayer(GetLocalPlayer(), 0, 0, "
+                           "\"x\")\nendfunction\n";
+  const char* const r = "local-desync";
+  ExpectFlowCases({
+      {r, Fn + "if GetLocalPlayer() == p then\ncall CreateUnit(p, 'hfoo', 0, 0, 0)\nendif\nendfunction\n",
+       {"3 warning local-desync"}},
+      // The other branch of !=, either order, every branch from the first local condition on.
+      {r, Fn + "if p != GetLocalPlayer() then\nelseif true then\ncall KillUnit(u)\nelse\ncall KillUnit(u)\nendif\n"
+       "endfunction\n", {"4 warning local-desync", "6 warning local-desync"}},
+      {r, Fn + "if true then\ncall KillUnit(u)\nelseif GetLocalPlayer() == p then\ncall GetRandomInt(0, 1)\nendif\n"
+       "endfunction\n", {"5 warning local-desync"}},
+      {r, Fn + "local player lp = GetLocalPlayer()\nif true then\ncall KillUnit(u)\nelseif lp == p then\n"
+       "call KillUnit(u)\nendif\nendfunction\n", {"6 warning local-desync"}},
+      // Through locals that hold the local player or a comparison with it, and values made from it.
+      {r, Fn + "local player lp = GetLocalPlayer()\nlocal boolean mine = lp == p\nif mine then\ncall KillUnit(u)\n"
+       "endif\nif GetPlayerId(lp) == 0 then\ncall KillUnit(u)\nendif\nendfunction\n",
+       {"5 warning local-desync", "8 warning local-desync"}},
+      // A global set after the code that reads it, and a function that returns it.
+      {r, "globals\nplayer LP = null\nendglobals\nfunction Mine takes nothing returns player\nreturn LP\nendfunction\n" +
+       Fn + "if LP == p then\ncall KillUnit(u)\nendif\nif Mine() == p then\ncall KillUnit(u)\nendif\nendfunction\n"
+       "function Init takes nothing returns nothing\nset LP = GetLocalPlayer()\nendfunction\n",
+       {"9 warning local-desync", "12 warning local-desync"}},
+      // After a return that the other players take, to the end of the function.
+      {r, Fn + "if GetLocalPlayer() != p then\nreturn\nendif\nloop\ncall KillUnit(u)\nendloop\nendfunction\n",
+       {"6 warning local-desync"}},
+      {r, Fn + "if true then\nif GetLocalPlayer() == p then\nreturn\nendif\nendif\ncall KillUnit(u)\nendfunction\n",
+       {"7 warning local-desync"}},
+      // A function of the script that changes the game, and a timer whose callback does.
+      {r, kill + show + Fn + "local timer t = CreateTimer()\nif GetLocalPlayer() == p then\ncall Kill()\ncall Show()\n"
+       "call TimerStart(t, 1, false, function Kill)\ncall TimerStart(t, 1, false, function Show)\nendif\nendfunction\n",
+       {"10 warning local-desync", "12 warning local-desync"}},
+      // Safe: text, visuals, texttags, the game cache's sync, quitting; a string chosen locally.
+      {r, Fn + "local string model = \"\"\nlocal gamecache c = null\nif GetLocalPlayer() == p then\n"
+       "call DisplayTextToPlayer(p, 0, 0, \"hi\")\ncall SetUnitVertexColor(u, 255, 0, 0, 255)\ncall CreateTextTag()\n"
+       "call StoreInteger(c, \"a\", \"b\", 1)\ncall SyncStoredInteger(c, \"a\", \"b\")\ncall EndGame(false)\n"
+       "set model = \"glow.mdx\"\nendif\ncall DestroyEffect(AddSpecialEffect(model, 0, 0))\nendfunction\n", {}},
+      // Every branch making the same calls: the effect made for every player.
+      {r, Fn + "if GetLocalPlayer() == p then\ncall DestroyEffect(AddSpecialEffect(\"glow.mdx\", 0, 0))\nelse\n"
+       "call DestroyEffect(AddSpecialEffect(\"\", 0, 0))\nendif\nendfunction\n", {}},
+      // Conditions that every player agrees on; the else of a synced if after a local return inside it.
+      {r, "globals\nplayer Chosen = null\nendglobals\n" + Fn + "if p == Player(0) or Chosen == p then\n"
+       "call KillUnit(u)\nendif\nif true then\nif GetLocalPlayer() == p then\nreturn\nendif\nelse\ncall KillUnit(u)\n"
+       "endif\nendfunction\nfunction Init takes nothing returns nothing\nset Chosen = Player(1)\nendfunction\n", {}},
+      // A function that calls itself in a local branch.
+      {r, "function R takes player p, integer n returns nothing\nif GetLocalPlayer() == p and n > 0 then\n"
+       "call R(p, n - 1)\nendif\nendfunction\n", {}},
+  });
+}
+
+TEST(Warnings, HandleLeakOfNewObjects) {
+  const std::string clean = "function Clean takes location l returns nothing\ncall RemoveLocation(l)\nendfunction\n";
+  const std::string use = "function Use takes unit u, location l returns nothing\ncall SetUnitPositionLoc(u, l)\n"
+                          "endfunction\n";
+  const char* const r = "handle-leak";
+  ExpectFlowCases({
+      // Passed straight to what neither keeps nor destroys it (a function of the script among them).
+      {r, use + Fn + "call SetUnitPositionLoc(u, GetUnitLoc(u))\ncall Use(u, GetUnitLoc(u))\n"
+       "call GetLocationX(Location(0, 0))\nendfunction\n",
+       {"5 warning handle-leak", "6 warning handle-leak", "7 warning handle-leak"}},
+      // Kept in a local that is never released, given again while it holds one, or dropped.
+      {r, Fn + "local location a = GetUnitLoc(u)\nlocal location b = Location(0, 0)\nset b = Location(1, 1)\n"
+       "call RemoveLocation(b)\ncall GetUnitLoc(u)\nendfunction\n",
+       {"6 warning handle-leak", "2 warning handle-leak", "3 warning handle-leak"}},
+      // A global given a new object while the one it holds was not destroyed.
+      {r, "globals\nlocation udg_l = null\nendglobals\n" + Fn + "set udg_l = GetUnitLoc(u)\nset udg_l = GetUnitLoc(u)\n"
+       "call RemoveLocation(udg_l)\nset udg_l = GetUnitLoc(u)\nendfunction\n", {"6 warning handle-leak"}},
+      // The group functions destroy their group only after bj_wantDestroyGroup = true, each time.
+      {r, Fn + "set bj_wantDestroyGroup = true\ncall ForGroupBJ(GetUnitsInRectAll(r), null)\n"
+       "call ForGroupBJ(GetUnitsInRectAll(r), null)\nendfunction\n", {"4 warning handle-leak"}},
+      // Destroyed, stored, returned, passed to a function that destroys it; shared objects.
+      {r, clean + Fn + "local location a = GetUnitLoc(u)\nlocal location b = GetUnitLoc(u)\n"
+       "local location c = GetUnitLoc(u)\nlocal location d\nif true then\nset d = GetUnitLoc(u)\nelse\n"
+       "set d = Location(0, 0)\nendif\ncall RemoveLocation(a)\ncall SaveLocationHandle(ht, 0, 0, b)\ncall Clean(c)\n"
+       "call RemoveLocation(d)\ncall DestroyEffect(AddSpecialEffect(\"x\", 0, 0))\ncall Clean(GetUnitLoc(u))\n"
+       "call GetPlayersAll()\ncall Condition(null)\nendfunction\n"
+       "function g takes unit u returns location\nlocal location l = GetUnitLoc(u)\nreturn l\nendfunction\n", {}},
+  });
+}
+
+TEST(Warnings, LocalNotNulledOnEveryPath) {
+  const char* const r = "local-not-nulled";
+  ExpectFlowCases({
+      {r, Fn + "local unit v = GetTriggerUnit()\ncall KillUnit(v)\nendfunction\n", {"4 warning local-not-nulled"}},
+      // Reported where a path leaves with it set, once per local.
+      {r, Fn + "local unit v = GetTriggerUnit()\nif v == u then\nreturn\nendif\nset v = null\nendfunction\n",
+       {"4 warning local-not-nulled"}},
+      {r, Fn + "local unit v = GetTriggerUnit()\nif v == u then\nset v = null\nendif\nendfunction\n",
+       {"6 warning local-not-nulled"}},
+      // Nulled on every path, returned, players, parameters, handles that are not agents, never set.
+      {r, Fn + "local unit v = GetTriggerUnit()\nlocal unit w\nlocal player q = GetOwningPlayer(u)\n"
+       "local texttag t = CreateTextTag()\nif v == u then\nset v = null\nreturn\nelse\nset v = null\nendif\n"
+       "endfunction\nfunction g takes nothing returns unit\nlocal unit v = GetTriggerUnit()\nreturn v\nendfunction\n",
+       {}},
+      // The loop that takes units out of a group until none is left ends with the local null.
+      {r, Fn + "local group g = CreateGroup()\nlocal unit v\nloop\nset v = FirstOfGroup(g)\nexitwhen v == null\n"
+       "call GroupRemoveUnit(g, v)\nendloop\ncall DestroyGroup(g)\nset g = null\nendfunction\n", {}},
+  });
+}
+
+TEST(Warnings, ArrayIndexRangeWithNamedConstants) {
+  ExpectFlowCases({
+      {"array-index-range",
+       "globals\ninteger array a\nconstant integer LIMIT = 9000\nconstant integer ALIAS = LIMIT\n"
+       "constant integer SMALL = 100\ninteger big = 9000\nendglobals\n" + Fn +
+       "set a[JASS_MAX_ARRAY_SIZE] = a[LIMIT]\nset a[-SMALL] = a[ALIAS]\nset a[SMALL] = a[big] + a[JASS_MAX_ARRAY_SIZE - 1]\n"
+       "endfunction\n",
+       {"9 warning array-index-range", "9 warning array-index-range", "10 warning array-index-range",
+        "10 warning array-index-range"}},
+  });
 }
 
 TEST(Warnings, NeitherHideNorAreHiddenByErrors) {
@@ -293,6 +464,12 @@ TEST(RuleOptions, ApplyInOrderAndTheLaterWins) {
       {"an opt-in warning is off", {}, ekShadowGlobal, TSeverity::Off},
       {"select turns it on as a warning", {{TRuleAction::Select, "shadow-global"}}, ekShadowGlobal, TSeverity::Warning},
       {"the warnings group", {{TRuleAction::Select, " warnings , "}}, ekUninitLocal, TSeverity::Warning},
+      {"the recommended group", {{TRuleAction::Select, "recommended"}}, ekLocalDesync, TSeverity::Warning},
+      {"recommended holds uninit-local", {{TRuleAction::Select, "recommended"}}, ekUninitLocal, TSeverity::Warning},
+      {"recommended leaves the hygiene warnings out", {{TRuleAction::Select, "recommended"}}, ekUnusedLocal,
+       TSeverity::Off},
+      {"recommended leaves local-not-nulled out", {{TRuleAction::Select, "recommended"}}, ekLocalNotNulled,
+       TSeverity::Off},
       {"select after ignore", {{TRuleAction::Ignore, "warnings"}, {TRuleAction::Select, "shadow-param"}},
        ekShadowParam, TSeverity::Warning},
       {"ignore after select", {{TRuleAction::Select, "warnings"}, {TRuleAction::Ignore, "shadow-param"}},
@@ -426,14 +603,14 @@ TEST(RuleDocs, EveryReportedRuleIsExplained) {
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
     SCOPED_TRACE(info.Code);
-    std::string text = ExplainText(info.Code);
+    std::string text = ExplainText(info.Code, English());
     EXPECT_EQ(text.rfind(std::string(info.Code) + ": ", 0), 0u);
     if (!info.Raised) continue;
     EXPECT_FALSE(info.Why.empty());
     EXPECT_FALSE(info.Example.empty());
     EXPECT_FALSE(info.Fix.empty());
   }
-  EXPECT_EQ(ExplainText("no-such-rule"), "");
+  EXPECT_EQ(ExplainText("no-such-rule", English()), "");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string ArchiveFailure(const std::string& path, const std::string& reason) {
-  return "Cannot read map \"" + FullPath(path.c_str()) + "\": " + reason;
+[[noreturn]] void FailArchive(const std::string& path, const std::string& reason) {
+  Fail("EArchiveError", txCannotReadMap, {{"path", FullPath(path.c_str())}, {"reason", reason}});
 }
 
 // The name of the map's script inside it; a failure when there is none.
@@ -20,8 +20,8 @@ std::string ScriptMember(TMapFiles& map, const std::string& path) {
     if (map.Contains(name)) return name;
   const std::string full = FullPath(path.c_str());
   if (map.Contains(MapLuaScriptName))
-    Fail("ENoScript", "Map \"" + full + "\" has its script in Lua (war3map.lua), not in JASS");
-  Fail("ENoScript", "Map \"" + full + "\" holds no script (war3map.j)");
+    Fail("ENoScript", txLuaScript, {{"path", full}});
+  Fail("ENoScript", txNoScript, {{"path", full}});
 }
 
 // The last part of a path, compared without regard to case.
@@ -49,8 +49,9 @@ std::string TMapMemberSource::Text() const {
   try {
     int openError = 0;
     std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
-    if (!map && !openError) Fail("EArchiveError", ArchiveFailure(Path_, "it is no longer an archive"));
-    if (!map) Fail("EFOpenError", "Cannot open file \"" + FullPath(Path_.c_str()) + "\". " + SystemErrorText(openError));
+    if (!map && !openError) FailArchive(Path_, "it is no longer an archive");
+    if (!map)
+      Fail("EFOpenError", txCannotOpen, {{"path", FullPath(Path_.c_str())}, {"reason", SystemErrorText(openError)}});
     if (Watcher_) Watcher_->MapOpened(Path_, *map);
     const std::string member = Member_.empty() ? ScriptMember(*map, Path_) : Member_;
     try {
@@ -59,7 +60,7 @@ std::string TMapMemberSource::Text() const {
       throw TArchiveError(member + ": " + error.Message);
     }
   } catch (const TArchiveError& error) {
-    Fail("EArchiveError", ArchiveFailure(Path_, error.Message));
+    FailArchive(Path_, error.Message);
   }
 }
 

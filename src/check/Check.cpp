@@ -51,13 +51,13 @@ void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
 const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made) {
   if (input.Source) {
     made = input.Source->Text();
-    if (made.size() > MaxSourceSize) Fail("EReadError", "The text of \"" + input.Name + "\" is too long");
+    if (made.size() > MaxSourceSize) Fail("EReadError", txTextTooLong, {{"name", input.Name}});
     return made.c_str();
   }
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
     if (input.Text->size() > MaxSourceSize)
-      Fail("EReadError", "The text of \"" + VisibleText(input.Name) + "\" is too long");
+      Fail("EReadError", txTextTooLong, {{"name", VisibleText(input.Name)}});
     return input.Text->c_str();
   }
   read = ReadSourceFile(input.Name.c_str());
@@ -124,10 +124,11 @@ void TChecker::ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMa
 }
 
 // Reports a failure of an input in place of its diagnostics.
-void TChecker::ReportFailure(const TCheckInput& input, std::string_view kind, std::string_view message, TCheckSink& sink) {
+void TChecker::ReportFailure(const TCheckInput& input, const TCheckFailure& parts, TCheckSink& sink) {
   ResetParserState();
   ExitCode = -1;
-  TCheckFailure failure{kind, message, std::uint64_t{CurrentToken.Line} + 1};
+  TCheckFailure failure = parts;
+  failure.Line = std::uint64_t{CurrentToken.Line} + 1;
   TFileReport report;
   report.Name = input.Name;
   report.InnerName = input.InnerName;
@@ -170,12 +171,14 @@ TFileReport TChecker::CheckNextInput(const TCheckInput& input, TCheckSink& sink,
   } catch (const TFailure& failure) {
     report.Diagnostics = written;
     ForgetFailedInput(symbols, locals);
-    ReportFailure(input, failure.Kind, failure.Message, sink);
+    TSlotValue slots[MaxFailureSlots];
+    const std::size_t count = failure.Slots(slots);
+    ReportFailure(input, {failure.Kind, failure.Message, 0, failure.Text, std::span(slots, count)}, sink);
     report.Failure = &Failed;
   } catch (const std::bad_alloc&) {
     report.Diagnostics = written;
     ForgetFailedInput(symbols, locals);
-    ReportFailure(input, "EOutOfMemory", "Out of memory", sink);
+    ReportFailure(input, {"EOutOfMemory", EnglishText(txOutOfMemory), 0, txOutOfMemory}, sink);
     report.Failure = &Failed;
   }
   report.Lines = CurrentToken.Line;

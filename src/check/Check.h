@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/Language.h"
 #include "documents/Rules.h"
 
 struct TDocumentInfo;
@@ -40,8 +41,12 @@ struct TCheckInput {
 // nested too deeply, memory exhaustion).
 struct TCheckFailure {
   std::string_view Kind;     // "EFOpenError", ...
-  std::string_view Message;
+  std::string_view Message;  // in English
   std::uint64_t Line = 0;    // the 1-based line printed for it: the scanner's line at the failure
+  // The message as parts, for writing it in any language: its text and the
+  // values of its slots.
+  TText Text = txUntranslated;
+  std::span<const TSlotValue> Slots = {};
 };
 
 // One input's result. Handed to the sink while the input's text is alive;

@@ -445,7 +445,7 @@ class TChecker : public TScannerState,
   // The run's internals (check/Check.cpp).
   TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written);
   void ForgetFailedInput(const TArena::TMark& symbols, const TArena::TMark& locals);
-  void ReportFailure(const TCheckInput& input, std::string_view kind, std::string_view message, TCheckSink& sink);
+  void ReportFailure(const TCheckInput& input, const TCheckFailure& failure, TCheckSink& sink);
 
   std::uint64_t RunNumber_ = 0;
   std::uint64_t InputCount_ = 0;

@@ -15,11 +15,11 @@
 namespace {
 
 [[noreturn]] void CannotOpen(const char* name, int error) {
-  Fail("EFOpenError", "Cannot open file \"" + VisibleText(FullPath(name)) + "\". " + SystemErrorText(error));
+  Fail("EFOpenError", txCannotOpen, {{"path", VisibleText(FullPath(name))}, {"reason", SystemErrorText(error)}});
 }
 
 [[noreturn]] void CannotRead(const char* name, int error) {
-  Fail("EReadError", "Cannot read file \"" + VisibleText(FullPath(name)) + "\". " + SystemErrorText(error));
+  Fail("EReadError", txCannotRead, {{"path", VisibleText(FullPath(name))}, {"reason", SystemErrorText(error)}});
 }
 
 struct TFileCloser {

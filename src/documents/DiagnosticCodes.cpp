@@ -54,7 +54,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
     {.Code = "already-declared",
      .Description = "A name declared twice",
      .Message = "'{name}' has already been declared as a {kind}",
-     .Slots = {{"name", ssSubjectCut}, {"kind", ssDetail}},
+     .Slots = {{"name", ssSubjectCut}, {"kind", ssDetailKind}},
      .Why = "Every type, global, function and native has one name in the whole run; a local may hide a plain global "
              "variable but nothing else.",
      .Example = "globals\n    integer count\nendglobals\nfunction count takes nothing returns nothing\nendfunction",
@@ -375,6 +375,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"name", ssSubjectCut}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Profiles = Game,
      .Why = "The game loads the script, but reading a local that has no value ends the running function.",
      .Example = "local integer i\ncall BJDebugMsg(I2S(i))",
@@ -412,6 +413,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"name", ssSubjectCut}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Reading a variable that has no value ends the running function in the game. A global without an initial "
              "value that no statement of the run ever sets has no value. (Judged at the end of the file that reads "
              "it.)",
@@ -424,6 +426,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"function", ssSubject}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "TriggerSleepAction (and PolledWait, which calls it) works only in trigger actions and ExecuteFunc "
              "threads: in conditions, filters, ForGroup/ForForce/enumeration callbacks and timer callbacks it does "
              "nothing or stops the callback. A function that calls such a function (declared before it) waits too.",
@@ -439,6 +442,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Choice = mcReturnsNothing,
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "The game takes a filter's or condition's result as a boolean: 0, 0.0, null and no value at all count "
              "as false. Filter(function f) with f returning nothing is always false. (Condition with a function "
              "that returns nothing is a common way to run code through TriggerEvaluate, and is not reported.)",
@@ -452,6 +456,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"native", ssSubject}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "GetObjectName crashes the game when a global's initial value calls it; OrderId answers 0 there, and "
              "OrderId2String and UnitId2String answer null.",
      .Example = "globals\n    string name = GetObjectName('hfoo')\nendglobals",
@@ -465,6 +470,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Choice = mcParameter,
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "ExecuteFunc runs the function of that name in a new thread; a name that no function of the run has "
              "(judged at the end of the file), or a function that takes parameters, runs nothing.",
      .Example = "call ExecuteFunc(\"InitTrig_Spawn\")  // the function is InitTrig_Spawns",
@@ -486,6 +492,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"length", ssCount}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "The game keeps at most 1023 bytes of one string literal (1024 with its end); longer literals are cut "
              "or break the map on some patches.",
      .Example = "call BJDebugMsg(\"... 1100 characters ...\")",
@@ -497,6 +504,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Slots = {{"index", ssIndex}, {"last", ssLastIndex}},
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Arrays have JASS_MAX_ARRAY_SIZE elements (8192 up to patch 1.28, 32768 after), as the natives files "
              "of the run declare it; an index outside them reads or writes nothing.",
      .Example = "set slots[8192] = 1  // with JASS_MAX_ARRAY_SIZE = 8192",
@@ -507,6 +515,7 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Message = "Integer literal outside 32 bits",
      .Natural = Warning,
      .OptIn = true,
+     .Recommended = true,
      .Why = "Integers are 32 bits: a decimal literal above 2147483647 (or a hexadecimal or octal one above 0xFFFFFFFF) "
              "does not keep its value in the game.",
      .Example = "set x = 9999999999",
@@ -556,15 +565,79 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
      .Fix = "Remove the statements, or move them before the return.",
     },
     {.Code = "empty-block",
-     .Description = "An if, elseif, else or loop block without statements",
+     .Description = "An if, elseif or loop block without statements",
      .Message = "Empty '{keyword}' block",
      .Slots = {{"keyword", ssToken1}},
      .Natural = Warning,
      .OptIn = true,
-     .Why = "An empty block is often a leftover or a body that was meant to be written. (Empty functions, and blocks "
-             "that hold a comment saying why they are empty, are not reported.)",
+     .Why = "An empty block is often a leftover or a body that was meant to be written. (Empty functions, blocks "
+             "that hold a comment saying why they are empty, and an empty else, which the game's editor writes for "
+             "every if/then/else action, are not reported.)",
      .Example = "if x > 0 then\nendif",
      .Fix = "Remove the block, or write its statements.",
+    },
+    {.Code = "local-desync",
+     .Description = "A call that changes the shared game in code that runs for some players only",
+     .Message = "'{function}' changes the shared game in code that runs for some players only (a desync)",
+     .Others = {"'{function}' changes the shared game (through what it calls) in code that runs for some players only "
+                "(a desync)"},
+     .Slots = {{"function", ssSubject}},
+     .Choice = mcParameter,
+     .Natural = Warning,
+     .OptIn = true,
+     .Recommended = true,
+     .Why = "Every player's computer runs the whole game in step, and only the players' input travels. Code in a "
+             "branch of 'if GetLocalPlayer() == p then' (or of a condition on a variable that holds GetLocalPlayer() "
+             "or a value made from it, or after a return that the other players take) runs on some computers only. "
+             "Creating or destroying objects, orders, unit, item and player state, random numbers, waits and timers "
+             "there make the games differ, and the players are disconnected. A function of the script that does "
+             "such a thing counts too. Text, sounds, camera, fog, frames, selection and the game cache's sync are "
+             "safe.",
+     .Example = "function Bonus takes player p returns nothing\n    if GetLocalPlayer() == p then\n        call "
+                 "AddSpecialEffect(\"war3mapImported\\\\Glow.mdx\", 0, 0)\n    endif\nendfunction",
+     .Fix = "Make the change for every player and choose locally only what is seen: set a string in the local "
+             "branch (local string path = \"\", then set path = \"war3mapImported\\\\Glow.mdx\" for that player) and "
+             "create the effect after the branch for everyone.",
+    },
+    {.Code = "handle-leak",
+     .Description = "A new location, group, force, rect or effect that is never destroyed",
+     .Message = "The {type} that '{maker}' makes is kept in '{name}' and never destroyed",
+     .Others = {"The {type} that '{maker}' makes is passed to '{name}', which neither keeps nor destroys it",
+                "'{name}' is given a new {type} from '{maker}' before the one it holds is destroyed",
+                "The {type} that '{maker}' makes is never destroyed"},
+     .Slots = {{"type", ssReturnType}, {"maker", ssSubject}, {"name", ssExtra}},
+     .Choice = mcVariant,
+     .Natural = Warning,
+     .OptIn = true,
+     .Why = "Locations, groups, forces, rects and special effects stay in memory until they are destroyed, and "
+             "functions such as Location, GetUnitLoc, GetUnitsInRectAll, GetForceOfPlayer or PolarProjectionBJ make "
+             "a new one at every call. Each one that is never destroyed is lost, and a long game slows down until "
+             "it cannot be played. Reported: a local given a new object that the function neither destroys, nor "
+             "stores (in a global, an array or a hashtable), nor returns, nor passes to a function of the script; "
+             "a new object passed straight to a function that neither keeps nor destroys it; a global given a new "
+             "object while the one it holds was not destroyed since. Shared objects (GetPlayersAll(), "
+             "GetPlayableMapRect(), Condition and Filter) are not new, and the group functions of the Blizzard "
+             "library destroy their group after set bj_wantDestroyGroup = true.",
+     .Example = "function Blink takes unit u, unit target returns nothing\n    call SetUnitPositionLoc(u, "
+                 "GetUnitLoc(target))\nendfunction",
+     .Fix = "Keep the object in a local, use it, then destroy it (local location l = GetUnitLoc(target), call "
+             "SetUnitPositionLoc(u, l), call RemoveLocation(l), set l = null), or use coordinates instead: call "
+             "SetUnitPosition(u, GetUnitX(target), GetUnitY(target)).",
+    },
+    {.Code = "local-not-nulled",
+     .Description = "A local agent variable not set to null before its function returns",
+     .Message = "Local variable '{name}' of type '{type}' is not set to null before the function returns",
+     .Slots = {{"name", ssSubjectCut}, {"type", ssExtra}},
+     .Natural = Warning,
+     .OptIn = true,
+     .Why = "The game counts the references to every agent (units, groups, timers, effects, ...). A local that "
+             "still refers to one when its function returns keeps that count above zero, so once the object is "
+             "destroyed its handle id is never used again and the game's table of handles only grows. Players "
+             "need no null (they are never destroyed), nor do parameters, handles that are not agents (texttag, "
+             "lightning, image, ubersplat) or the local that a return hands back.",
+     .Example = "function Hit takes nothing returns nothing\n    local unit u = GetTriggerUnit()\n    call "
+                 "KillUnit(u)\nendfunction",
+     .Fix = "Set the local to null before every return and before endfunction: set u = null",
     },
     // The map checks: a map's script against the map's own data.
     {.Code = "unknown-trigstr",

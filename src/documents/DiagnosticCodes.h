@@ -23,6 +23,7 @@ enum TSlotSource : std::uint8_t {
   ssSubjectCut,      // the same, cut to its first 255 characters
   ssExtra,           // the name of the second symbol or type (Extra)
   ssDetail,          // the borrowed name it quotes (Detail)
+  ssDetailKind,      // the identifier kind whose name Detail is
   ssToken1,          // the display name of the token kind in Param1
   ssToken2,          // ... in Param2
   ssNameKind1,       // the name of the identifier kind (type, variable, function) in Param1
@@ -52,6 +53,7 @@ enum TMessageChoice : std::uint8_t {
   mcReturnsNothing,  // Others[0] unless the subject function returns nothing (or none is known)
   mcParameter,       // Others[0] when Param1 is set
   mcSuppression,     // Message for an unknown rule (a text), Others[0] when malformed (Param1), else Others[1]
+  mcVariant,         // Param1 picks: 0 Message, 1 Others[0], 2 Others[1], 3 Others[2]
 };
 
 struct TDiagnosticKindInfo {
@@ -60,12 +62,13 @@ struct TDiagnosticKindInfo {
   // The one-line message, with its slots (see TMessageSlot), and the other
   // messages a diagnostic of the kind may take instead (Choice says which).
   std::string_view Message;
-  std::string_view Others[2] = {};
+  std::string_view Others[3] = {};
   TMessageSlot Slots[3] = {};
   TMessageChoice Choice = mcOne;
   bool Raised = true;                         // whether any check reports this kind
   TSeverity Natural = TSeverity::Error;       // its severity when it is on
   bool OptIn = false;                         // off unless selected
+  bool Recommended = false;                   // in the group "recommended": finds real faults, quiet on working maps
   bool MapRule = false;                       // compares the script with its map's data (the group "map")
   TRuleProfiles Profiles = TRuleProfiles::Both;
   bool Unnecessary = false;                   // about code that does nothing (editors fade it)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "documents/DiagnosticCodes.h"
+#include "documents/Language.h"
 #include "documents/Output.h"
 #include "documents/Rules.h"
 #include "documents/VisibleText.h"
@@ -210,15 +211,16 @@ std::string Concat(const Parts&... parts) {
 
 const TFunction* SubjectFunction(const TParseError& e) { return static_cast<const TFunction*>(e.Subject); }
 
-// The message a diagnostic takes of its rule's (TMessageChoice).
-std::string_view ChosenMessage(const TDiagnosticKindInfo& info, const TParseError& e) {
+// Which of its rule's messages a diagnostic takes (TMessageChoice): 0 for
+// Message, 1 to 3 for Others.
+int ChosenMessage(const TDiagnosticKindInfo& info, const TParseError& e) {
   switch (info.Choice) {
     case mcOne: break;
     case mcPlural:
-      if (e.TextLength > 1) return info.Others[0];
+      if (e.TextLength > 1) return 1;
       break;
     case mcWithText:
-      if (!e.Text) return info.Others[0];
+      if (!e.Text) return 1;
       break;
     case mcReturnsNothing: {
       // ekReturnMismatch names the function, ekFilterReturn too: whether
@@ -226,21 +228,31 @@ std::string_view ChosenMessage(const TDiagnosticKindInfo& info, const TParseErro
       const TFunction* function = SubjectFunction(e);
       const TTypeSymbol* type = function ? function->Header.ReturnType : nullptr;
       const bool nothing = e.Kind == ekReturnMismatch ? function && IsNothing(type) : !type || IsNothing(type);
-      if (!nothing) return info.Others[0];
+      if (!nothing) return 1;
       break;
     }
     case mcParameter:
-      if (e.Param1) return info.Others[0];
+      if (e.Param1) return 1;
       break;
     case mcSuppression:
-      if (!e.Text) return e.Param1 ? info.Others[0] : info.Others[1];
+      if (!e.Text) return e.Param1 ? 1 : 2;
+      break;
+    case mcVariant:
+      if (e.Param1 >= 1 && e.Param1 <= 3) return e.Param1;
       break;
   }
-  return info.Message;
+  return 0;
+}
+
+// The identifier kind whose English name a diagnostic's Detail is.
+unsigned DetailKind(const char* detail) {
+  for (unsigned kind = 0; kind < static_cast<unsigned>(TranslatedNameKinds); ++kind)
+    if (Str(detail) == IdentifierKindName(kind)) return kind;
+  return ikUnknown;
 }
 
 // Appends the text of a slot.
-void AppendSlot(std::string& out, TSlotSource source, const TParseError& e) {
+void AppendSlot(std::string& out, TSlotSource source, const TParseError& e, const TLanguage& language) {
   switch (source) {
     case ssText: out += Str(e.Text); return;
     case ssVisibleText: out += VisibleText(Str(e.Text)); return;
@@ -250,11 +262,12 @@ void AppendSlot(std::string& out, TSlotSource source, const TParseError& e) {
     case ssSubjectCut: out += NameOf(e.Subject).substr(0, 255); return;
     case ssExtra: out += NameOf(e.Extra); return;
     case ssDetail: out += Str(e.Detail); return;
-    case ssToken1: out += TokenKindName(e.Param1); return;
-    case ssToken2: out += TokenKindName(e.Param2); return;
-    case ssNameKind1: out += IdentifierKindName(e.Param1); return;
-    case ssNameKind2: out += IdentifierKindName(e.Param2); return;
-    case ssSubjectKind: out += IdentifierKindName(e.Subject ? e.Subject->Kind : ikUnknown); return;
+    case ssDetailKind: out += language.NameKindName(DetailKind(e.Detail)); return;
+    case ssToken1: out += language.TokenKindName(e.Param1); return;
+    case ssToken2: out += language.TokenKindName(e.Param2); return;
+    case ssNameKind1: out += language.NameKindName(e.Param1); return;
+    case ssNameKind2: out += language.NameKindName(e.Param2); return;
+    case ssSubjectKind: out += language.NameKindName(e.Subject ? e.Subject->Kind : ikUnknown); return;
     case ssParameterCount: {
       const TFunction* function = SubjectFunction(e);
       out += std::to_string(function ? function->Header.Params.Count : 0);
@@ -282,7 +295,8 @@ void AppendSlot(std::string& out, TSlotSource source, const TParseError& e) {
 
 }  // namespace
 
-std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error) {
+std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error,
+                        const TLanguage& language) {
   std::string out;
   out.reserve(message.size() + 32);
   for (;;) {
@@ -294,7 +308,7 @@ std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view messag
     const std::string_view name = message.substr(open + 1, close - open - 1);
     for (const TMessageSlot& slot : info.Slots)
       if (slot.Name == name) {
-        AppendSlot(out, slot.Source, error);
+        AppendSlot(out, slot.Source, error, language);
         break;
       }
     message.remove_prefix(close + 1);
@@ -303,21 +317,24 @@ std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view messag
   return out;
 }
 
-std::string ErrorMessage(const TParseError& error) {
+std::string ErrorMessage(const TParseError& error, const TLanguage& language) {
   const TDiagnosticKindInfo& info = DiagnosticKindInfo(error.Kind);
-  return FillMessage(info, ChosenMessage(info, error), error);
+  return FillMessage(info, language.RuleMessage(error.Kind, ChosenMessage(info, error)), error, language);
 }
 
-void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out) {
+std::string ErrorMessage(const TParseError& error) { return ErrorMessage(error, English()); }
+
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out,
+                         const TLanguage& language) {
   if (!document.FirstError) return;
   const std::string name = VisibleText(document.Name);
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
     std::string line;
     if (error->Severity == TSeverity::Warning) {
-      line = Concat(name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error), " [",
+      line = Concat(name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error, language), " [",
                     DiagnosticCode(error->Kind), "]\n");
     } else {
-      line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error), "\n");
+      line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error, language), "\n");
     }
     out.Write(line);
     ++counter;

@@ -33,7 +33,8 @@ enum TErrorKind : std::uint8_t {
   ekUninitGlobal, ekSleepInCallback, ekFilterReturn, ekInitUnsafeNative,
   ekExecuteFuncUnknown, ekAndOrMix, ekLongString, ekArrayIndexRange,
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
-  ekUnreachableCode, ekEmptyBlock,
+  ekUnreachableCode, ekEmptyBlock, ekLocalDesync, ekHandleLeak,
+  ekLocalNotNulled,
   // The map checks: the script against its map's data (mapdata/MapChecks.h).
   ekUnknownTrigstr, ekUnknownObjectId, ekMissingImport,
 };
@@ -128,17 +129,24 @@ struct TReportState {
 
 TDocumentInfo* NewDocument(const char* text);
 
+class TLanguage;
+
 // The one-line message of a diagnostic: its rule's message (the one the
-// diagnostic takes, see TMessageChoice) with the slots filled in.
+// diagnostic takes, see TMessageChoice) with the slots filled in, in English
+// or in the language given (documents/Language.h).
 std::string ErrorMessage(const TParseError& error);
+std::string ErrorMessage(const TParseError& error, const TLanguage& language);
 
 struct TDiagnosticKindInfo;
 // A message of a rule with its slots filled from the diagnostic (for
-// messages in other words than the rule table's, with the same slots).
-std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error);
+// messages in other words than the rule table's, with the same slots); the
+// names of token and identifier kinds in the language's words.
+std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view message, const TParseError& error,
+                        const TLanguage& language);
 
 class TOutput;
 
 // Writes the document's diagnostics, one line each, adding the number of
 // lines to the counter.
-void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out);
+void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out,
+                         const TLanguage& language);

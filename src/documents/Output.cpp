@@ -11,7 +11,7 @@ void TOutput::Failed(int error) {
   if (!Failed_) FailedError_ = error ? error : EIO;
   Failed_ = true;
   Used_ = 0;
-  Fail("EOutputError", std::string("Cannot write to standard output. ") + std::strerror(FailedError_));
+  Fail("EOutputError", txOutputError, {{"reason", std::strerror(FailedError_)}});
 }
 
 void TOutput::WriteThrough(const char* data, std::size_t size) {

@@ -1,25 +1,30 @@
 #include "documents/RuleDocs.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "documents/DiagnosticCodes.h"
+#include "documents/Language.h"
 #include "documents/Rules.h"
 
 namespace {
 
-std::string_view SeverityName(const TDiagnosticKindInfo& info) {
-  if (info.OptIn) return "warning, opt-in";
-  return info.Natural == TSeverity::Warning ? "warning" : "error";
+std::string_view SeverityName(const TDiagnosticKindInfo& info, const TLanguage& language = English()) {
+  if (info.OptIn) return language.Text(info.Recommended ? txSeverityRecommended : txSeverityOptIn);
+  return language.Text(info.Natural == TSeverity::Warning ? txSeverityWarning : txSeverityError);
 }
 
-std::string_view ProfilesName(const TDiagnosticKindInfo& info) {
+std::string_view ProfilesName(const TDiagnosticKindInfo& info, const TLanguage& language = English()) {
   switch (info.Profiles) {
     case TRuleProfiles::Strict: return "strict";
     case TRuleProfiles::Game: return "game";
     case TRuleProfiles::Both: break;
   }
-  return "both";
+  return language.Text(txProfileBoth);
 }
+
+TErrorKind KindOf(const TDiagnosticKindInfo& info) { return *KindByCode(info.Code); }
 
 template <typename TRow>
 void ForEachRule(TRow&& row) {
@@ -29,9 +34,11 @@ void ForEachRule(TRow&& row) {
   }
 }
 
+// The text and blanks after it up to `width` columns, at least one.
 std::string Padded(std::string_view text, std::size_t width) {
   std::string padded(text);
-  padded.resize(std::max(width, text.size() + 1), ' ');
+  const std::size_t shown = DisplayWidth(text);
+  padded.append(shown < width ? width - shown : 1, ' ');
   return padded;
 }
 
@@ -50,23 +57,83 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
-// The text broken into lines of at most 78 columns at blanks.
+// The length of the UTF-8 sequence that starts with `byte` (1 for a byte
+// that starts none).
+std::size_t SequenceLength(unsigned char byte) {
+  if (byte >= 0xF0) return 4;
+  if (byte >= 0xE0) return 3;
+  if (byte >= 0xC0) return 2;
+  return 1;
+}
+
+bool IsOneOf(std::string_view character, std::initializer_list<std::string_view> marks) {
+  return std::find(marks.begin(), marks.end(), character) != marks.end();
+}
+
+// Chinese punctuation that no line may start with, and that no line may end with.
+bool Closing(std::string_view c) { return IsOneOf(c, {"，", "。", "；", "：", "、", "）", "”", "？", "！", "…"}); }
+bool Opening(std::string_view c) { return IsOneOf(c, {"（", "“"}); }
+
+// A piece of text that a line break may come before: a word after a blank,
+// and, inside a word, a wide character (Chinese has no blanks) or the text
+// after one; punctuation stays with the character it belongs to.
+struct TPiece {
+  std::string_view Text;
+  bool BlankBefore;     // a blank stands before it, written unless the line breaks there
+  bool CanBreakBefore;
+};
+
+std::vector<TPiece> Pieces(std::string_view text) {
+  std::vector<TPiece> pieces;
+  bool firstWord = true;
+  while (true) {
+    const std::size_t blankAt = text.find(' ');
+    const std::string_view word = text.substr(0, blankAt);
+    bool blank = !firstWord;
+    bool canBreak = !firstWord;
+    std::size_t start = 0;
+    bool previousWide = false;
+    bool previousOpening = false;
+    for (std::size_t i = 0; i < word.size();) {
+      const std::size_t length = std::min(SequenceLength(static_cast<unsigned char>(word[i])), word.size() - i);
+      const std::string_view character = word.substr(i, length);
+      const bool wide = DisplayWidth(character) == 2;
+      const bool cut = i > start && !previousOpening && !Closing(character) && (wide || previousWide);
+      if (cut) {
+        pieces.push_back({word.substr(start, i - start), blank, canBreak});
+        blank = false;
+        canBreak = true;
+        start = i;
+      }
+      previousWide = wide;
+      previousOpening = Opening(character);
+      i += length;
+    }
+    pieces.push_back({word.substr(start), blank, canBreak});
+    firstWord = false;
+    if (blankAt == std::string_view::npos) break;
+    text.remove_prefix(blankAt + 1);
+  }
+  return pieces;
+}
+
+// The text broken into lines of at most 78 columns (at blanks, and between
+// the characters of Chinese text).
 std::string Wrapped(std::string_view text) {
   std::string out;
   std::size_t column = 0;
-  while (!text.empty()) {
-    std::size_t blank = text.find(' ');
-    std::string_view word = text.substr(0, blank);
-    if (column > 0 && column + 1 + word.size() > 78) {
+  for (const TPiece& piece : Pieces(text)) {
+    const std::size_t width = DisplayWidth(piece.Text);
+    const std::size_t blank = piece.BlankBefore ? 1 : 0;
+    if (column > 0 && piece.CanBreakBefore && column + blank + width > 78) {
       out += '\n';
       column = 0;
-    } else if (column > 0) {
+    } else if (column > 0 && blank) {
       out += ' ';
       ++column;
     }
-    out += word;
-    column += word.size();
-    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    out += piece.Text;
+    column += width;
   }
   return out;
 }
@@ -82,15 +149,16 @@ std::string Indented(std::string_view text) {
 
 }  // namespace
 
-std::string RulesText() {
-  std::string text = Padded("rule", 28) + Padded("severity", 17) + Padded("profile", 8) + "summary\n";
+std::string RulesText(const TLanguage& language) {
+  std::string text = Padded(language.Text(txRulesRule), 28) + Padded(language.Text(txRulesSeverity), 22) +
+                     Padded(language.Text(txRulesProfile), 8) + std::string(language.Text(txRulesSummary)) + "\n";
   ForEachRule([&](const TDiagnosticKindInfo& info) {
-    text += Padded(info.Code, 28) + Padded(SeverityName(info), 17) + Padded(ProfilesName(info), 8);
-    text += info.Description;
+    text += Padded(info.Code, 28) + Padded(SeverityName(info, language), 22) + Padded(ProfilesName(info, language), 8);
+    text += language.Rule(KindOf(info)).Description;
     text += '\n';
   });
-  text += "\"vorlane --explain RULE\" tells more; \"warnings\" names every opt-in warning, \"map\" the checks "
-          "against a map's data, \"all\" every rule.\n";
+  text += language.Text(txRulesFooter);
+  text += '\n';
   return text;
 }
 
@@ -112,18 +180,26 @@ std::string RulesRoff() {
   return text;
 }
 
-std::string ExplainText(std::string_view rule) {
+std::string ExplainText(std::string_view rule, const TLanguage& language) {
   std::optional<TErrorKind> kind = RuleByName(rule);
   if (!kind) return {};
   const TDiagnosticKindInfo& info = DiagnosticKindInfo(*kind);
-  std::string text = std::string(info.Code) + ": " + std::string(info.Description) + "\n";
-  if (!info.Raised) return text + "No check reports it; the name is kept so that it never means anything else.\n";
-  text += "Severity: " + std::string(SeverityName(info)) + ". Profile: " + std::string(ProfilesName(info)) + ".\n";
-  text += "\n" + Wrapped("Why: " + std::string(info.Why)) + "\n";
-  text += "\nExample:\n" + Indented(info.Example) + "\n";
-  text += "\n" + Wrapped("Fix: " + std::string(info.Fix)) + "\n";
+  const TRuleTexts& texts = language.Rule(*kind);
+  std::string text = std::string(info.Code) + ": " + std::string(texts.Description) + "\n";
+  if (!info.Raised) return text + std::string(language.Text(txExplainNotRaised)) + "\n";
+  text += FillText(language, txExplainSeverity,
+                   {{"severity", SeverityName(info, language)}, {"profile", ProfilesName(info, language)}}) +
+          "\n";
+  text += "\n" + Wrapped(FillText(language, txExplainWhy, {{"why", texts.Why}})) + "\n";
+  text += "\n" + std::string(language.Text(txExplainExample)) + "\n" + Indented(info.Example) + "\n";
+  text += "\n" + Wrapped(FillText(language, txExplainFix, {{"fix", texts.Fix}})) + "\n";
   if (info.OptIn)
-    text += "\nOff unless selected: --select " + std::string(info.Code) +
-            (info.MapRule ? " (or --select map, or --select warnings).\n" : " (or --select warnings).\n");
+    text += "\n" +
+            FillText(language,
+                     info.MapRule       ? txExplainOptInMap
+                     : info.Recommended ? txExplainOptInRecommended
+                                        : txExplainOptIn,
+                     {{"rule", info.Code}}) +
+            "\n";
   return text;
 }

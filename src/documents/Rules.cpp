@@ -1,6 +1,7 @@
 #include "documents/Rules.h"
 
 #include "documents/DiagnosticCodes.h"
+#include "documents/Language.h"
 
 
 TRuleSettings::TRuleSettings() {
@@ -28,6 +29,11 @@ bool AddNamedRules(std::string_view name, TRuleSet& rules) {
   if (name == "warnings") {
     for (int kind = 0; kind < DiagnosticKindCount; ++kind)
       if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).OptIn) rules.set(kind);
+    return true;
+  }
+  if (name == "recommended") {
+    for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+      if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Recommended) rules.set(kind);
     return true;
   }
   if (name == "map") {
@@ -83,10 +89,15 @@ bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown)
 }
 
 bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error) {
+  return ApplyRuleList(settings, action, list, error, English());
+}
+
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error,
+                   const TLanguage& language) {
   TRuleSet rules;
   std::string unknown;
   if (!ParseRuleList(list, rules, unknown)) {
-    error = "unknown rule '" + unknown + "'; vorlane --rules lists them";
+    error = FillText(language, txUnknownRule, {{"rule", unknown}});
     return false;
   }
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {

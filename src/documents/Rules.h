@@ -42,12 +42,13 @@ std::string_view ProfileName(TProfile profile);
 // The kind a rule name (its code) stands for; none for an unknown name.
 std::optional<TErrorKind> RuleByName(std::string_view name);
 
-// Adds the rules that one name stands for (a code, "warnings", "map" or
-// "all"); answers false for an unknown name.
+// Adds the rules that one name stands for (a code, "warnings",
+// "recommended", "map" or "all"); answers false for an unknown name.
 bool AddNamedRules(std::string_view name, TRuleSet& rules);
 
 // Adds the rules a comma-separated list names: codes, "warnings" (every
-// opt-in warning), "map" (the checks against a map's data) or "all". Blanks around the names are ignored, empty names
+// opt-in warning), "recommended" (the warnings that find real faults and are
+// quiet on working maps), "map" (the checks against a map's data) or "all". Blanks around the names are ignored, empty names
 // are skipped, and every known name counts. Answers false, with `unknown`
 // set to the first unknown name, when there is one.
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown);
@@ -58,6 +59,10 @@ bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown)
 // the order given, so of two options naming one rule the later wins. Answers
 // false, with a message naming the unknown rule, and changes nothing.
 bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error);
+class TLanguage;
+// The same, with the error in the language given.
+bool ApplyRuleList(TRuleSettings& settings, TRuleAction action, std::string_view list, std::string& error,
+                   const TLanguage& language);
 
 // --- the rules in force for the input being checked --------------------------
 

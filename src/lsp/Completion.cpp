@@ -4,22 +4,30 @@
 #include <cctype>
 #include <set>
 
-#include "lsp/Lexer.h"
+#include "lsp/Protocol.h"
+#include "scanner/LanguageFacts.h"
+#include "scanner/TokenStream.h"
 
 namespace {
-
-// Completion item kinds as the protocol numbers them.
-constexpr int ItemFunction = 3;
-constexpr int ItemVariable = 6;
-constexpr int ItemClass = 7;
-constexpr int ItemKeyword = 14;
-constexpr int ItemConstant = 21;
 
 // More items than this make the list incomplete: the client asks again as
 // more of the name is typed.
 constexpr std::size_t MaxItems = 1000;
 
-constexpr std::string_view BuiltinTypes[] = {"boolean", "code", "handle", "integer", "real", "string"};
+using TTokens = std::vector<TStreamToken>;
+
+// The tokens that start in [from, to): the last may run on past `to`.
+TTokens TokensBetween(TTokenStream& stream, std::size_t from, std::size_t to) {
+  TTokens tokens;
+  stream.Seek(from);
+  for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd && token->Start < to; token = &stream.Next())
+    tokens.push_back(*token);
+  return tokens;
+}
+
+bool IsNumber(TTokenKind kind) {
+  return kind == ttNumber || kind == ttOctalNumber || kind == ttFloat || kind == ttHexNumber;
+}
 
 enum class TArea : std::uint8_t { TopLevel, Globals, Function };
 
@@ -32,38 +40,34 @@ struct TBlockState {
   std::size_t FunctionStart = 0;  // the function's `function` keyword
 };
 
-bool Is(std::string_view text, const TLexToken& token, std::string_view word) {
-  return token.Kind == TLexKind::Keyword && TokenText(text, token) == word;
-}
-
 // A statement's tokens, `debug` before it left out.
-std::vector<TLexToken> Statement(std::string_view text, const std::vector<TLexToken>& tokens, std::size_t& i) {
-  std::vector<TLexToken> statement;
-  for (; i < tokens.size() && tokens[i].Kind != TLexKind::LineBreak; ++i)
-    if (tokens[i].Kind != TLexKind::Comment) statement.push_back(tokens[i]);
-  if (!statement.empty() && Is(text, statement[0], "debug")) statement.erase(statement.begin());
+TTokens Statement(const TTokens& tokens, std::size_t& i) {
+  TTokens statement;
+  for (; i < tokens.size() && tokens[i].Kind != ttNewLine; ++i)
+    if (tokens[i].Kind != ttComment) statement.push_back(tokens[i]);
+  if (!statement.empty() && statement[0].Kind == ttDebug) statement.erase(statement.begin());
   return statement;
 }
 
-void Advance(TBlockState& state, std::string_view text, const std::vector<TLexToken>& statement) {
+void Advance(TBlockState& state, const TTokens& statement) {
   if (statement.empty()) return;
-  const TLexToken& first = statement[0];
-  const TLexToken& head = Is(text, first, "constant") && statement.size() > 1 ? statement[1] : first;
-  if (Is(text, first, "globals")) {
+  const TTokenKind first = statement[0].Kind;
+  const TStreamToken& head = first == ttConstant && statement.size() > 1 ? statement[1] : statement[0];
+  if (first == ttGlobals) {
     state = {};
     state.Area = TArea::Globals;
-  } else if (Is(text, first, "endglobals") || Is(text, first, "endfunction")) {
+  } else if (first == ttEndGlobals || first == ttEndFunction) {
     state = {};
-  } else if (state.Area != TArea::Globals && Is(text, head, "function")) {
+  } else if (state.Area != TArea::Globals && head.Kind == ttFunction) {
     state = {};
     state.Area = TArea::Function;
     state.FunctionStart = head.Start;
   } else if (state.Area == TArea::Function) {
-    if (Is(text, first, "loop")) ++state.Loops;
-    if (Is(text, first, "endloop")) state.Loops = std::max(0, state.Loops - 1);
-    if (Is(text, first, "if")) ++state.Ifs;
-    if (Is(text, first, "endif")) state.Ifs = std::max(0, state.Ifs - 1);
-    if (!Is(text, first, "local")) state.Statements = true;
+    if (first == ttLoop) ++state.Loops;
+    if (first == ttEndLoop) state.Loops = std::max(0, state.Loops - 1);
+    if (first == ttIf) ++state.Ifs;
+    if (first == ttEndIf) state.Ifs = std::max(0, state.Ifs - 1);
+    if (first != ttLocal) state.Statements = true;
   }
 }
 
@@ -80,14 +84,10 @@ std::size_t TopLevelLineBefore(const TTargetView& view, std::size_t lineStart) {
   return 0;
 }
 
-TBlockState BlocksBefore(const TTargetView& view, std::size_t lineStart) {
+TBlockState BlocksBefore(TTokenStream& stream, const TTargetView& view, std::size_t lineStart) {
   TBlockState state;
-  std::size_t from = TopLevelLineBefore(view, lineStart);
-  std::vector<TLexToken> tokens = Lex(view.Text, from, lineStart);
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].Start >= lineStart) break;
-    Advance(state, view.Text, Statement(view.Text, tokens, i));
-  }
+  TTokens tokens = TokensBetween(stream, TopLevelLineBefore(view, lineStart), lineStart);
+  for (std::size_t i = 0; i < tokens.size(); ++i) Advance(state, Statement(tokens, i));
   return state;
 }
 
@@ -124,22 +124,24 @@ enum TWant : unsigned {
 
 class TCompletionList {
  public:
-  TCompletionList(std::string_view prefix, const std::string& uri) : Prefix_(prefix), Uri_(uri) {}
+  TCompletionList(std::string_view prefix, const TTargetView& view) : Prefix_(prefix), View_(view) {}
 
-  void Keyword(std::string_view word, std::string_view detail = {}) {
+  void Keyword(TTokenKind keyword) {
+    const std::string_view word = KeywordText(keyword);
     if (!Accept(word)) return;
-    TJson item = {{"label", word}, {"kind", ItemKeyword}, {"sortText", "3" + std::string(word)}};
-    if (!detail.empty()) item["detail"] = detail;
-    Add(word, std::move(item));
+    Add(word, {{"label", word}, {"kind", ciKeyword}, {"sortText", "3" + std::string(word)}});
   }
   void Declared(const TDeclaration& d, int group) {
     if (!Accept(d.Name)) return;
-    int kind = ItemVariable;
-    if (d.Role == TDeclarationRole::Type) kind = ItemClass;
-    if (d.Role == TDeclarationRole::Function || d.Role == TDeclarationRole::Native) kind = ItemFunction;
-    if (d.Detail.rfind("constant ", 0) == 0 && kind == ItemVariable) kind = ItemConstant;
-    TJson item = {{"label", d.Name}, {"kind", kind}, {"detail", d.Detail}, {"sortText", std::to_string(group) + d.Name}};
-    if (d.File != NoFile) item["data"] = {{"uri", Uri_}, {"file", d.File}, {"start", d.Start}};
+    int kind = ciVariable;
+    if (d.Role == TDeclarationRole::Type) kind = ciClass;
+    if (d.Role == TDeclarationRole::Function || d.Role == TDeclarationRole::Native) kind = ciFunction;
+    if (d.Constant && kind == ciVariable) kind = ciConstant;
+    TJson item = {{"label", d.Name},
+                  {"kind", kind},
+                  {"detail", DescribeDeclaration(View_.Symbols(), d)},
+                  {"sortText", std::to_string(group) + std::string(d.Name)}};
+    if (d.File != NoFile) item["data"] = {{"uri", View_.Document.Uri}, {"file", d.File}, {"start", d.Start}};
     Add(d.Name, std::move(item));
   }
   TJson Take() { return {{"isIncomplete", Incomplete_}, {"items", std::move(Items_)}}; }
@@ -159,45 +161,44 @@ class TCompletionList {
   void Add(std::string_view, TJson item) { Items_.push_back(std::move(item)); }
 
   std::string_view Prefix_;
-  const std::string& Uri_;
+  const TTargetView& View_;
   std::set<std::string, std::less<>> Seen_;
   TJson Items_ = TJson::array();
   bool Incomplete_ = false;
 };
 
 void AddKeywords(TCompletionList& list, const TBlockState& state) {
-  static constexpr std::string_view TopLevel[] = {"constant", "function", "globals", "native", "type"};
-  static constexpr std::string_view Body[] = {"call", "debug", "endfunction", "if", "loop", "return", "set"};
+  static constexpr TTokenKind TopLevel[] = {ttConstant, ttFunction, ttGlobals, ttNative, ttType};
+  static constexpr TTokenKind Body[] = {ttCall, ttDebug, ttEndFunction, ttIf, ttLoop, ttReturn, ttSet};
   switch (state.Area) {
     case TArea::TopLevel:
-      for (std::string_view word : TopLevel) list.Keyword(word);
+      for (TTokenKind keyword : TopLevel) list.Keyword(keyword);
       break;
     case TArea::Globals:
-      list.Keyword("constant");
-      list.Keyword("endglobals");
+      list.Keyword(ttConstant);
+      list.Keyword(ttEndGlobals);
       break;
     case TArea::Function:
-      if (!state.Statements) list.Keyword("local");
-      for (std::string_view word : Body) list.Keyword(word);
-      if (state.Loops > 0) list.Keyword("exitwhen"), list.Keyword("endloop");
-      if (state.Ifs > 0) list.Keyword("else"), list.Keyword("elseif"), list.Keyword("endif");
+      if (!state.Statements) list.Keyword(ttLocal);
+      for (TTokenKind keyword : Body) list.Keyword(keyword);
+      if (state.Loops > 0) list.Keyword(ttExitWhen), list.Keyword(ttEndLoop);
+      if (state.Ifs > 0) list.Keyword(ttElse), list.Keyword(ttElseIf), list.Keyword(ttEndIf);
       break;
   }
 }
 
-bool Fits(const TDeclaration& d, unsigned want) {
+bool Fits(const TSymbolIndex& index, const TDeclaration& d, unsigned want) {
   switch (d.Role) {
     case TDeclarationRole::Type:
       return want & wantTypes;
     case TDeclarationRole::Function:
     case TDeclarationRole::Native:
       if (want & wantFunctions) return true;
-      if ((want & wantCode) && d.Detail.find(" takes nothing ") != std::string::npos) return true;
-      return (want & wantValues) && d.Detail.size() >= 16 &&
-             d.Detail.compare(d.Detail.size() - 16, 16, " returns nothing") != 0;
+      if ((want & wantCode) && d.ParameterCount == 0) return true;
+      return (want & wantValues) && !index.ReturnsNothing(d);
     default:
       if (want & wantVariables) return true;
-      return (want & wantSettable) && d.Detail.find("constant ") == std::string::npos;
+      return (want & wantSettable) && !d.Constant;
   }
 }
 
@@ -211,7 +212,7 @@ void AddDeclared(TCompletionList& list, const TTargetView& view, std::size_t off
   std::vector<std::pair<int, std::size_t>> visible;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const TDeclaration& d = all[i];
-    if (d.Name.empty() || d.File == NoFile || d.File > view.Target || !Fits(d, want)) continue;
+    if (d.Name.empty() || d.File == NoFile || d.File > view.Target || !Fits(view.Symbols(), d, want)) continue;
     int group = 2;
     if (d.Container >= 0) {
       if (d.File != view.Target || d.Container != function) continue;
@@ -230,24 +231,24 @@ void AddDeclared(TCompletionList& list, const TTargetView& view, std::size_t off
   std::stable_sort(visible.begin(), visible.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [group, i] : visible) list.Declared(all[i], group);
   if (want & wantTypes)
-    for (std::string_view type : BuiltinTypes) {
+    for (const TBuiltinTypeFact& type : BuiltinTypes) {
+      if (!type.Named) continue;
       TDeclaration builtin;
-      builtin.Name = type;
-      builtin.Detail = "type " + std::string(type);
+      builtin.Name = type.Name;
       list.Declared(builtin, 2);
     }
   if (want & wantValues)
-    for (std::string_view word : {"true", "false", "null", "not", "function"}) list.Keyword(word);
+    for (TTokenKind keyword : {ttTrue, ttFalse, ttNull, ttNot, ttFunction}) list.Keyword(keyword);
 }
 
 // Whether the cursor sits inside a comment, a string or a raw id of the
 // line's tokens.
-bool InsideText(const std::vector<TLexToken>& tokens, std::string_view text, std::size_t offset) {
-  for (const TLexToken& token : tokens) {
+bool InsideText(const TTokens& tokens, std::string_view text, std::size_t offset) {
+  for (const TStreamToken& token : tokens) {
     if (token.Start >= offset) break;
     std::size_t end = token.Start + token.Length;
-    if (token.Kind == TLexKind::Comment) return true;
-    if (token.Kind != TLexKind::String && token.Kind != TLexKind::RawId) continue;
+    if (token.Kind == ttComment) return true;
+    if (token.Kind != ttString && token.Kind != ttRawId) continue;
     bool closed = token.Length >= 2 && text[end - 1] == text[token.Start];
     if (offset < end || (offset == end && !closed)) return true;
   }
@@ -255,31 +256,43 @@ bool InsideText(const std::vector<TLexToken>& tokens, std::string_view text, std
 }
 
 // What fits after the tokens of the statement before the cursor.
-unsigned WantAfter(std::string_view text, const std::vector<TLexToken>& before, const TBlockState& state) {
+unsigned WantAfter(const TTokens& before, const TBlockState& state) {
   if (before.empty()) return state.Area == TArea::Globals ? unsigned{wantKeywords | wantTypes} : unsigned{wantKeywords};
-  const TLexToken& last = before.back();
-  const TLexToken& first = before.front();
-  std::string_view word = last.Kind == TLexKind::Keyword ? TokenText(text, last) : std::string_view();
+  const TTokenKind last = before.back().Kind;
+  const TTokenKind first = before.front().Kind;
   bool inTakes = false;
-  for (const TLexToken& token : before) {
-    if (Is(text, token, "takes")) inTakes = true;
-    if (Is(text, token, "returns")) inTakes = false;
+  for (const TStreamToken& token : before) {
+    if (token.Kind == ttTakes) inTakes = true;
+    if (token.Kind == ttReturns) inTakes = false;
   }
-  if (word == "takes" || word == "returns" || word == "local" || word == "extends" ||
-      (inTakes && TokenText(text, last) == ","))
-    return wantTypes;
-  if (word == "constant") return state.Area == TArea::Globals ? unsigned{wantTypes} : 0u;
-  if (word == "call") return wantFunctions;
-  if (word == "set" && before.size() == 1) return wantSettable;
-  if (word == "function") return before.size() > 1 && !Is(text, before[before.size() - 2], "constant") ? unsigned{wantCode} : 0u;
-  // A declaration's new name, or an operand just written: nothing to offer.
-  if (last.Kind == TLexKind::Name || last.Kind == TLexKind::Number || last.Kind == TLexKind::String ||
-      last.Kind == TLexKind::RawId || TokenText(text, last) == ")" || TokenText(text, last) == "]" ||
-      word == "nothing" || word == "true" || word == "false" || word == "null" || word == "array" ||
-      word == "native" || word == "type" || word == "endif" || word == "endloop" || word == "endfunction" ||
-      word == "endglobals" || word == "globals" || word == "loop" || word == "else")
-    return 0;
-  if (Is(text, first, "type") || Is(text, first, "native")) return 0;
+  switch (last) {
+    case ttTakes:
+    case ttReturns:
+    case ttLocal:
+    case ttExtends:
+      return wantTypes;
+    case ttComma:
+      if (inTakes) return wantTypes;
+      break;
+    case ttConstant:
+      return state.Area == TArea::Globals ? unsigned{wantTypes} : 0u;
+    case ttCall:
+      return wantFunctions;
+    case ttSet:
+      if (before.size() == 1) return wantSettable;
+      break;
+    case ttFunction:
+      return before.size() > 1 && before[before.size() - 2].Kind != ttConstant ? unsigned{wantCode} : 0u;
+    // A declaration's new name, or an operand just written: nothing to offer.
+    case ttIdentifier: case ttNumber: case ttOctalNumber: case ttFloat: case ttHexNumber: case ttString:
+    case ttRawId: case ttCloseParen: case ttCloseBracket: case ttNothing: case ttTrue: case ttFalse: case ttNull:
+    case ttArray: case ttNative: case ttType: case ttEndIf: case ttEndLoop: case ttEndFunction:
+    case ttEndGlobals: case ttGlobals: case ttLoop: case ttElse:
+      return 0;
+    default:
+      break;
+  }
+  if (first == ttType || first == ttNative) return 0;
   return wantVariables | wantValues;
 }
 
@@ -287,22 +300,28 @@ unsigned WantAfter(std::string_view text, const std::vector<TLexToken>& before, 
 
 TJson CompletionJson(const TTargetView& view, std::size_t offset) {
   offset = std::min(offset, view.Text.size());
-  std::size_t prefixStart = offset;
-  while (prefixStart > 0 && IsNameChar(view.Text[prefixStart - 1])) --prefixStart;
-  std::string_view prefix = view.Text.substr(prefixStart, offset - prefixStart);
-  TCompletionList list(prefix, view.Document.Uri);
-  // A number is being written, not a name.
-  if (!prefix.empty() && !IsNameStart(prefix[0])) return list.Take();
   std::size_t lineStart = view.Lines.LineStart(view.Lines.LineOf(offset));
-  std::vector<TLexToken> line = Lex(view.Text, lineStart, offset);
+  TTokenStream stream(view.Text);
+  TTokens line = TokensBetween(stream, lineStart, offset);
+  // The name being written: the part before the cursor of the name (or
+  // keyword) the cursor is in or right behind.
+  std::size_t prefixStart = offset;
+  if (!line.empty() && line.back().Start + line.back().Length >= offset) {
+    const TStreamToken& at = line.back();
+    if (at.Kind == ttIdentifier || IsKeywordKind(at.Kind)) prefixStart = at.Start;
+    // A number is being written, not a name.
+    if (IsNumber(at.Kind)) return TCompletionList({}, view).Take();
+  }
+  std::string_view prefix = view.Text.substr(prefixStart, offset - prefixStart);
+  TCompletionList list(prefix, view);
   if (InsideText(line, view.Text, offset)) return list.Take();
-  std::vector<TLexToken> before;
-  for (const TLexToken& token : line)
-    if (token.Start + token.Length <= prefixStart && token.Kind != TLexKind::Comment) before.push_back(token);
-  if (!before.empty() && Is(view.Text, before[0], "debug")) before.erase(before.begin());
+  TTokens before;
+  for (const TStreamToken& token : line)
+    if (token.Start + token.Length <= prefixStart && token.Kind != ttComment) before.push_back(token);
+  if (!before.empty() && before[0].Kind == ttDebug) before.erase(before.begin());
 
-  TBlockState state = BlocksBefore(view, lineStart);
-  unsigned want = WantAfter(view.Text, before, state);
+  TBlockState state = BlocksBefore(stream, view, lineStart);
+  unsigned want = WantAfter(before, state);
   if (want & wantKeywords) AddKeywords(list, state);
   std::int32_t function = state.Area == TArea::Function ? FunctionDeclaredAfter(view, state.FunctionStart) : -1;
   if (want & ~static_cast<unsigned>(wantKeywords)) AddDeclared(list, view, prefixStart, function, want);
@@ -329,26 +348,11 @@ TJson ResolveCompletionItem(const TOpenDocument* document, TJson item) {
   return item;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> ParameterRanges(std::string_view detail) {
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  std::size_t takes = detail.find(" takes ");
-  std::size_t returns = detail.rfind(" returns ");
-  if (takes == std::string_view::npos || returns == std::string_view::npos || returns < takes) return ranges;
-  std::size_t at = takes + 7;
-  if (detail.substr(at, returns - at) == "nothing") return ranges;
-  while (at < returns) {
-    std::size_t comma = detail.find(", ", at);
-    std::size_t end = comma == std::string_view::npos || comma > returns ? returns : comma;
-    ranges.emplace_back(at, end);
-    at = end + 2;
-  }
-  return ranges;
-}
-
 TJson SignatureHelpJson(const TTargetView& view, std::size_t offset) {
   offset = std::min(offset, view.Text.size());
   std::size_t lineStart = view.Lines.LineStart(view.Lines.LineOf(offset));
-  std::vector<TLexToken> tokens = Lex(view.Text, lineStart, offset);
+  TTokenStream stream(view.Text);
+  TTokens tokens = TokensBetween(stream, lineStart, offset);
   if (InsideText(tokens, view.Text, offset)) return nullptr;
   // The open parentheses before the cursor: each with the name before it
   // (none for a grouping) and the commas seen inside it.
@@ -357,27 +361,29 @@ TJson SignatureHelpJson(const TTargetView& view, std::size_t offset) {
     std::uint32_t Commas;
   };
   std::vector<TOpen> open;
-  for (std::size_t i = 0; i < tokens.size() && tokens[i].Start < offset; ++i) {
-    std::string_view text = TokenText(view.Text, tokens[i]);
-    if (text == "(" || text == "[") {
-      bool named = text == "(" && i > 0 && tokens[i - 1].Kind == TLexKind::Name;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const TTokenKind kind = tokens[i].Kind;
+    if (kind == ttOpenParen || kind == ttOpenBracket) {
+      bool named = kind == ttOpenParen && i > 0 && tokens[i - 1].Kind == ttIdentifier;
       open.push_back({named ? static_cast<std::int64_t>(i - 1) : -1, 0});
-    } else if ((text == ")" || text == "]") && !open.empty()) {
+    } else if ((kind == ttCloseParen || kind == ttCloseBracket) && !open.empty()) {
       open.pop_back();
-    } else if (text == "," && !open.empty()) {
+    } else if (kind == ttComma && !open.empty()) {
       ++open.back().Commas;
     }
   }
   while (!open.empty() && open.back().Name < 0) open.pop_back();
   if (open.empty()) return nullptr;
-  const TLexToken& name = tokens[static_cast<std::size_t>(open.back().Name)];
+  const TStreamToken& name = tokens[static_cast<std::size_t>(open.back().Name)];
   std::int64_t index = view.Symbols().DeclarationAt(name.Start, view.Target);
   if (index < 0) return nullptr;
   const TDeclaration& function = view.Declaration(static_cast<std::size_t>(index));
   if (function.Role != TDeclarationRole::Function && function.Role != TDeclarationRole::Native) return nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  const std::string label = DescribeDeclaration(view.Symbols(), function, &ranges);
   TJson parameters = TJson::array();
-  for (auto [start, end] : ParameterRanges(function.Detail)) parameters.push_back({{"label", {start, end}}});
-  TJson signature = {{"label", function.Detail}, {"parameters", parameters}};
+  for (auto [start, end] : ranges) parameters.push_back({{"label", {start, end}}});
+  TJson signature = {{"label", label}, {"parameters", parameters}};
   if (function.File != NoFile) {
     std::string comments = CommentsAbove(view.FileText(function.File), *view.Document.RunFiles[function.File].Lines,
                                          function.Start);

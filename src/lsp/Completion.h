@@ -17,7 +17,3 @@ TJson CompletionJson(const TTargetView& view, std::size_t offset);
 TJson ResolveCompletionItem(const TOpenDocument* document, TJson item);
 // The signature of the call whose argument list holds the cursor, or null.
 TJson SignatureHelpJson(const TTargetView& view, std::size_t offset);
-
-// The parameters of a function's declaration line ("... takes integer a,
-// real b returns ..."), as byte ranges of the line.
-std::vector<std::pair<std::size_t, std::size_t>> ParameterRanges(std::string_view detail);

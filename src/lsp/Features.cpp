@@ -3,19 +3,12 @@
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
 #include "documents/Positions.h"
+#include "lsp/Protocol.h"
 #include "lsp/RuleDocFiles.h"
 #include "lsp/TargetView.h"
+#include "report/Summary.h"
 
 namespace {
-
-// Severities, diagnostic tags and symbol kinds as the protocol numbers them.
-constexpr int SeverityError = 1;
-constexpr int SeverityWarning = 2;
-constexpr int TagUnnecessary = 1;
-constexpr int SymbolKindFunction = 12;
-constexpr int SymbolKindVariable = 13;
-constexpr int SymbolKindConstant = 14;
-constexpr int SymbolKindClass = 5;
 
 // The outline of a large map shows every function and global, and locals
 // only up to this many: an editor shows a few thousand entries at once, not
@@ -47,26 +40,14 @@ const TDeclaration* DeclarationAt(const TOpenDocument& document, TPosition posit
   return &declaration;
 }
 
-int SymbolKindOf(const TDeclaration& declaration) {
-  switch (declaration.Role) {
-    case TDeclarationRole::Type:
-      return SymbolKindClass;
-    case TDeclarationRole::Function:
-    case TDeclarationRole::Native:
-      return SymbolKindFunction;
-    default:
-      return declaration.Detail.rfind("constant ", 0) == 0 ? SymbolKindConstant : SymbolKindVariable;
-  }
-}
-
-TJson SymbolJson(const TDeclaration& declaration, const TLineIndex& lines, std::size_t rangeEnd,
-                 TPositionEncoding encoding) {
+TJson SymbolJson(const TSymbolIndex& index, const TDeclaration& declaration, const TLineIndex& lines,
+                 std::size_t rangeEnd, TPositionEncoding encoding) {
   std::uint32_t line = lines.LineOf(declaration.Start);
   TJson symbol = {
-      {"name", declaration.Name.empty() ? std::string("?") : declaration.Name},
-      {"detail", declaration.Detail},
+      {"name", declaration.Name.empty() ? std::string_view("?") : declaration.Name},
+      {"detail", DescribeDeclaration(index, declaration)},
       {"kind", SymbolKindOf(declaration)},
-      {"range", RangeJson(lines, lines.LineStart(line), std::max(rangeEnd, declaration.Start + declaration.Length),
+      {"range", RangeJson(lines, lines.LineStart(line), std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length),
                           encoding)},
       {"selectionRange", RangeJson(lines, declaration.Start, declaration.Start + declaration.Length, encoding)},
   };
@@ -91,17 +72,29 @@ std::string MarkdownLines(const std::string& text) {
 // A flat outline entry, for clients that show no tree.
 TJson SymbolInformationJson(const std::string& uri, const TDeclaration& declaration, const TLineIndex& lines,
                             std::size_t rangeEnd, const TDeclaration* container, TPositionEncoding encoding) {
-  TJson symbol = {{"name", declaration.Name.empty() ? std::string("?") : declaration.Name},
+  TJson symbol = {{"name", declaration.Name.empty() ? std::string_view("?") : declaration.Name},
                   {"kind", SymbolKindOf(declaration)},
                   {"location",
                    {{"uri", uri},
                     {"range", RangeJson(lines, lines.LineStart(lines.LineOf(declaration.Start)),
-                                        std::max(rangeEnd, declaration.Start + declaration.Length), encoding)}}}};
+                                        std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length), encoding)}}}};
   if (container) symbol["containerName"] = container->Name;
   return symbol;
 }
 
 }  // namespace
+
+int SymbolKindOf(const TDeclaration& declaration) {
+  switch (declaration.Role) {
+    case TDeclarationRole::Type:
+      return skClass;
+    case TDeclarationRole::Function:
+    case TDeclarationRole::Native:
+      return skFunction;
+    default:
+      return declaration.Constant ? skConstant : skVariable;
+  }
+}
 
 std::string CommentsAbove(std::string_view text, const TLineIndex& lines, std::size_t declarationStart) {
   std::uint32_t line = lines.LineOf(std::min(declarationStart, text.size()));
@@ -138,12 +131,12 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 }
 
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
-                      std::vector<TStoredDiagnostic>* stored) {
+                      std::vector<TStoredDiagnostic>* stored, const TLanguage& language) {
   TJson list = TJson::array();
   auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
     if (stored) stored->push_back({start, end, std::string(code), message});
     list.push_back({{"range", RangeJson(lines, start, end, encoding)},
-                    {"severity", SeverityError},
+                    {"severity", dsError},
                     {"source", "vorlane"},
                     {"code", code},
                     {"message", std::move(message)}});
@@ -153,18 +146,20 @@ TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositio
     // A failure has a line and no column: the whole line.
     std::uint64_t line = file.Failure->Line ? file.Failure->Line - 1 : 0;
     auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(line, lines.LineCount() - 1));
-    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::string(file.Failure->Message));
+    std::string message;
+    PutFailureMessage([&](std::string_view piece) { message += piece; }, language, *file.Failure);
+    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::move(message));
     return list;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
-    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error));
+    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error, language));
     if (error->Severity == TSeverity::Warning) {
-      diagnostic["severity"] = SeverityWarning;
+      diagnostic["severity"] = dsWarning;
       if (stored) stored->back().Warning = true;
     }
-    if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {TagUnnecessary};
-    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind));
+    if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {dtUnnecessary};
+    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind), language);
     if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
   }
   return list;
@@ -184,7 +179,7 @@ TJson HoverJson(const TOpenDocument& document, TPosition position, TPositionEnco
   const TDeclaration* declaration = DeclarationAt(document, position, encoding, useStart, useEnd);
   if (!declaration) return nullptr;
   const TLineIndex& lines = *document.RunFiles[TargetOf(document)].Lines;
-  std::string text = "```jass\n" + declaration->Detail + "\n```";
+  std::string text = "```jass\n" + DescribeDeclaration(document.Symbols, *declaration) + "\n```";
   if (declaration->File != NoFile) {
     const TRunFile& file = document.RunFiles[declaration->File];
     std::string comments = CommentsAbove(*file.Text, *file.Lines, declaration->Start);
@@ -219,7 +214,7 @@ TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encod
       symbols.push_back(SymbolInformationJson(document.Uri, declaration, lines, end, nullptr, encoding));
       continue;
     }
-    TJson symbol = SymbolJson(declaration, lines, end, encoding);
+    TJson symbol = SymbolJson(document.Symbols, declaration, lines, end, encoding);
     TJson children = TJson::array();
     // A function's parameters and locals are declared right after it.
     std::size_t after = k + 1 < top.size() ? top[k + 1] : all.size();
@@ -227,7 +222,7 @@ TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encod
       if (all[i].Container != static_cast<std::int32_t>(top[k])) continue;
       if (all[i].Role == TDeclarationRole::Local && localsLeft == 0) continue;
       if (all[i].Role == TDeclarationRole::Local) --localsLeft;
-      children.push_back(SymbolJson(all[i], lines, lines.LineEnd(lines.LineOf(all[i].Start)), encoding));
+      children.push_back(SymbolJson(document.Symbols, all[i], lines, lines.LineEnd(lines.LineOf(all[i].Start)), encoding));
     }
     if (!children.empty()) symbol["children"] = std::move(children);
     symbols.push_back(std::move(symbol));

@@ -12,10 +12,10 @@ using TJson = nlohmann::json;
 TJson PositionJson(const TLineIndex& lines, std::size_t offset, TPositionEncoding encoding);
 TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPositionEncoding encoding);
 
-// The publishDiagnostics entries of a checked file (while its text is alive).
-// `stored` receives them as byte ranges.
+// The publishDiagnostics entries of a checked file (while its text is alive),
+// their messages in the language given. `stored` receives them as byte ranges.
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
-                      std::vector<TStoredDiagnostic>* stored = nullptr);
+                      std::vector<TStoredDiagnostic>* stored = nullptr, const TLanguage& language = English());
 
 // Answers to the requests at a position of a checked document; null where
 // nothing is named there.
@@ -25,3 +25,5 @@ TJson HoverJson(const TOpenDocument& document, TPosition position, TPositionEnco
 // parameters and (up to a limit) locals when the client shows trees, else a
 // flat list of the global declarations.
 TJson DocumentSymbolsJson(const TOpenDocument& document, TPositionEncoding encoding, bool hierarchical);
+// The protocol's symbol kind of a declaration (the outline's, the workspace symbols').
+int SymbolKindOf(const TDeclaration& declaration);

@@ -8,11 +8,13 @@
 // mark once the document is done. So an edit of a script checks the script
 // alone, while its natives stay as they were.
 //
-// A run has a checker of its own: the kept files are one list, and a
-// document whose natives part from it (an AI script after a map script)
-// rewinds to the files they share (common.j) and checks its own after them,
-// which the next map script undoes again. A change of the rules begins the
-// run again.
+// A run has a checker of its own, and the server one run per natives set
+// (map scripts, AI scripts), so that scripts of two kinds never undo each
+// other's natives. Within a run the kept files are one list: a document
+// whose natives part from it (a natives file checked after the ones before
+// it) rewinds to the files they share and checks its own after them. A
+// change of the rules begins the run again. A run is used by one thread at
+// a time.
 #pragma once
 
 #include <cstddef>

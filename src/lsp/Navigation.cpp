@@ -6,12 +6,12 @@
 #include <set>
 
 #include "lsp/Features.h"
-#include "lsp/Lexer.h"
+#include "lsp/Protocol.h"
+#include "scanner/LanguageFacts.h"
+#include "scanner/TokenStream.h"
 
 namespace {
 
-constexpr int HighlightRead = 2;
-constexpr int HighlightWrite = 3;
 constexpr std::size_t MaxWorkspaceSymbols = 1000;
 
 // A place in a run file.
@@ -65,21 +65,45 @@ TJson LocationJson(const TPlace& place, TPositionEncoding encoding) {
   return {{"uri", place.File->Uri}, {"range", RangeJson(*place.File->Lines, place.Start, place.Start + place.Length, encoding)}};
 }
 
-// Whether the name at `start` is the target of a `set`.
-bool IsSetTarget(std::string_view text, std::size_t start) {
-  std::size_t i = start;
-  while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
-  return i >= 3 && text.substr(i - 3, 3) == "set" && (i == 3 || !IsNameChar(text[i - 4]));
+// The places of the names that a `set` assigns to, in text order.
+std::vector<std::size_t> SetTargets(std::string_view text) {
+  std::vector<std::size_t> targets;
+  TTokenStream stream(text);
+  bool afterSet = false;
+  for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd; token = &stream.Next()) {
+    if (afterSet && token->Kind == ttIdentifier) targets.push_back(token->Start);
+    afterSet = token->Kind == ttSet;
+  }
+  return targets;
+}
+
+// The token of the text that holds `offset` or ends right at it, when it
+// is a name or a keyword; none (ttNone) otherwise.
+TStreamToken WordAt(std::string_view text, const TLineIndex& lines, std::size_t offset) {
+  TTokenStream stream(text, lines.LineStart(lines.LineOf(offset)));
+  TStreamToken found;
+  for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd && token->Start <= offset; token = &stream.Next())
+    if (offset <= token->Start + token->Length) found = *token;
+  if (found.Kind != ttIdentifier && !IsKeywordKind(found.Kind)) return {};
+  return found;
+}
+
+// Why a text cannot be a declaration's new name: it must be read as one
+// name token by the checker's own scanner, and neither a keyword nor a
+// built-in type. Empty when it can.
+std::string NotAName(const std::string& name) {
+  TTokenStream stream(name);
+  const TStreamToken first = stream.Next();
+  const bool whole = first.Start == 0 && first.Length == name.size() && stream.Next().Kind == ttEnd;
+  if (whole && IsKeywordKind(first.Kind)) return "'" + name + "' is a keyword";
+  if (!whole || first.Kind != ttIdentifier)
+    return "'" + name + "' is not a name: a letter or _, then letters, digits or _";
+  if (IsBuiltinTypeName(name)) return "'" + name + "' is a built-in type";
+  return {};
 }
 
 std::int64_t DeclarationIndexAt(const TTargetView& view, std::size_t offset) {
   return view.Symbols().DeclarationAt(offset, view.Target);
-}
-
-bool IsBuiltinTypeName(std::string_view name) {
-  for (std::string_view type : {"boolean", "code", "handle", "integer", "real", "string"})
-    if (name == type) return true;
-  return false;
 }
 
 // The function (declaration index) a place of the target lies in, or -1:
@@ -95,7 +119,6 @@ std::optional<std::string> Clash(const TTargetView& view, std::size_t index, con
                                  const std::string& name) {
   const std::vector<TDeclaration>& all = view.Symbols().Declarations;
   const TDeclaration& renamed = all[index];
-  if (IsBuiltinTypeName(name)) return "'" + name + "' is a built-in type";
   std::vector<std::pair<std::size_t, std::int32_t>> functions;
   std::set<std::int32_t> around;  // the functions the places lie in
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -107,9 +130,10 @@ std::optional<std::string> Clash(const TTargetView& view, std::size_t index, con
   for (std::size_t i = 0; i < all.size(); ++i) {
     const TDeclaration& d = all[i];
     if (i == index || d.Name != name) continue;
-    if (d.Container < 0) return "'" + name + "' is already declared: " + d.Detail;
+    if (d.Container < 0) return "'" + name + "' is already declared: " + DescribeDeclaration(view.Symbols(), d);
     if (d.File == view.Target && around.count(d.Container))
-      return "'" + name + "' is already declared where '" + renamed.Name + "' is used: " + d.Detail;
+      return "'" + name + "' is already declared where '" + std::string(renamed.Name) +
+             "' is used: " + DescribeDeclaration(view.Symbols(), d);
   }
   return std::nullopt;
 }
@@ -119,31 +143,19 @@ std::variant<std::size_t, TRenameRefusal, std::monostate> RenameTarget(const TTa
                                                                        bool documentIsNatives) {
   std::int64_t index = DeclarationIndexAt(view, offset);
   if (index < 0) {
-    std::size_t start = offset, end = offset;
-    while (start > 0 && IsNameChar(view.Text[start - 1])) --start;
-    while (end < view.Text.size() && IsNameChar(view.Text[end])) ++end;
-    std::string_view word = view.Text.substr(start, end - start);
-    if (IsKeyword(word)) return TRenameRefusal{"'" + std::string(word) + "' is a keyword and cannot be renamed"};
+    const TStreamToken word = WordAt(view.Text, view.Lines, offset);
+    if (IsKeywordKind(word.Kind))
+      return TRenameRefusal{"'" + std::string(view.Text.substr(word.Start, word.Length)) +
+                            "' is a keyword and cannot be renamed"};
     return std::monostate{};
   }
   const TDeclaration& d = view.Declaration(static_cast<std::size_t>(index));
-  if (d.File == NoFile) return TRenameRefusal{"'" + d.Name + "' is a built-in type and cannot be renamed"};
+  const std::string name(d.Name);
+  if (d.File == NoFile) return TRenameRefusal{"'" + name + "' is a built-in type and cannot be renamed"};
   if (d.File != view.Target || documentIsNatives)
-    return TRenameRefusal{"'" + d.Name + "' is declared in the natives file " + view.Document.RunFiles[d.File].Uri +
+    return TRenameRefusal{"'" + name + "' is declared in the natives file " + view.Document.RunFiles[d.File].Uri +
                           " and cannot be renamed"};
   return static_cast<std::size_t>(index);
-}
-
-int SymbolKindNumber(const TDeclaration& d) {
-  switch (d.Role) {
-    case TDeclarationRole::Type:
-      return 5;  // Class
-    case TDeclarationRole::Function:
-    case TDeclarationRole::Native:
-      return 12;  // Function
-    default:
-      return d.Detail.rfind("constant ", 0) == 0 ? 14 : 13;  // Constant, Variable
-  }
 }
 
 // The query's letters in order in the name, the first one at its start,
@@ -185,11 +197,13 @@ TJson DocumentHighlightsJson(const TTargetView& view, std::size_t offset, TPosit
   auto add = [&](std::size_t start, std::size_t length, int kind) {
     highlights.push_back({{"range", RangeJson(view.Lines, start, start + length, encoding)}, {"kind", kind}});
   };
-  if (d.File == view.Target) add(d.Start, d.Length, HighlightWrite);
+  if (d.File == view.Target) add(d.Start, d.Length, hlWrite);
+  const std::vector<std::size_t> targets = SetTargets(view.Text);
   auto [first, last] = view.Symbols().UsesOf(view.Target);
   for (const TUse* use = first; use != last; ++use)
     if (use->Declaration == index)
-      add(use->Start, use->Length, IsSetTarget(view.Text, use->Start) ? HighlightWrite : HighlightRead);
+      add(use->Start, use->Length,
+          std::binary_search(targets.begin(), targets.end(), std::size_t{use->Start}) ? hlWrite : hlRead);
   return highlights;
 }
 
@@ -210,9 +224,7 @@ std::variant<TJson, TRenameRefusal> Rename(const TDocuments& documents, const TT
   auto target = RenameTarget(view, offset, documentIsNatives);
   if (auto* refusal = std::get_if<TRenameRefusal>(&target)) return *refusal;
   if (std::holds_alternative<std::monostate>(target)) return TRenameRefusal{"There is no name to rename here"};
-  if (!IsDeclarableName(newName))
-    return TRenameRefusal{IsKeyword(newName) ? "'" + newName + "' is a keyword"
-                                             : "'" + newName + "' is not a name: a letter, then letters, digits or _"};
+  if (std::string problem = NotAName(newName); !problem.empty()) return TRenameRefusal{problem};
   std::size_t index = std::get<std::size_t>(target);
   std::vector<TPlace> places = PlacesOf(documents, view, index, true);
   if (newName != view.Declaration(index).Name)
@@ -251,7 +263,7 @@ TJson WorkspaceSymbolsJson(const TDocuments& documents, const std::string& query
   for (const TFound& f : found) {
     const TRunFile& file = f.Document->RunFiles[f.Declaration->File];
     symbols.push_back({{"name", f.Declaration->Name},
-                       {"kind", SymbolKindNumber(*f.Declaration)},
+                       {"kind", SymbolKindOf(*f.Declaration)},
                        {"location", LocationJson({&file, f.Declaration->Start, f.Declaration->Length}, encoding)}});
   }
   return symbols;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "lsp/Features.h"
-#include "lsp/Lexer.h"
+#include "lsp/Protocol.h"
+#include "scanner/LanguageFacts.h"
+#include "scanner/TokenStream.h"
 
 namespace {
 
@@ -19,48 +21,47 @@ std::string_view Indentation(std::string_view line) {
   return line.substr(0, std::min(line.find_first_not_of(" \t"), line.size()));
 }
 
-std::string_view FirstWord(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  std::size_t end = start;
-  while (end < line.size() && IsNameChar(line[end])) ++end;
-  std::string_view word = line.substr(start, end - start);
-  if (word == "debug") return FirstWord(line.substr(end));
-  return word;
+// The kind of a line's first token, `debug` before it left out (and
+// `constant`, when asked).
+TTokenKind HeadOf(TTokenStream& stream, std::size_t lineStart, bool skipConstant) {
+  stream.Seek(lineStart);
+  for (;;) {
+    const TTokenKind kind = stream.Next().Kind;
+    if (kind != ttDebug && !(skipConstant && kind == ttConstant)) return kind;
+  }
 }
 
 // The indentation of the block that `closing` closes, found upwards from
 // the line before `line`, counting the blocks of the same kind closed in
 // between.
-std::string ClosingIndentation(std::string_view text, const TLineIndex& lines, std::uint32_t line,
-                               std::string_view opener, std::string_view closing) {
+std::string ClosingIndentation(std::string_view text, const TLineIndex& lines, std::uint32_t line, TTokenKind opener,
+                               TTokenKind closing) {
+  TTokenStream stream(text);
   int depth = 0;
   for (std::uint32_t l = line; l-- > 0;) {
-    std::string_view content = LineText(text, lines, l);
-    std::string_view word = FirstWord(content);
-    if (word == "constant" && opener == "function") word = FirstWord(content.substr(content.find("constant") + 8));
-    if (word == closing) ++depth;
-    if (word == opener && depth-- == 0) return std::string(Indentation(content));
-    if (word == "function" && opener != "function") break;
+    const TTokenKind head = HeadOf(stream, lines.LineStart(l), opener == ttFunction);
+    if (head == closing) ++depth;
+    if (head == opener && depth-- == 0) return std::string(Indentation(LineText(text, lines, l)));
+    if (head == ttFunction && opener != ttFunction) break;
   }
   return {};
 }
 
-TQuickFix CloseBlock(std::string_view text, const TLineIndex& lines, std::size_t at, std::string_view closing) {
-  static constexpr std::pair<std::string_view, std::string_view> Openers[] = {
-      {"endfunction", "function"}, {"endif", "if"}, {"endloop", "loop"}, {"endglobals", "globals"}};
-  std::string_view opener;
+TQuickFix CloseBlock(std::string_view text, const TLineIndex& lines, std::size_t at, TTokenKind closing) {
+  static constexpr std::pair<TTokenKind, TTokenKind> Openers[] = {
+      {ttEndFunction, ttFunction}, {ttEndIf, ttIf}, {ttEndLoop, ttLoop}, {ttEndGlobals, ttGlobals}};
+  TTokenKind opener = ttNone;
   for (auto [close, open] : Openers)
     if (close == closing) opener = open;
   std::uint32_t line = lines.LineOf(at);
   std::size_t start = lines.LineStart(line);
-  std::string insert = ClosingIndentation(text, lines, line + 1, opener, closing) + std::string(closing) + "\n";
+  std::string insert = ClosingIndentation(text, lines, line + 1, opener, closing) + std::string(KeywordText(closing)) + "\n";
   // Expected at the end of the text: put after its last line.
   if (at >= text.size()) {
     start = text.size();
     if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') insert = "\n" + insert.substr(0, insert.size() - 1);
   }
-  return {"Insert '" + std::string(closing) + "'", {start, start, insert}};
+  return {"Insert '" + std::string(KeywordText(closing)) + "'", {start, start, insert}};
 }
 
 // The directive a suppression comment token holds after "//": its text from
@@ -85,15 +86,18 @@ std::optional<TQuickFix> SuppressionFor(std::string_view text, const TLineIndex&
   std::size_t lineStart = lines.LineStart(line), lineEnd = lines.LineEnd(line);
   std::string_view content = text.substr(lineStart, lineEnd - lineStart);
   if (content.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
-  std::vector<TLexToken> tokens = Lex(text, lineStart, lineEnd);
+  // The line's last token.
+  TTokenStream stream(text, lineStart);
+  TStreamToken last;
+  for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd && token->Start < lineEnd; token = &stream.Next())
+    last = *token;
   std::string title = "Ignore '" + diagnostic.Code + "' on this line";
   std::string comment = "// vorlane: ignore[" + diagnostic.Code + "]";
-  if (tokens.empty()) return std::nullopt;
-  const TLexToken& last = tokens.back();
+  if (last.Kind == ttNone) return std::nullopt;
   // A string that runs on over the line: no comment can end this line.
   if (last.Start + last.Length > lineEnd) return std::nullopt;
-  if (last.Kind != TLexKind::Comment) return TQuickFix{title, {lineEnd, lineEnd, "  " + comment}};
-  std::string_view directive = Directive(TokenText(text, last));
+  if (last.Kind != ttComment) return TQuickFix{title, {lineEnd, lineEnd, "  " + comment}};
+  std::string_view directive = Directive(text.substr(last.Start, last.Length));
   std::size_t close = directive.rfind(']');
   if (directive.substr(0, 8) == "vorlane:" && close != std::string_view::npos &&
       directive.find("ignore[") != std::string_view::npos) {
@@ -119,8 +123,8 @@ std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, 
   const std::string& message = diagnostic.Message;
   if (message.rfind("Expected 'call', but found '", 0) == 0 && message.find("(identifier)") != std::string::npos)
     return TQuickFix{"Insert 'call'", {start, start, "call "}};
-  for (std::string_view closing : {"endfunction", "endif", "endloop", "endglobals"}) {
-    std::string expected = "Expected '" + std::string(closing) + "', but found";
+  for (TTokenKind closing : {ttEndFunction, ttEndIf, ttEndLoop, ttEndGlobals}) {
+    std::string expected = "Expected '" + std::string(KeywordText(closing)) + "', but found";
     if (message.rfind(expected, 0) == 0) return CloseBlock(text, lines, start, closing);
   }
   return std::nullopt;
@@ -131,7 +135,7 @@ TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to,
   for (const TStoredDiagnostic& diagnostic : view.Document.Diagnostics) {
     if (diagnostic.End < from || diagnostic.Start > to) continue;
     TJson diagnosticJson = {{"range", RangeJson(view.Lines, diagnostic.Start, diagnostic.End, encoding)},
-                            {"severity", diagnostic.Warning ? 2 : 1},
+                            {"severity", diagnostic.Warning ? dsWarning : dsError},
                             {"source", "vorlane"},
                             {"code", diagnostic.Code},
                             {"message", diagnostic.Message}};

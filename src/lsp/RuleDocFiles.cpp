@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "documents/Language.h"
 #include "documents/RuleDocs.h"
 #include "lsp/Uri.h"
 
@@ -50,20 +51,22 @@ bool WriteIfDifferent(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string RuleDocumentUri(std::string_view rule) {
-  static std::map<std::string, std::string, std::less<>> known;  // rule -> URI ("" when it could not be written)
-  auto found = known.find(rule);
+std::string RuleDocumentUri(std::string_view rule, const TLanguage& language) {
+  // "RULE" or "RULE.TAG" -> URI ("" when it could not be written)
+  static std::map<std::string, std::string, std::less<>> known;
+  const std::string name = language.IsEnglish() ? std::string(rule) : std::string(rule) + "." + std::string(language.Tag());
+  auto found = known.find(name);
   if (found != known.end()) return found->second;
   std::string uri;
-  std::string text = ExplainText(rule);
+  std::string text = ExplainText(rule, language);
   fs::path folder = RuleDocumentCacheFolder();
   if (!text.empty() && !folder.empty()) {
     std::error_code error;
     folder /= "rules-" VORLANE_VERSION;
     fs::create_directories(folder, error);
-    fs::path file = folder / (std::string(rule) + ".txt");
+    fs::path file = folder / (name + ".txt");
     if (!error && WriteIfDifferent(file, text)) uri = UriFromPath(file.string());
   }
-  known.emplace(std::string(rule), uri);
+  known.emplace(name, uri);
   return uri;
 }

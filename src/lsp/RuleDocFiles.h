@@ -13,6 +13,9 @@
 // that is not an absolute path is ignored. Empty when there is none.
 std::filesystem::path RuleDocumentCacheFolder();
 
-// The file: URI of the rule's documentation, written on first use; empty
-// when it cannot be written (no cache folder, a read-only disk).
-std::string RuleDocumentUri(std::string_view rule);
+class TLanguage;
+
+// The file: URI of the rule's documentation in the language given (RULE.txt
+// in English, RULE.TAG.txt in another), written on first use; empty when it
+// cannot be written (no cache folder, a read-only disk).
+std::string RuleDocumentUri(std::string_view rule, const TLanguage& language);

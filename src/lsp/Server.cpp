@@ -1,6 +1,8 @@
 #include "lsp/Server.h"
 
+#include <algorithm>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "documents/Failure.h"
@@ -13,6 +15,7 @@
 #include "lsp/Structure.h"
 #include "lsp/Uri.h"
 #include "check/Check.h"
+#include "parser/Statements.h"
 #include "platform/Platform.h"
 
 #ifndef VORLANE_VERSION
@@ -20,15 +23,6 @@
 #endif
 
 namespace {
-
-// Message types of window/showMessage and window/logMessage.
-constexpr int MessageError = 1;
-constexpr int MessageWarning = 2;
-
-// Changes arrive as ranges of the text.
-constexpr int SyncIncremental = 2;
-// A request the server understood but cannot carry out (a refused rename).
-constexpr int RequestFailed = -32803;
 
 // A message whose params do not have the shape its method needs.
 struct TInvalidParams : std::runtime_error {
@@ -98,9 +92,127 @@ bool ListHas(const TJson& object, const char* name, const char* value) {
 
 const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
 
+// Thrown by a request's handling when it must wait for a check.
+struct TMustWait {};
+
+// Names the lock that the handling of a message (or a caller of the
+// server) holds, for as long as it holds it, so that a wait deep inside can
+// give it up meanwhile.
+class THeldLock {
+ public:
+  THeldLock(std::unique_lock<std::mutex>*& held, std::unique_lock<std::mutex>& lock) : Held_(held) { Held_ = &lock; }
+  ~THeldLock() { Held_ = nullptr; }
+  THeldLock(const THeldLock&) = delete;
+  THeldLock& operator=(const THeldLock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>*& Held_;
+};
+
 }  // namespace
 
+// What a check of one document is given (made under the server's lock) and
+// what it gives back (taken in under it).
+struct TCheckJob {
+  std::string Uri;
+  std::uint64_t Generation = 0;
+  std::vector<std::string> NativesSet;    // with NativesRules: whose checker checks it
+  std::vector<TRunFile> RunFiles;         // the natives, then the document
+  TRuleSettings NativesRules, OwnRules;
+  bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
+  TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  const TLanguage* Language = nullptr;    // of the messages
+  TSymbolIndex Symbols;                   // given: storage to reuse; then what the check recorded
+  TJson Diagnostics;
+  std::vector<TStoredDiagnostic> Stored;
+  std::uint64_t Inputs = 0, Runs = 0;     // inputs checked, runs begun
+  bool OutOfMemory = false;
+};
+
 TServer::TServer(std::function<void(std::string_view)> send) : Send_(std::move(send)) {}
+
+TServer::~TServer() { StopWorker(); }
+
+bool TServer::StartWorker() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  if (HasWorker_) return true;
+  Worker_ = std::make_unique<TThreadGroup>();
+  // A check nests as deep as the parser allows, on the worker's stack too.
+  HasWorker_ = Worker_->Start(1, ParserStackSize, [this](unsigned) { WorkerLoop(); }) == 1;
+  if (!HasWorker_) Worker_.reset();
+  return HasWorker_;
+}
+
+void TServer::StopWorker() {
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    if (!HasWorker_) return;
+    Stop_ = true;
+  }
+  Wake_.notify_all();
+  Worker_->Join();
+  std::lock_guard<std::mutex> lock(Lock_);
+  Worker_.reset();
+  HasWorker_ = false;
+  Queue_.clear();
+}
+
+// The worker's thread: takes the jobs in order, runs each outside the lock
+// and takes its result in under it. Nothing escapes it.
+void TServer::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  for (;;) {
+    Wake_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
+    if (Stop_) break;
+    std::unique_ptr<TCheckJob> job = std::move(Queue_.front());
+    Queue_.pop_front();
+    Checking_ = true;
+    lock.unlock();
+    RunCheck(*job);
+    lock.lock();
+    Checking_ = false;
+    if (!Stop_) {
+      try {
+        TakeInCheck(*job);
+        ResumeDeferred();
+      } catch (const TFailure&) {
+        // The client cannot be written to any more.
+        OutputFailed_ = true;
+        Stop_ = true;
+      } catch (...) {
+        // Out of memory: the result is given up, and the document is
+        // checked again when it changes.
+      }
+    }
+    job.reset();
+    Idle_.notify_all();
+  }
+}
+
+bool TServer::OutputFailed() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return OutputFailed_;
+}
+
+bool TServer::HasChanged() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return !Changed_.empty();
+}
+
+std::chrono::steady_clock::time_point TServer::ChangedSince() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return ChangedSince_;
+}
+
+std::uint64_t TServer::CheckedInputCount() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return CheckedInputs_;
+}
+
+std::uint64_t TServer::CheckRunCount() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return CheckRuns_;
+}
 
 void TServer::Send(const TJson& message) {
   // Text from the scripts may hold bytes that are not UTF-8: replaced, so
@@ -134,6 +246,7 @@ void TServer::LogMessage(int type, const std::string& text) {
 }
 
 void TServer::HandleBadHeader(const std::string& problem) {
+  std::lock_guard<std::mutex> lock(Lock_);
   ReplyError(nullptr, ecParseError, problem);
 }
 
@@ -150,6 +263,8 @@ void TServer::HandleReady(TMessageReader& reader) {
 }
 
 void TServer::Handle(const std::string& body) {
+  std::unique_lock<std::mutex> lock(Lock_);
+  THeldLock held(Held_, lock);
   // The library parses without limits: the depth and the number of values
   // are checked first, so that no message can exhaust memory or the stack.
   std::string_view problem = JsonLimitProblem(body);
@@ -203,16 +318,39 @@ void TServer::Dispatch(TJson& message) {
       Request(*id, name, given);
     else
       Notification(name, given);
+  } catch (const TMustWait&) {
+    // Taken up again once its check is done (ResumeDeferred).
+    Deferred_.push_back({*id, name, std::move(given)});
   } catch (const TInvalidParams& problem) {
     if (hasId)
       ReplyError(*id, ecInvalidParams, problem.what());
     else
-      LogMessage(MessageError, name + ": " + problem.what());
+      LogMessage(mtError, name + ": " + problem.what());
   } catch (const std::bad_alloc&) {
     if (hasId) ReplyError(*id, ecInternalError, "Out of memory");
   } catch (const TJson::exception& problem) {
     if (hasId) ReplyError(*id, ecInvalidParams, problem.what());
   }
+}
+
+void TServer::Resume(TDeferred& request) {
+  try {
+    Request(request.Id, request.Method, request.Params);
+  } catch (const TMustWait&) {
+    Deferred_.push_back(std::move(request));
+  } catch (const TInvalidParams& problem) {
+    ReplyError(request.Id, ecInvalidParams, problem.what());
+  } catch (const std::bad_alloc&) {
+    ReplyError(request.Id, ecInternalError, "Out of memory");
+  } catch (const TJson::exception& problem) {
+    ReplyError(request.Id, ecInvalidParams, problem.what());
+  }
+}
+
+void TServer::ResumeDeferred() {
+  std::vector<TDeferred> waiting;
+  waiting.swap(Deferred_);
+  for (TDeferred& request : waiting) Resume(request);
 }
 
 void TServer::Request(const TJson& id, const std::string& method, const TJson& params) {
@@ -225,6 +363,8 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   if (!Initialized_) return ReplyError(id, ecServerNotInitialized, "The server is not initialized");
   if (ShutDown_) return ReplyError(id, ecInvalidRequest, "The server is shut down");
   if (method == "shutdown") {
+    // The requests before it are answered first, their checks done.
+    WaitForChecks();
     ShutDown_ = true;
     return Reply(id, nullptr);
   }
@@ -241,7 +381,7 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   if (method == "workspace/symbol") {
     const TJson& query = Member(params, "query");
     if (!query.is_string()) throw TInvalidParams("\"query\" must be a string");
-    CheckChanged();
+    AllDocumentsChecked();
     return Reply(id, WorkspaceSymbolsJson(Workspace_.Documents, query.get<std::string>(), Encoding_));
   }
   if (method == "completionItem/resolve") return Reply(id, ResolveItem(params));
@@ -292,7 +432,17 @@ void TServer::Notification(const std::string& method, TJson& params) {
                {"registerOptions", {{"watchers", std::move(watchers)}}}}}}}}});
     return;
   }
-  // $/cancelRequest, $/setTrace and unknown notifications.
+  if (method == "$/cancelRequest" && params.is_object() && params.contains("id")) {
+    // A request still waiting for its check is answered as cancelled.
+    const TJson& cancelled = params["id"];
+    auto found = std::find_if(Deferred_.begin(), Deferred_.end(),
+                              [&](const TDeferred& request) { return request.Id == cancelled; });
+    if (found == Deferred_.end()) return;
+    TJson id = found->Id;
+    Deferred_.erase(found);
+    return ReplyError(id, ecRequestCancelled, "Cancelled");
+  }
+  // $/setTrace and unknown notifications.
 }
 
 const TOpenDocument& TServer::OpenDocument(const TJson& params) {
@@ -328,7 +478,7 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
       "textDocument/semanticTokens/full", "textDocument/semanticTokens/range", "textDocument/codeAction"};
   if (!Known.count(method)) return ReplyError(id, ecMethodNotFound, "Unknown method " + method);
   bool acrossDocuments = method == "textDocument/references" || method == "textDocument/rename";
-  if (acrossDocuments) CheckChanged();
+  if (acrossDocuments) AllDocumentsChecked();
   TOpenDocument& document = CheckedDocument(params);
   std::optional<TTargetView> view = ViewOf(document);
   bool ranged = method == "textDocument/semanticTokens/range" || method == "textDocument/codeAction";
@@ -365,7 +515,7 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     const std::string& newName = StringMember(params, "newName");
     answer = Rename(Workspace_.Documents, *view, offset, newName, IsNatives(document), Encoding_);
   }
-  if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, RequestFailed, refusal->Message);
+  if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, ecRequestFailed, refusal->Message);
   Reply(id, std::move(std::get<TJson>(answer)));
 }
 
@@ -411,6 +561,8 @@ TJson TServer::Initialize(const TJson& params) {
     if (path.empty() && rootPath != params.end() && rootPath->is_string()) path = rootPath->get<std::string>();
     if (!path.empty()) Workspace_.Folders.push_back(NormalPath(path));
   }
+  auto locale = params.find("locale");
+  if (locale != params.end() && locale->is_string()) LocaleLanguage_ = &LanguageForLocale(locale->get<std::string>());
   auto options = params.find("initializationOptions");
   if (options != params.end() && options->is_object()) ReadSettings(*options);
 
@@ -418,7 +570,7 @@ TJson TServer::Initialize(const TJson& params) {
   TJson result = {
       {"capabilities",
        {{"positionEncoding", encoding},
-        {"textDocumentSync", {{"openClose", true}, {"change", SyncIncremental}, {"save", {{"includeText", false}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", syncIncremental}, {"save", {{"includeText", false}}}}},
         {"definitionProvider", true},
         {"hoverProvider", true},
         {"documentSymbolProvider", true},
@@ -450,7 +602,7 @@ TRuleOptions TServer::RuleOptions(const TJson& settings) {
     if (profile->is_string() && ProfileByName(profile->get<std::string>()))
       options.emplace_back("profile", profile->get<std::string>());
     else
-      ShowMessage(MessageWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
+      ShowMessage(mtWarning, "Vorlane: the setting \"profile\" must be \"strict\" or \"game\".");
   }
   const std::pair<const char*, TRuleAction> lists[] = {{"select", TRuleAction::Select},
                                                         {"ignore", TRuleAction::Ignore},
@@ -469,7 +621,7 @@ TRuleOptions TServer::RuleOptions(const TJson& settings) {
       if (ApplyRuleList(scratch, action, name, error))
         options.emplace_back(key, name);
       else
-        ShowMessage(MessageWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
+        ShowMessage(mtWarning, "Vorlane: setting \"" + std::string(key) + "\": " + error + ".");
     }
   }
   auto asErrors = settings.find("warningsAsErrors");
@@ -491,6 +643,18 @@ TSettings TServer::ParseSettings(const TJson& settings) {
 
 void TServer::ReadSettings(const TJson& settings) {
   Workspace_.Settings = ParseSettings(settings);
+  // The language of the diagnostics is the server's, from these settings
+  // only (not a folder's).
+  const TJson* own = &settings;
+  auto section = settings.find("vorlane");
+  if (section != settings.end() && section->is_object()) own = &*section;
+  SettingLanguage_ = nullptr;
+  auto lang = own->find("lang");
+  if (lang != own->end() && !lang->is_null()) {
+    SettingLanguage_ = lang->is_string() ? LanguageByTag(lang->get<std::string>()) : nullptr;
+    if (!SettingLanguage_)
+      ShowMessage(mtWarning, "Vorlane: the setting \"lang\" must be one of " + std::string(LanguageTags()) + ".");
+  }
   Workspace_.ForgetDiscovery();
   Shown_.clear();
 }
@@ -498,6 +662,8 @@ void TServer::ReadSettings(const TJson& settings) {
 void TServer::MarkChanged(const std::string& uri) {
   if (Changed_.empty()) ChangedSince_ = std::chrono::steady_clock::now();
   Changed_.insert(uri);
+  auto found = Workspace_.Documents.find(uri);
+  if (found != Workspace_.Documents.end()) found->second.Generation = ++Generation_;
 }
 
 void TServer::MarkAllChanged() {
@@ -535,13 +701,13 @@ void TServer::DidOpen(const TJson& params) {
 bool TServer::WithinOpenLimit(const std::string& uri) {
   if (Workspace_.OpenCost() + Workspace_.CachedCost() <= Workspace_.MaxOpenCost) return true;
   Workspace_.Close(uri);
-  Changed_.erase(uri);
+  ForgetChecks(uri);
   const std::string why = "the open documents would take more than 1 GiB of memory; close some and open it again";
   Publish(uri, TJson::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
-                              {"severity", 1},
+                              {"severity", dsError},
                               {"source", "vorlane"},
                               {"message", "Not checked: " + why}}}));
-  ShowMessage(MessageError, "Vorlane: " + uri + " is not checked: " + why + ".");
+  ShowMessage(mtError, "Vorlane: " + uri + " is not checked: " + why + ".");
   return false;
 }
 
@@ -666,7 +832,7 @@ void TServer::DidClose(const TJson& params) {
     for (const std::string& path : Workspace_.NativesList(kind, found->second.Path))
       wasNatives |= path == found->second.Path;
   Workspace_.Close(uri);
-  Changed_.erase(uri);
+  ForgetChecks(uri);
   Publish(uri, TJson::array());
   if (wasNatives) MarkAllChanged();
 }
@@ -733,60 +899,187 @@ TOpenDocument& TServer::CheckedDocument(const TJson& params) {
   const std::string& uri = DocumentUri(params);
   auto found = Workspace_.Documents.find(uri);
   if (found == Workspace_.Documents.end()) throw TInvalidParams("Document not open: " + uri);
-  if (found->second.Dirty) {
-    Changed_.erase(uri);
-    Check(found->second);
+  TOpenDocument& document = found->second;
+  if (!document.Dirty) return document;
+  if (!HasWorker_) {
+    CheckHere(document);
+    return document;
   }
-  return found->second;
+  // Its check is handed over now, without waiting for the input to go
+  // quiet, and the request waits for it.
+  Schedule(document);
+  if (!document.Dirty) return document;  // not a script: nothing to wait for
+  throw TMustWait{};
+}
+
+void TServer::AllDocumentsChecked() {
+  if (!HasWorker_) return CheckOrScheduleChanged();
+  bool waits = false;
+  for (auto& [uri, document] : Workspace_.Documents) {
+    if (!document.Dirty) continue;
+    Schedule(document);
+    waits |= document.Dirty;
+  }
+  if (waits) throw TMustWait{};
+}
+
+void TServer::ForgetChecks(const std::string& uri) {
+  Changed_.erase(uri);
+  std::erase_if(Queue_, [&](const std::unique_ptr<TCheckJob>& job) { return job->Uri == uri; });
+  // Its requests are answered now: the document is not open any more.
+  if (std::any_of(Deferred_.begin(), Deferred_.end(), [&](const TDeferred& request) {
+        return request.Params.contains("textDocument") && request.Params["textDocument"].is_object() &&
+               request.Params["textDocument"].value("uri", "") == uri;
+      }))
+    ResumeDeferred();
 }
 
 void TServer::Publish(const std::string& uri, TJson diagnostics) {
   Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
 }
 
-void TServer::Check(TOpenDocument& document) {
-  document.Dirty = false;
-  document.RunFiles.clear();
-  TSymbolIndex last = std::move(document.Symbols);
-  document.Symbols = TSymbolIndex();
-  document.Diagnostics.clear();
-  Workspace_.Recount(document);
-  if (document.Kind == TScriptKind::Other) return;
+std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
+  Changed_.erase(document.Uri);
+  document.Scheduled = document.Generation;
+  if (document.Kind == TScriptKind::Other) {
+    // Nothing to check: the document has nothing to show.
+    document.Dirty = false;
+    document.RunFiles.clear();
+    document.Symbols = TSymbolIndex();
+    document.Diagnostics.clear();
+    return nullptr;
+  }
   std::string projectProblem;
   Workspace_.Project(projectProblem);
   if (!projectProblem.empty())
-    ShowMessage(MessageWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
+    ShowMessage(mtWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
+  auto job = std::make_unique<TCheckJob>();
   std::vector<TNativesProblem> problems;
-  document.RunFiles = Workspace_.NativesFor(document, problems);
+  job->RunFiles = Workspace_.NativesFor(document, problems);
   for (const TNativesProblem& problem : problems)
-    ShowMessage(MessageWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
-                                    "; scripts are checked without it.");
+    ShowMessage(mtWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
+                               "; scripts are checked without it.");
   if (Workspace_.NativesList(document.Kind, document.Path).empty())
-    ShowMessage(MessageWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
-                                    " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
-                                    " in the workspace, and none set): the names they declare are reported as "
-                                    "undeclared.");
-  const std::size_t natives = document.RunFiles.size();
-  document.RunFiles.push_back(document.Source);
-  TJson diagnostics = TJson::array();
-  auto report = [&](const TFileReport& file) {
-    diagnostics = DiagnosticsJson(file, *document.Source.Lines, Encoding_, &document.Diagnostics);
-  };
-  TRuleSettings nativesRules, ownRules;
-  Workspace_.RulesFor(document, nativesRules, ownRules);
+    ShowMessage(mtWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
+                               " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
+                               " in the workspace, and none set): the names they declare are reported as "
+                               "undeclared.");
+  job->RunFiles.push_back(document.Source);
+  job->Uri = document.Uri;
+  job->Generation = document.Generation;
+  job->NativesSet = Workspace_.NativesList(document.Kind, document.Path);
+  job->Encoding = Encoding_;
+  Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
+  // The catalogues of messages live as long as the program.
+  job->Language = SettingLanguage_ ? SettingLanguage_ : LocaleLanguage_;
   // A natives file open in the editor stays checked for the scripts after
   // it, under the rules they share.
-  const bool keep = IsNatives(document);
-  document.Symbols = Natives_.Check(std::span<const TRunFile>(document.RunFiles.data(), natives), document.Source,
-                                    nativesRules, keep ? nativesRules : ownRules, keep, std::move(last), report);
+  job->Keep = IsNatives(document);
+  if (job->Keep) job->OwnRules = job->NativesRules;
+  job->Symbols = std::move(document.Spare);
+  document.Spare = TSymbolIndex();
   Workspace_.Recount(document);
-  // The document's record goes with it when it is refused.
-  const std::string uri = document.Uri;
-  if (!WithinOpenLimit(uri)) return;
-  Publish(uri, std::move(diagnostics));
+  return job;
 }
 
-void TServer::CheckChanged() {
+TNativesRun& TServer::CheckerFor(const TCheckJob& job) {
+  ++CheckerUses_;
+  for (TNativesSetChecker& checker : Checkers_) {
+    if (checker.Natives != job.NativesSet || !(checker.Rules == job.NativesRules)) continue;
+    checker.LastUse = CheckerUses_;
+    return *checker.Run;
+  }
+  if (Checkers_.size() == MaxCheckers)
+    Checkers_.erase(std::min_element(Checkers_.begin(), Checkers_.end(),
+                                     [](const auto& a, const auto& b) { return a.LastUse < b.LastUse; }));
+  Checkers_.push_back({job.NativesSet, job.NativesRules, CheckerUses_, std::make_unique<TNativesRun>()});
+  return *Checkers_.back().Run;
+}
+
+void TServer::RunCheck(TCheckJob& job) {
+  try {
+    TNativesRun& checker = CheckerFor(job);
+    const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
+    const TRunFile& target = job.RunFiles.back();
+    auto report = [&](const TFileReport& file) {
+      job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored, *job.Language);
+    };
+    try {
+      job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,
+                                  job.NativesRules, job.OwnRules, job.Keep, std::move(job.Symbols), report);
+    } catch (const std::bad_alloc&) {
+      job.OutOfMemory = true;
+      job.Symbols = TSymbolIndex();
+    }
+    job.Inputs = checker.CheckedInputCount() - inputs;
+    job.Runs = checker.RunCount() - runs;
+  } catch (const std::bad_alloc&) {
+    job.OutOfMemory = true;
+  }
+  if (CheckDone) CheckDone(job.Uri);
+}
+
+void TServer::TakeInCheck(TCheckJob& job) {
+  CheckedInputs_ += job.Inputs;
+  CheckRuns_ += job.Runs;
+  auto found = Workspace_.Documents.find(job.Uri);
+  if (found == Workspace_.Documents.end()) return;
+  TOpenDocument& document = found->second;
+  // Changed since the job was made: the result is stale and never shown
+  // (its index's storage serves the next check).
+  if (document.Generation != job.Generation) {
+    if (document.Spare.Declarations.capacity() < job.Symbols.Declarations.capacity()) {
+      document.Spare = std::move(job.Symbols);
+      Workspace_.Recount(document);
+    }
+    return;
+  }
+  document.Dirty = false;
+  if (job.OutOfMemory) {
+    document.RunFiles.clear();
+    document.Symbols = TSymbolIndex();
+    document.Diagnostics.clear();
+    Workspace_.Recount(document);
+    LogMessage(mtError, "Out of memory while checking " + job.Uri);
+    return;
+  }
+  document.RunFiles = std::move(job.RunFiles);
+  document.Spare = std::move(document.Symbols);
+  document.Symbols = std::move(job.Symbols);
+  document.Diagnostics = std::move(job.Stored);
+  Workspace_.Recount(document);
+  // What the check keeps counts in the open documents' budget: a document
+  // it takes beyond the budget is refused, and its record goes with it.
+  if (!WithinOpenLimit(job.Uri)) return;
+  Publish(job.Uri, std::move(job.Diagnostics));
+}
+
+void TServer::CheckHere(TOpenDocument& document) {
+  std::unique_ptr<TCheckJob> job = PrepareCheck(document);
+  if (!job) return;
+  RunCheck(*job);
+  TakeInCheck(*job);
+}
+
+void TServer::Schedule(TOpenDocument& document) {
+  if (!HasWorker_) return CheckHere(document);
+  // Handed over already, as it is now.
+  if (document.Scheduled == document.Generation) return;
+  std::unique_ptr<TCheckJob> job = PrepareCheck(document);
+  if (!job) return;
+  // A job of the same document still waiting is replaced, its storage taken over.
+  for (std::unique_ptr<TCheckJob>& waiting : Queue_) {
+    if (waiting->Uri != job->Uri) continue;
+    if (job->Symbols.Declarations.capacity() < waiting->Symbols.Declarations.capacity())
+      job->Symbols = std::move(waiting->Symbols);
+    waiting = std::move(job);
+    return;
+  }
+  Queue_.push_back(std::move(job));
+  Wake_.notify_one();
+}
+
+void TServer::CheckOrScheduleChanged() {
   while (!Changed_.empty()) {
     // Taken out without a copy, so that nothing here can fail outside the
     // handling of a check that runs out of memory.
@@ -794,11 +1087,35 @@ void TServer::CheckChanged() {
     auto found = Workspace_.Documents.find(uri.value());
     if (found == Workspace_.Documents.end() || !found->second.Dirty) continue;
     try {
-      Check(found->second);
+      Schedule(found->second);
     } catch (const std::bad_alloc&) {
-      LogMessage(MessageError, "Out of memory while checking " + uri.value());
+      LogMessage(mtError, "Out of memory while checking " + uri.value());
     }
   }
+}
+
+void TServer::WaitForChecks() {
+  if (!HasWorker_ || !Held_) return;
+  Idle_.wait(*Held_, [this] { return Stop_ || (Queue_.empty() && !Checking_ && Deferred_.empty()); });
+}
+
+void TServer::ScheduleChanged() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  THeldLock held(Held_, lock);
+  CheckOrScheduleChanged();
+}
+
+void TServer::WaitIdle() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  THeldLock held(Held_, lock);
+  WaitForChecks();
+}
+
+void TServer::CheckChanged() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  THeldLock held(Held_, lock);
+  CheckOrScheduleChanged();
+  WaitForChecks();
 }
 
 int RunLanguageServer() {
@@ -808,6 +1125,9 @@ int RunLanguageServer() {
     out.Write(bytes);
     out.Flush();
   });
+  // Checks run on a thread of their own (or here, when the system starts
+  // none); the server stops it when it goes.
+  server.StartWorker();
   TMessageReader reader;
   static char buffer[1 << 16];
   // A change waits for the input to go quiet, but never longer than this.
@@ -816,9 +1136,10 @@ int RunLanguageServer() {
     for (;;) {
       server.HandleReady(reader);
       if (server.Exited()) return server.ExitStatus();
+      if (server.OutputFailed()) return 1;
       if (server.HasChanged() &&
           (!StandardInputPending() || std::chrono::steady_clock::now() - server.ChangedSince() > MaxDelay))
-        server.CheckChanged();
+        server.ScheduleChanged();
       long got = ReadStandardInput(buffer, sizeof buffer);
       // The client went away (within a message or not): nothing more to do.
       if (got <= 0) return server.ExitStatus();

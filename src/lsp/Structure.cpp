@@ -2,32 +2,10 @@
 
 #include <algorithm>
 
-#include "lsp/Lexer.h"
+#include "lsp/Protocol.h"
+#include "scanner/TokenStream.h"
 
 namespace {
-
-// Indices into the legend's token types, and its modifiers' bits.
-constexpr std::uint32_t tokType = 0, tokFunction = 1, tokVariable = 2, tokParameter = 3;
-constexpr std::uint32_t modDeclaration = 1, modReadonly = 2, modStatic = 4, modDefaultLibrary = 8;
-
-// The first word of a line, `debug` and `constant` before it left out.
-std::string_view FirstWord(std::string_view line) {
-  for (int skips = 0; skips < 3; ++skips) {
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    std::size_t end = start;
-    while (end < line.size() && IsNameChar(line[end])) ++end;
-    std::string_view word = line.substr(start, end - start);
-    if (word != "debug" && word != "constant") return word;
-    line.remove_prefix(end);
-  }
-  return {};
-}
-
-bool IsCommentLine(std::string_view line) {
-  std::size_t start = line.find_first_not_of(" \t");
-  return start != std::string_view::npos && line.substr(start, 2) == "//";
-}
 
 struct TSemanticToken {
   std::size_t Start;
@@ -37,23 +15,22 @@ struct TSemanticToken {
 };
 
 TSemanticToken TokenOf(const TTargetView& view, const TDeclaration& d, std::size_t start, std::size_t length) {
-  std::uint32_t modifiers = d.File != view.Target && d.Role != TDeclarationRole::Function ? modDefaultLibrary : 0;
+  std::uint32_t modifiers = d.File != view.Target && d.Role != TDeclarationRole::Function ? stmDefaultLibrary : 0;
   switch (d.Role) {
     case TDeclarationRole::Type:
-      return {start, length, tokType, modifiers};
+      return {start, length, sttType, modifiers};
     case TDeclarationRole::Native:
-      return {start, length, tokFunction, modDefaultLibrary};
+      return {start, length, sttFunction, stmDefaultLibrary};
     case TDeclarationRole::Function:
-      return {start, length, tokFunction, 0};
+      return {start, length, sttFunction, 0};
     case TDeclarationRole::Parameter:
-      return {start, length, tokParameter, 0};
+      return {start, length, sttParameter, 0};
     case TDeclarationRole::Local:
-      return {start, length, tokVariable, 0};
+      return {start, length, sttVariable, 0};
     case TDeclarationRole::Global:
-      return {start, length, tokVariable,
-              modStatic | (d.Detail.rfind("constant ", 0) == 0 ? modReadonly : 0)};
+      return {start, length, sttVariable, stmStatic | (d.Constant ? stmReadonly : 0u)};
   }
-  return {start, length, tokVariable, 0};
+  return {start, length, sttVariable, 0};
 }
 
 }  // namespace
@@ -68,9 +45,9 @@ TJson FoldingRangesJson(std::string_view text, const TLineIndex& lines) {
   };
   // Open blocks: the keyword that opened each and the line its current
   // part began on.
-  std::vector<std::pair<std::string_view, std::uint32_t>> open;
+  std::vector<std::pair<TTokenKind, std::uint32_t>> open;
   std::uint32_t comments = 0, commentRun = 0;
-  auto closeTo = [&](std::string_view opener, std::uint32_t line, bool reopen) {
+  auto closeTo = [&](TTokenKind opener, std::uint32_t line, bool reopen) {
     // A closing word closes the nearest block it belongs to and the blocks
     // left open inside that one.
     auto found = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.first == opener; });
@@ -80,36 +57,70 @@ TJson FoldingRangesJson(std::string_view text, const TLineIndex& lines) {
     open.resize(at);
     if (reopen) open.emplace_back(opener, line);
   };
-  for (std::uint32_t line = 0; line < lines.LineCount(); ++line) {
-    std::string_view content = text.substr(lines.LineStart(line), lines.LineEnd(line) - lines.LineStart(line));
-    if (IsCommentLine(content)) {
-      if (commentRun++ == 0) comments = line;
+  // Each line by its first token (`debug` and `constant` before it left
+  // out): a comment, a word that opens or closes a block, or anything else.
+  TTokenStream stream(text);
+  bool lineStart = true, headFound = false;
+  std::uint32_t line = 0;
+  auto endCommentRun = [&](std::uint32_t before) {
+    if (commentRun > 1) add(comments, before - 1, "comment");
+    commentRun = 0;
+  };
+  for (const TStreamToken* token = &stream.Next(); token->Kind != ttEnd; token = &stream.Next()) {
+    if (token->Kind == ttNewLine) {
+      if (lineStart) endCommentRun(lines.LineOf(token->Start));  // a blank line
+      lineStart = true;
       continue;
     }
-    if (commentRun > 1) add(comments, line - 1, "comment");
-    commentRun = 0;
-    std::string_view word = FirstWord(content);
-    if (word == "function" || word == "globals" || word == "if" || word == "loop") {
-      open.emplace_back(word, line);
-    } else if (word == "endfunction") {
-      closeTo("function", line, false);
-    } else if (word == "endglobals") {
-      closeTo("globals", line, false);
-    } else if (word == "endif") {
-      closeTo("if", line, false);
-    } else if (word == "endloop") {
-      closeTo("loop", line, false);
-    } else if (word == "else" || word == "elseif") {
-      closeTo("if", line, true);
+    if (lineStart) {
+      lineStart = false;
+      headFound = false;
+      line = lines.LineOf(token->Start);
+      if (token->Kind == ttComment) {
+        if (commentRun++ == 0) comments = line;
+        headFound = true;
+        continue;
+      }
+      endCommentRun(line);
+    }
+    if (headFound || token->Kind == ttDebug || token->Kind == ttConstant) continue;
+    headFound = true;
+    switch (token->Kind) {
+      case ttFunction:
+      case ttGlobals:
+      case ttIf:
+      case ttLoop:
+        open.emplace_back(token->Kind, line);
+        break;
+      case ttEndFunction:
+        closeTo(ttFunction, line, false);
+        break;
+      case ttEndGlobals:
+        closeTo(ttGlobals, line, false);
+        break;
+      case ttEndIf:
+        closeTo(ttIf, line, false);
+        break;
+      case ttEndLoop:
+        closeTo(ttLoop, line, false);
+        break;
+      case ttElse:
+      case ttElseIf:
+        closeTo(ttIf, line, true);
+        break;
+      default:
+        break;
     }
   }
-  if (commentRun > 1) add(comments, lines.LineCount() - 1, "comment");
+  endCommentRun(lines.LineCount());
   return ranges;
 }
 
 TJson SemanticTokensLegend() {
-  return {{"tokenTypes", {"type", "function", "variable", "parameter"}},
-          {"tokenModifiers", {"declaration", "readonly", "static", "defaultLibrary"}}};
+  TJson types = TJson::array(), modifiers = TJson::array();
+  for (std::string_view name : SemanticTokenTypeNames) types.push_back(name);
+  for (std::string_view name : SemanticTokenModifierNames) modifiers.push_back(name);
+  return {{"tokenTypes", std::move(types)}, {"tokenModifiers", std::move(modifiers)}};
 }
 
 std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding) {
@@ -118,7 +129,7 @@ std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::s
   for (const TDeclaration& d : all) {
     if (d.File != view.Target || d.Start < from || d.Start >= to || d.Length == 0) continue;
     TSemanticToken token = TokenOf(view, d, d.Start, d.Length);
-    token.Modifiers |= modDeclaration;
+    token.Modifiers |= stmDeclaration;
     tokens.push_back(token);
   }
   auto [first, last] = view.Symbols().UsesOf(view.Target);

@@ -9,7 +9,8 @@
 using TJson = nlohmann::json;
 
 // Functions, globals blocks, each branch of an if chain, loops, and runs
-// of comment lines; a block's closing line stays visible.
+// of comment lines; a block's closing line stays visible. The byte after
+// the text must be a zero byte (a std::string's is).
 TJson FoldingRangesJson(std::string_view text, const TLineIndex& lines);
 
 // The legend the server announces: token types and modifiers.

@@ -113,9 +113,11 @@ std::size_t CachedCostOf(const TCachedFile& file) {
 }
 
 std::size_t CheckCostOf(const TOpenDocument& document) {
-  const TSymbolIndex& symbols = document.Symbols;
-  std::size_t cost = symbols.Declarations.capacity() * sizeof(TDeclaration) + symbols.Uses.capacity() * sizeof(TUse);
-  for (const TDeclaration& declaration : symbols.Declarations) cost += HeapOf(declaration.Name) + HeapOf(declaration.Detail);
+  std::size_t cost = 0;
+  // A declaration's name is in its run file's text, which is counted there.
+  for (const TSymbolIndex* symbols : {&document.Symbols, &document.Spare})
+    cost += symbols->Declarations.capacity() * sizeof(TDeclaration) +
+            symbols->Parameters.capacity() * sizeof(std::uint32_t) + symbols->Uses.capacity() * sizeof(TUse);
   cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
   for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
   cost += document.RunFiles.capacity() * sizeof(TRunFile);

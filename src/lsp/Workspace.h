@@ -43,20 +43,27 @@ struct TOpenDocument {
   TScriptKind Kind = TScriptKind::Other;
   TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
-  // From the last check: the files of the run (the natives, then the
-  // document itself) and what the checker resolved.
+  // From the last check published: the files of the run (the natives, then
+  // the document itself) and what the checker resolved.
   std::vector<TRunFile> RunFiles;
   TSymbolIndex Symbols;
   std::vector<TStoredDiagnostic> Diagnostics;
+  // The server's count of changes when the document (or what it is checked
+  // after) last changed, and when it was last handed to a check: a check of
+  // an older count is stale.
+  std::uint64_t Generation = 0;
+  std::uint64_t Scheduled = 0;
+  // The storage of an earlier index, for the next check to fill again.
+  TSymbolIndex Spare;
   // What the last check's results take (CheckCostOf), counted in the open
   // documents' cost.
   std::size_t CheckCost = 0;
 };
 
 // The memory a document's last check keeps: its symbol index (every
-// declaration of the run, the natives' included, with their names and
-// lines of source, and every use), its stored diagnostics and its list of
-// run files. With the game's natives this is most of what a small open
+// declaration of the run, the natives' included, with its facts, and every
+// use) and the storage of the one before it, its stored diagnostics and its
+// list of run files. With the game's natives this is most of what a small open
 // document costs.
 std::size_t CheckCostOf(const TOpenDocument& document);
 

@@ -43,15 +43,25 @@ void TryFlush(TOutput* out) {
 }
 
 // --help and --version: their text on standard output.
-int PrintAndExit(TOutput& out, const std::string& text) {
+int PrintAndExit(TOutput& out, const std::string& text, const TLanguage& language) {
   try {
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    WriteErrorLine(failure.Message);
+    WriteErrorLine(failure.MessageIn(language));
     return -1;
   }
   return 0;
+}
+
+// A text in another language than English shows as garbage in a Windows
+// console whose code page is not UTF-8 (936, GBK, is the usual one in
+// China): one line says how to fix that, in words the console shows.
+void HintAtConsoleCodePage(const TLanguage& language) {
+  if (language.IsEnglish()) return;
+  const unsigned codePage = ConsoleCodePage();
+  if (codePage == 0 || codePage == Utf8CodePage) return;
+  WriteConsoleHint("vorlane: " + FillText(language, txConsoleCodePage, {{"codepage", std::to_string(codePage)}}));
 }
 
 // The writer of the classic command line, with the first-run help: after a
@@ -59,31 +69,33 @@ int PrintAndExit(TOutput& out, const std::string& text) {
 // hint on standard error.
 class THintingWriter : public TUndeclaredWatch {
  public:
-  THintingWriter(TCheckSink& writer, const TChecker& checker) : TUndeclaredWatch(writer), Checker_(checker) {}
+  THintingWriter(TCheckSink& writer, const TChecker& checker, const TLanguage& language)
+      : TUndeclaredWatch(writer), Checker_(checker), Language_(language) {}
   void FinishFile(const TFileReport& file) override {
     TUndeclaredWatch::FinishFile(file);
     if (SawUndeclared() && !NativesSeen_) {
       NativesSeen_ = Checker_.CheckedInputsDeclareNatives();
-      if (!NativesSeen_) ShowNativesHint(file.Name, false);
+      if (!NativesSeen_) ShowNativesHint(file.Name, false, Language_);
     }
     Reset();
   }
 
  private:
   const TChecker& Checker_;
+  const TLanguage& Language_;
   bool NativesSeen_ = false;
 };
 
 // Checks the files with the writer of the chosen format; answers the exit
 // status.
-int CheckFiles(const TOptions& options, TOutput& out) {
+int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language) {
   // Maps among the files stand for their scripts and natives.
-  auto writer = NewReportWriter(options.Format, out, options.Rules);
+  auto writer = NewReportWriter(options.Format, out, options.Rules, language);
   TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
   TMapCheckRun mapChecks;
   mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
-  THintingWriter hinting(*writer, checker);
+  THintingWriter hinting(*writer, checker, language);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
@@ -100,7 +112,7 @@ bool NamesAFolder(const std::vector<std::string>& files) {
 // The project file the command line names, or the one found from the
 // current folder; none is fine (the project is then the current folder,
 // without natives). Answers false after showing why it cannot be read.
-bool LoadProject(const TOptions& options, TProjectFile& project) {
+bool LoadProject(const TOptions& options, TProjectFile& project, const TLanguage& language) {
   std::optional<std::filesystem::path> path;
   if (!options.Config.empty())
     path = PathFromUtf8(options.Config);
@@ -111,7 +123,7 @@ bool LoadProject(const TOptions& options, TProjectFile& project) {
     return true;
   }
   std::string error;
-  if (ReadProjectFile(*path, project, error)) return true;
+  if (ReadProjectFile(*path, project, error, language)) return true;
   WriteErrorLine(error);
   return false;
 }
@@ -131,13 +143,18 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
 }
 
 // Checks a project; answers false when its file cannot be used, else sets
-// the exit status.
-bool CheckProject(const TOptions& options, TOutput& out, int& status) {
+// the exit status. The language is --lang's, else the project file's: what
+// is said about the file before it is read is in --lang's or English.
+bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLanguage*& language) {
   TProjectFile project;
-  if (!LoadProject(options, project)) return false;
+  if (!LoadProject(options, project, *language)) return false;
+  if (!options.Language && project.Language) language = project.Language;
+  HintAtConsoleCodePage(*language);
   TProjectRunSettings settings;
+  settings.Language = language;
   std::string error;
-  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error) || !CheckPerFileRules(project, error)) {
+  if (!ApplyProjectRules(project, project.Rules, settings.Rules, error, *language) ||
+      !CheckPerFileRules(project, error, *language)) {
     WriteErrorLine(error);
     return false;
   }
@@ -174,39 +191,46 @@ int RunChecker(int argc, const char* const* argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   int status = 0;
   std::unique_ptr<TOutput> out;
+  // The language of everything written for a person (--lang, or a project's
+  // lang); never the environment's locale, so that a command line gives the
+  // same bytes on every machine.
+  const TLanguage* language = &English();
   try {
     out = std::make_unique<TOutput>(stdout);
     TOptions options = ParseOptions(argc, argv);
     options.Files = ExpandWildcards(options.Files);
+    if (options.Language) language = options.Language;
     SetGithubErrorLines(options.Format == TOutputFormat::Github);
     if (!options.Error.empty()) {
       WriteErrorLine(options.Error);
       return -1;
     }
-    if (options.Help) return PrintAndExit(*out, HelpText());
-    if (options.Version) return PrintAndExit(*out, VersionText());
-    if (options.ListRules) return PrintAndExit(*out, RulesText());
-    if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain));
+    if (options.Help) return PrintAndExit(*out, HelpText(*language), *language);
+    if (options.Version) return PrintAndExit(*out, VersionText(), *language);
+    if (options.ListRules) return PrintAndExit(*out, RulesText(*language), *language);
+    if (!options.Explain.empty()) return PrintAndExit(*out, ExplainText(options.Explain, *language), *language);
     if (options.Lsp) {
       if (!options.Files.empty()) {
-        WriteErrorLine("--lsp takes no files; the editor opens them");
+        WriteErrorLine(language->Text(txLspTakesNoFiles));
         return -1;
       }
       return RunLanguageServer();
     }
     if (WantsProject(options)) {
-      if (!CheckProject(options, *out, status)) return -1;
+      if (!CheckProject(options, *out, status, language)) return -1;
     } else {
-      status = CheckFiles(options, *out);
+      HintAtConsoleCodePage(*language);
+      status = CheckFiles(options, *out, *language);
     }
   } catch (const TFailure& failure) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.Message).c_str());
+    ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.MessageIn(*language)).c_str());
   } catch (const std::bad_alloc&) {
     status = -1;
     TryFlush(out.get());
-    ShowFailure("EOutOfMemory", "Out of memory");
+    // The texts are whole literals: their data ends with a zero byte.
+    ShowFailure("EOutOfMemory", language->Text(txOutOfMemory).data());
   }
   return status;
 }

@@ -11,28 +11,16 @@ void TUndeclaredWatch::ReportFile(const TFileReport& file) {
   Inner_.ReportFile(file);
 }
 
-std::string NativesHint(std::string_view script, bool project) {
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language) {
   const bool ai = KindOfScript(std::string(script)) == TProjectKind::Ai;
-  const char* files = ai ? "common.j and common.ai" : "common.j and Blizzard.j";
-  std::string line(script);
-  line += " was checked without natives, so the game's types and functions are undeclared: ";
-  line += ai ? "an AI script" : "a map script";
-  line += " needs ";
-  line += files;
-  if (project) {
-    line += ai ? " (ai = [...] under [natives] in vorlane.toml)" : " (map = [...] under [natives] in vorlane.toml)";
-  } else {
-    line += ai ? " before it (vorlane common.j common.ai " : " before it (vorlane common.j Blizzard.j ";
-    line += script;
-    line += ")";
-  }
-  line += "; they come with the game and many public map projects keep copies (README: \"The natives files\")";
-  return line;
+  const TText text = project ? (ai ? txNativesHintAiProject : txNativesHintMapProject)
+                             : (ai ? txNativesHintAi : txNativesHintMap);
+  return FillText(language, text, {{"script", script}});
 }
 
-void ShowNativesHint(std::string_view script, bool project) {
+void ShowNativesHint(std::string_view script, bool project, const TLanguage& language) {
   static bool shown = false;
   if (shown) return;
   shown = true;
-  WriteErrorLine(NativesHint(script, project));
+  WriteErrorLine(NativesHint(script, project, language));
 }

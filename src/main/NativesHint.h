@@ -29,9 +29,9 @@ class TUndeclaredWatch : public TCheckSink {
 
 // The line's text (after "vorlane: ", without the line break): for a map
 // script or an AI script (by its name), for the classic command line or a
-// project.
-std::string NativesHint(std::string_view script, bool project);
+// project, in the language given.
+std::string NativesHint(std::string_view script, bool project, const TLanguage& language = English());
 
 // Writes the line on standard error as ErrorLines.h shows it (once per
 // process: later calls do nothing).
-void ShowNativesHint(std::string_view script, bool project);
+void ShowNativesHint(std::string_view script, bool project, const TLanguage& language = English());

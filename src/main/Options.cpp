@@ -1,24 +1,36 @@
 #include "main/Options.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
+
+#include "documents/VisibleText.h"
 
 namespace {
 
 struct TOptionRule {
   std::string_view Name;       // with its leading "--"
   std::string_view ValueName;  // empty for an option without a value
-  std::string_view Help;
+  TText Help;
   void (*Apply)(TOptions& options, std::string_view value);
 };
+
+const TLanguage& LanguageOf(const TOptions& options) { return options.Language ? *options.Language : English(); }
+
+void SetError(TOptions& options, TText text, std::initializer_list<TSlotValue> values) {
+  options.Error = FillText(LanguageOf(options), text, values);
+}
 
 void ApplyFormat(TOptions& options, std::string_view value) {
   if (auto format = FormatByName(value)) {
     options.Format = *format;
     return;
   }
-  options.Error = "unknown format '" + std::string(value) + "'; the formats are " + std::string(FormatNames());
+  SetError(options, txUnknownFormat, {{"format", value}, {"formats", FormatNames()}});
 }
+
+// The language was found before the other options (FindLanguage).
+void ApplyLanguage(TOptions&, std::string_view) {}
 
 void ApplyJobs(TOptions& options, std::string_view value) {
   unsigned jobs = 0;
@@ -28,7 +40,7 @@ void ApplyJobs(TOptions& options, std::string_view value) {
     if (digits) jobs = jobs * 10 + static_cast<unsigned>(c - '0');
   }
   if (!digits || jobs == 0) {
-    options.Error = "--jobs needs a number from 1 to 9999, not '" + std::string(value) + "'";
+    SetError(options, txBadJobs, {{"value", value}});
     return;
   }
   options.Jobs = jobs;
@@ -40,7 +52,7 @@ void ApplyProfile(TOptions& options, std::string_view value) {
     options.Rules.Profile = *profile;
     return;
   }
-  options.Error = "unknown profile '" + std::string(value) + "'; the profiles are strict, game";
+  SetError(options, txUnknownProfile, {{"profile", value}});
 }
 
 constexpr const char* RuleActionName(TRuleAction action) {
@@ -56,12 +68,12 @@ constexpr const char* RuleActionName(TRuleAction action) {
 template <TRuleAction Action>
 void ApplyRules(TOptions& options, std::string_view value) {
   options.RuleOptions.emplace_back(RuleActionName(Action), value);
-  ApplyRuleList(options.Rules, Action, value, options.Error);
+  ApplyRuleList(options.Rules, Action, value, options.Error, LanguageOf(options));
 }
 
 void ApplyExplain(TOptions& options, std::string_view value) {
   if (!RuleByName(value)) {
-    options.Error = "unknown rule '" + std::string(value) + "'; vorlane --rules lists them";
+    SetError(options, txUnknownRule, {{"rule", value}});
     return;
   }
   options.Explain = value;
@@ -69,34 +81,63 @@ void ApplyExplain(TOptions& options, std::string_view value) {
 
 // The options, in the order --help lists them.
 constexpr TOptionRule OptionRules[] = {
-    {"--format", "FORMAT", "the report's format, below (also: --format FORMAT)",
-     ApplyFormat},
-    {"--profile", "PROFILE", "strict (the default) or game (what the game loads)", ApplyProfile},
-    {"--select", "RULES", "turn rules on, opt-in warnings included", ApplyRules<TRuleAction::Select>},
-    {"--ignore", "RULES", "turn rules off", ApplyRules<TRuleAction::Ignore>},
-    {"--error", "RULES", "report rules as errors", ApplyRules<TRuleAction::Error>},
-    {"--warn", "RULES", "report rules as warnings", ApplyRules<TRuleAction::Warn>},
-    {"--warnings-as-errors", "", "report every warning as an error",
+    {"--format", "FORMAT", txHelpFormat, ApplyFormat},
+    {"--profile", "PROFILE", txHelpProfile, ApplyProfile},
+    {"--select", "RULES", txHelpSelect, ApplyRules<TRuleAction::Select>},
+    {"--ignore", "RULES", txHelpIgnore, ApplyRules<TRuleAction::Ignore>},
+    {"--error", "RULES", txHelpError, ApplyRules<TRuleAction::Error>},
+    {"--warn", "RULES", txHelpWarn, ApplyRules<TRuleAction::Warn>},
+    {"--warnings-as-errors", "", txHelpWarningsAsErrors,
      [](TOptions& options, std::string_view) {
        options.Rules.WarningsAsErrors = true;
        options.RuleOptions.emplace_back("warnings-as-errors", "");
      }},
-    {"--rules", "", "list the rules and exit", [](TOptions& options, std::string_view) { options.ListRules = true; }},
-    {"--explain", "RULE", "explain a rule and exit", ApplyExplain},
-    {"--config", "FILE", "the project file (default: vorlane.toml here or in the nearest folder above)",
-     [](TOptions& options, std::string_view value) { options.Config = value; }},
-    {"--jobs", "N", "check a project's scripts on N threads, at most 64 (default: one per CPU)", ApplyJobs},
-    {"--lsp", "", "serve editors as a language server on standard input and output (no files)",
-     [](TOptions& options, std::string_view) { options.Lsp = true; }},
-    {"--help", "", "show this help and exit (also: -h)", [](TOptions& options, std::string_view) { options.Help = true; }},
-    {"--version", "", "show the version and exit",
-     [](TOptions& options, std::string_view) { options.Version = true; }},
+    {"--rules", "", txHelpRules, [](TOptions& options, std::string_view) { options.ListRules = true; }},
+    {"--explain", "RULE", txHelpExplain, ApplyExplain},
+    {"--config", "FILE", txHelpConfig, [](TOptions& options, std::string_view value) { options.Config = value; }},
+    {"--jobs", "N", txHelpJobs, ApplyJobs},
+    {"--lang", "LANG", txHelpLang, ApplyLanguage},
+    {"--lsp", "", txHelpLsp, [](TOptions& options, std::string_view) { options.Lsp = true; }},
+    {"--help", "", txHelpHelp, [](TOptions& options, std::string_view) { options.Help = true; }},
+    {"--version", "", txHelpVersion, [](TOptions& options, std::string_view) { options.Version = true; }},
 };
 
 const TOptionRule* FindOption(std::string_view name) {
   for (const TOptionRule& rule : OptionRules)
     if (rule.Name == name) return &rule;
   return nullptr;
+}
+
+// The language the command line asks for, so that every message about it
+// is in that language: the last --lang before "--" counts. Answers false
+// (with the error) for a language there is none of, or a --lang without a
+// value.
+bool FindLanguage(int first, int argc, const char* const* argv, TOptions& options) {
+  for (int i = first; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    std::string_view value;
+    if (arg.starts_with("--lang=")) {
+      value = arg.substr(7);
+    } else if (arg == "--lang") {
+      if (i + 1 == argc) return false;  // ParseOptions reports it
+      value = argv[++i];
+    } else {
+      // Another option's value may be "--lang": it is that option's.
+      const TOptionRule* rule = FindOption(arg);
+      if (rule && !rule->ValueName.empty()) ++i;
+      continue;
+    }
+    const TLanguage* language = LanguageByTag(value);
+    if (!language) {
+      options.Language = nullptr;
+      options.Error = FillText(English(), txUnknownLanguage,
+                               {{"language", VisibleText(value)}, {"languages", LanguageTags()}});
+      return false;
+    }
+    options.Language = language;
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,6 +150,7 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     options.Check = true;
     first = 2;
   }
+  if (!FindLanguage(first, argc, argv, options) && !options.Error.empty()) return options;
   for (int i = first; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (!optionsEnded && arg == "-h") {
@@ -135,7 +177,7 @@ TOptions ParseOptions(int argc, const char* const* argv) {
       value = arg.substr(equals + 1);
     } else if (!rule->ValueName.empty()) {
       if (i + 1 == argc) {
-        options.Error = "option '" + std::string(rule->Name) + "' needs a value";
+        SetError(options, txNeedsValue, {{"option", rule->Name}});
         return options;
       }
       value = argv[++i];
@@ -146,21 +188,8 @@ TOptions ParseOptions(int argc, const char* const* argv) {
   return options;
 }
 
-std::string HelpText() {
-  std::string text =
-      "Usage: vorlane [OPTION]... [FILE]...\n"
-      "  or:  vorlane [check] [OPTION]... [PATH]...\n"
-      "Checks the syntax and the types of JASS scripts. The files are checked in\n"
-      "order; the global declarations of each file are visible to the files after it.\n"
-      "\n"
-      "Project mode: with no files and a project file (vorlane.toml) here or above,\n"
-      "with \"check\" first, or with a folder among the files, every script of the\n"
-      "project (or under the PATHs) is checked after the natives of its kind and\n"
-      "without seeing the other scripts; the report lists the natives, then the\n"
-      "scripts in the sorted order of their names.\n"
-      "\n"
-      "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
-      "it is a file; any other argument is a file, even one beginning with \"--\"):\n";
+std::string HelpText(const TLanguage& language) {
+  std::string text(language.Text(txHelpIntro));
   for (const TOptionRule& rule : OptionRules) {
     std::string left = "  ";
     left += rule.Name;
@@ -170,45 +199,10 @@ std::string HelpText() {
     }
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     text += left;
-    text += rule.Help;
+    text += language.Text(rule.Help);
     text += '\n';
   }
-  text +=
-      "\n"
-      "Formats:\n"
-      "  text    NAME:LINE: MESSAGE per diagnostic, a summary line per file and a\n"
-      "          total line\n"
-      "  gcc     NAME:LINE:COLUMN: error: MESSAGE, then the same summary lines\n"
-      "  github  GitHub Actions ::error workflow commands, then the summary lines\n"
-      "  json    one JSON document with every file's diagnostics and the totals\n"
-      "  sarif   a SARIF 2.1.0 log\n"
-      "Lines and columns count from 1; a column counts bytes (sarif: UTF-16 units).\n"
-      "\n"
-      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
-      "comma-separated list of rule names, \"warnings\" (every opt-in warning),\n"
-      "\"map\" (the checks of a map's script against the map's own data) or \"all\";\n"
-      "the rule options apply in order, the last one naming a rule wins.\n"
-      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
-      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
-      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
-      "file's. vorlane --rules lists the rules, vorlane --explain RULE tells more.\n"
-      "\n"
-      "A map (.w3m, .w3x: an MPQ archive, told by its content) stands for its\n"
-      "script war3map.j, checked under the map's name; natives the map carries\n"
-      "(scripts\\common.j, scripts\\Blizzard.j) are checked in place of the files of\n"
-      "the same name before it (a note line says so), or before the script. With\n"
-      "--select map its script is also checked against the map's trigger strings\n"
-      "(war3map.wts), objects and files.\n"
-      "\n"
-      "With --lsp, vorlane speaks the Language Server Protocol on standard input and\n"
-      "output until the client sends exit (status 0 after shutdown, else 1); see\n"
-      "README for the editor settings.\n"
-      "\n"
-      "Exit status:\n"
-      "  0    no file had a problem (warnings aside)\n"
-      "  1    the last problem reported was a file's errors\n"
-      "  255  the last problem was a failure (a file that cannot be read, ...), or\n"
-      "       the command line is not usable\n";
+  text += language.Text(txHelpMore);
   return text;
 }
 

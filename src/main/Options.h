@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/Language.h"
 #include "documents/Rules.h"
 #include "report/Writers.h"
 
@@ -23,6 +24,7 @@ struct TOptions {
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
   bool ListRules = false; // print the table of rules
   std::string Explain;    // the rule to explain, when asked
+  const TLanguage* Language = nullptr;  // --lang; none when not given
   // The rule options as given, in order ("profile", "select", ... and their
   // values): a project run applies them over the project file's settings.
   std::vector<std::pair<std::string, std::string>> RuleOptions;
@@ -32,7 +34,7 @@ struct TOptions {
 
 TOptions ParseOptions(int argc, const char* const* argv);
 
-// What --help prints.
-std::string HelpText();
+// What --help prints, in the language given.
+std::string HelpText(const TLanguage& language);
 // What --version prints: "vorlane " and the version.
 std::string VersionText();

@@ -51,8 +51,8 @@ class TSilentSink : public TCheckSink {
 // A writer of fragments: the format's writer, writing into memory.
 class TFragmentWriter {
  public:
-  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules)
-      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules)) {}
+  TFragmentWriter(TOutputFormat format, const TRuleSettings& rules, const TLanguage& language)
+      : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules, language)) {}
   TReportWriter& Writer() { return *Writer_; }
   // What was written since the last call, taken.
   std::string Take() {
@@ -321,7 +321,7 @@ class TFragmentJoiner {
     Totals_.Lines += fragment.Lines;
     if (fragment.Event) Status_ = fragment.Event;
     if (fragment.NativesHint && Next_ >= NativesCount_)
-      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true);
+      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true, *Settings_.Language);
   }
 
   TReportWriter& Writer_;
@@ -441,9 +441,9 @@ constexpr std::size_t MaxThreads = 64;
 unsigned CpuCount() { return ProcessorCount(); }
 
 int RunProject(const TProjectRunSettings& settings, TOutput& out) {
-  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules);
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
-  TFragmentWriter fragments(settings.Format, settings.Rules);
+  TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
   TNativesState natives(settings, checker);
   const std::size_t nativesCount = natives.ReportCount();
   TFragmentJoiner joiner(*writer, settings, nativesCount);
@@ -459,7 +459,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
       try {
         TChecker own;
         TNativesState ownNatives(settings, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules);
+        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
         CheckScripts(
             settings, ownNatives, ownFragments, [&] { return queue.Next(); },
             [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });

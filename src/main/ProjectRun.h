@@ -32,6 +32,7 @@ struct TProjectRunSettings {
   std::vector<TRuleSettings> ScriptRules;
   // How to name the natives in the hint for a script that lacks them.
   bool ProjectNamesNatives = false;
+  const TLanguage* Language = &English();  // of the report and the hint
 };
 
 // Checks the natives and the scripts and writes the report to `out`;

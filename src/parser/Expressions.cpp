@@ -348,7 +348,7 @@ TTypeSymbol* TChecker::ParseVariableReference(TSourceSpan& span, TVariableSymbol
     ReportAt(ekUsedInOwnDeclaration, CurrentToken, variable);
   else if (!variable->Initialized && variable->Has(vfLocal))
     ReportAt(GameProfile ? ekUninitLocal : ekUsedBeforeInit, CurrentToken, variable);
-  if (Warn.TrackReads) Warn.VariableRead(*variable, name);
+  if (Warn.Reads) Warn.VariableRead(*variable, name);
   span.End = CurrentToken.End;
   NextToken();
   if (Is(ttOpenBracket)) {
@@ -385,16 +385,21 @@ std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function)
   TNestingGuard guard(*this);
   ExtendSpan(span);
   std::int32_t count = 0;
+  // Whether a warning looks at the arguments, tested once for the call.
+  const bool hooks = function && (function->Traits || Warn.Flow);
   if (!Is(ttCloseParen)) {
     for (;;) {
       TSourceSpan argument = CurrentSpan();
       const TTokenKind firstKind = CurrentToken.Kind;
       const char* const firstEnd = CurrentToken.End;
       TTypeSymbol* type = ParseExpressionAt(argument);
-      if (function && function->Traits) {
+      if (hooks) {
         TFunction* code = firstKind == ttFunction && CodeReferenceEnd == argument.End ? CodeReference : nullptr;
-        bool literal = firstKind == ttString && firstEnd == argument.End;
-        Warn.ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
+        if (function->Traits) {
+          bool literal = firstKind == ttString && firstEnd == argument.End;
+          Warn.ArgumentRead(*function, static_cast<std::uint32_t>(count), argument, literal, code);
+        }
+        if (Warn.Flow) [[unlikely]] Warn.ArgumentPassed(function, static_cast<std::uint32_t>(count), argument, code);
       }
       TTypeSymbol* parameterType = nullptr;
       if (function && function->Header.Params.Count > static_cast<std::uint32_t>(count)) {
@@ -414,6 +419,7 @@ std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function)
     ExtendSpan(span);
   else
     ReportExpected(ttCloseParen, false);
+  if (hooks && Warn.Flow) [[unlikely]] Warn.CallFinished(*function, span);
   return count;
 }
 

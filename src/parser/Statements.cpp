@@ -17,8 +17,7 @@ using namespace parse;
 
 void TNestingGuard::FailTooDeep() {
   --State_.NestingDepth;
-  Fail("ENestingTooDeep", "Expressions or blocks are nested more than " + std::to_string(MaxNestingDepth) +
-                              " levels deep");
+  Fail("ENestingTooDeep", txNestingTooDeep, {{"levels", std::to_string(MaxNestingDepth)}});
 }
 
 namespace {
@@ -40,11 +39,15 @@ constexpr std::uint64_t LoopBodyEndTokens = BodyEndTokens | Bit(ttEndLoop);
 // statement after a return in the same block is reported when unreachable
 // code is.
 bool TChecker::ParseStatements(std::uint64_t endTokens) {
-  if (!Warn.Blocks) {
-    // Only the warnings about blocks need to know what the block held.
+  if (!Warn.Statements) {
+    // Only the warnings about blocks and paths need to know what the block held.
     while (!InSet(endTokens, CurrentToken.Kind)) ParseStatement();
     return true;
   }
+  const TWarnings::TBlock block = endTokens == IfBranchEndTokens     ? TWarnings::TBlock::Branch
+                                  : endTokens == LoopBodyEndTokens ? TWarnings::TBlock::Loop
+                                                                   : TWarnings::TBlock::Body;
+  if (Warn.Flow) Warn.BlockBegins(block);
   bool any = false, returned = false, reported = false;
   while (!InSet(endTokens, CurrentToken.Kind)) {
     if (!Is(ttNewLine)) {
@@ -55,8 +58,19 @@ bool TChecker::ParseStatements(std::uint64_t endTokens) {
       returned = returned || Is(ttReturn);
       any = true;
     }
-    ParseStatement();
+    if (Warn.Flow) {
+      // Each statement's values are followed from its start; a call
+      // statement drops its call's value.
+      const bool call = Is(ttCall);
+      const char* keywordEnd = CurrentToken.End;
+      Warn.BeginStatement(call);
+      ParseStatement();
+      if (call) Warn.CallStatement(keywordEnd);
+    } else {
+      ParseStatement();
+    }
   }
+  if (Warn.Flow) Warn.BlockEnds(block, CurrentToken);
   return any;
 }
 
@@ -173,6 +187,7 @@ void TChecker::ParseGlobalVariable() {
     if (isArray) ReportAt(ekArrayInitialized, name, variable);
     DeclaredVariable = variable;
     InGlobalInitializer = true;
+    if (Warn.Flow) [[unlikely]] Warn.GlobalValueBegins();
     TSourceSpan value = ParseExpressionOfType(type);
     InGlobalInitializer = false;
     DeclaredVariable = nullptr;
@@ -306,7 +321,8 @@ void TChecker::ParseLocalDeclaration(TTypeSymbol* given) {
     variable->Initialized = true;
     InLocalDeclaration = true;
     DeclaredVariable = variable;
-    ParseExpressionOfType(type);
+    TSourceSpan value = ParseExpressionOfType(type);
+    if (Warn.Flow) [[unlikely]] Warn.Assigned(variable, isArray, value);
     DeclaredVariable = nullptr;
     InLocalDeclaration = false;
   }
@@ -401,6 +417,7 @@ void TChecker::ParseSetStatement(TVariableSymbol* given) {
     variable = FindVariable(*CurrentScope, true);
   if (variable && InConstantDeclaration && !variable->Has(vfLocal) && !variable->Has(vfParameter))
     ReportAt(ekAssignInConstantFunction, name, variable);
+  const bool indexed = Is(ttOpenBracket);
   if (Accept(ttOpenBracket)) {
     // The target's index is a bracket pair like any other: one level.
     TNestingGuard guard(*this);
@@ -413,7 +430,8 @@ void TChecker::ParseSetStatement(TVariableSymbol* given) {
   }
   Expect(ttAssign);
   if (variable) {
-    ParseExpressionOfType(variable->VarType);
+    TSourceSpan value = ParseExpressionOfType(variable->VarType);
+    if (Warn.Flow) [[unlikely]] Warn.Assigned(variable, indexed, value);
     // Assigned only once the value has been read.
     variable->Initialized = true;
   } else {
@@ -446,7 +464,9 @@ void TChecker::ParseReturnStatement() {
   ReturnMissing = false;
   ExpectToken(ttReturn, true, true);
   TTypeSymbol* returnType = CurrentFunction ? CurrentFunction->Header.ReturnType : nullptr;
-  if (Is(ttNewLine) || Is(ttEnd)) {
+  TSourceSpan span = CurrentSpan();
+  const bool valued = !Is(ttNewLine) && !Is(ttEnd);
+  if (!valued) {
     // No value. The end of the text stands for the line break that would end
     // the statement: what is reported here belongs to that break, so the
     // latch does not hold the end of the text against what follows.
@@ -454,16 +474,13 @@ void TChecker::ParseReturnStatement() {
     if (Is(ttEnd)) CurrentToken.ErrorLatch = false;
   } else if (returnType == TypeNothing) {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
-    TSourceSpan span = CurrentSpan();
     ParseExpressionAt(span);
   } else if (GameProfile) {
     // Every value must convert, except inside a loop, where patches 1.24 to
     // 1.28 let any value through (maps relied on it to convert types).
-    TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);
     if (!CanConvert(type, returnType)) ReportAtSpan(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
   } else {
-    TSourceSpan span = CurrentSpan();
     TTypeSymbol* type = ParseExpressionAt(span);
     // Returned values are accepted more leniently: any type of the same root.
     if (!CanConvert(type, returnType) && RootType(type) != RootType(returnType)) {
@@ -476,6 +493,7 @@ void TChecker::ParseReturnStatement() {
       }
     }
   }
+  if (Warn.Flow) [[unlikely]] Warn.Returned(keyword, valued ? &span : nullptr);
   ExpectEndOfStatement();
 }
 
@@ -496,11 +514,11 @@ void TChecker::ParseIfStatement() {
     if (Is(ttElseIf)) {
       NextToken();
       ParseExpressionOfType(TypeBoolean);
-      Expect(ttThen);
+        Expect(ttThen);
     } else {
       elseSeen = true;
       NextToken();
-    }
+      }
     ExpectEndOfStatement();
     if (!ParseStatements(IfBranchEndTokens)) Warn.EmptyBlock(keyword);
   }
@@ -525,6 +543,7 @@ void TChecker::ParseLoopStatement() {
 void TChecker::ParseExitwhenStatement() {
   if (LoopDepth <= 0) AddError(NewError(ekExitwhenOutsideLoop));
   Expect(ttExitWhen);
-  ParseExpressionOfType(TypeBoolean);
+  TSourceSpan condition = ParseExpressionOfType(TypeBoolean);
+  if (Warn.Flow) [[unlikely]] Warn.Exitwhen(condition);
   ExpectEndOfStatement();
 }

@@ -2,6 +2,7 @@
 
 #include "check/Checker.h"
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "parser/Statements.h"
+#include "parser/WarningsNatives.h"
 #include "types/TypesUtils.h"
 
 bool TWarnings::On(TErrorKind kind) const { return C.RuleIsOn(kind); }
@@ -34,7 +36,7 @@ constexpr std::int64_t Huge = std::int64_t{1} << 40;
 constexpr std::uint8_t PendingRead = 1u << 5;  // a variable flag: its first read is recorded
 
 struct TTrait {
-  const char* Name;
+  std::string_view Name;
   std::uint8_t Traits;
 };
 
@@ -118,11 +120,18 @@ std::optional<std::int64_t> ConstantValue(const TSourceSpan& span) {
 
 }  // namespace
 
-void TWarnings::BeginRun() { MaxArraySize_ = 0; }
+void TWarnings::BeginRun() {
+  MaxArraySize_ = 0;
+  Facts_.assign(1, TFacts{});
+}
 
-TWarnings::TRunState TWarnings::RunState() const { return {MaxArraySize_}; }
+TWarnings::TRunState TWarnings::RunState() const { return {MaxArraySize_, Facts_.size()}; }
 
-void TWarnings::RestoreRunState(const TRunState& state) { MaxArraySize_ = state.MaxArraySize; }
+void TWarnings::RestoreRunState(const TRunState& state) {
+  MaxArraySize_ = state.MaxArraySize;
+  // What the functions checked since the mark do goes with them.
+  if (Facts_.size() > state.FactCount) Facts_.resize(state.FactCount);
+}
 
 void TWarnings::BeginDocument() {
   TrackReads = On(ekUnusedLocal) || On(ekUnusedParameter) || On(ekUninitGlobal);
@@ -131,6 +140,22 @@ void TWarnings::BeginDocument() {
   Literals = On(ekLongString) || On(ekIntRange) || On(ekArrayIndexRange) || On(ekDivZero);
   Blocks = On(ekUnreachableCode) || On(ekEmptyBlock);
   AndOrMix = On(ekAndOrMix);
+  Desync_ = On(ekLocalDesync);
+  Leaks_ = On(ekHandleLeak);
+  Nulling_ = On(ekLocalNotNulled);
+  Indexes_ = On(ekArrayIndexRange);
+  Paths_ = Desync_ || Leaks_ || Nulling_;
+  Flow = Paths_ || Indexes_;
+  Reads = TrackReads || Flow;
+  Statements = Blocks || Paths_;
+  if (Flow) {
+    ResetDocumentFlow();
+    if (Facts_.empty()) Facts_.assign(1, TFacts{});
+    AgentType_ = TypeNamed("agent");
+    PlayerType_ = TypeNamed("player");
+    TSymbol* flag = C.FindGlobalByText("bj_wantDestroyGroup");
+    WantDestroyGroup_ = flag && flag->Kind == ikVariable ? static_cast<TVariableSymbol*>(flag) : nullptr;
+  }
   Locals_.clear();
   UnreadParameters_.clear();
   GlobalReads_.clear();
@@ -159,41 +184,64 @@ void TWarnings::FinishDocument() {
     C.AddError(error);
   }
   ExecuteFuncNames_.clear();
+  if (Paths_) FinishDocumentFlow();
 }
 
 void TWarnings::FunctionDeclared(TFunction& function) {
+  if (Paths_) BeginFunctionFlow(function);
   if (!FunctionTraits || !function.Name) return;
+  const std::string_view name(function.Name, function.NameLength);
   for (const TTrait& known : KnownFunctions)
-    if (std::strcmp(function.Name, known.Name) == 0) function.Traits |= known.Traits;
+    if (name.size() == known.Name.size() && name[0] == known.Name[0] && name == known.Name)
+      function.Traits |= known.Traits;
 }
 
 void TWarnings::VariableDeclared(TVariableSymbol& variable, const TToken& name) {
   if (TrackReads && name.Kind == ttIdentifier) Locals_.push_back({&variable, name});
+  if (Paths_) TrackVariable(variable);
 }
 
 void TWarnings::GlobalDeclared(TVariableSymbol& variable, const TSourceSpan* value) {
   if (value) variable.Initialized = true;
+  if (value && Flow) {
+    if (variable.Has(vfConstant)) {
+      // A constant's value, for the indexes that name it.
+      std::optional<std::int64_t> known = Indexes_ ? IndexValue(*value) : std::nullopt;
+      if (known && *known >= INT32_MIN && *known <= INT32_MAX) {
+        variable.Flags |= KnownValue;
+        variable.WarnSlot = static_cast<std::uint32_t>(static_cast<std::int32_t>(*known));
+      }
+      if (TakeValue() == 1) variable.Flags |= LocalValue;
+    } else if (Paths_) {
+      Assigned(&variable, false, *value);
+    }
+  }
   // The array size of the run comes from the natives' own constant.
   if (value && On(ekArrayIndexRange) && variable.Name && std::strcmp(variable.Name, "JASS_MAX_ARRAY_SIZE") == 0)
     if (std::optional<std::int64_t> size = ConstantValue(*value)) MaxArraySize_ = *size;
 }
 
 void TWarnings::FunctionFinished(TFunction& function) {
+  if (Paths_) FinishFunctionFlow(function);
   if (!TrackReads) return;
   TParameters parameters{&function, {}};
+  // The editor's own functions declare locals they may not use.
+  int editor = -1;  // not known yet
   for (const TDeclared& declared : Locals_) {
     if (declared.Variable->Has(vfRead)) continue;
     if (declared.Variable->Has(vfParameter)) {
       if (On(ekUnusedParameter) && !function.IsNative) parameters.Unread.push_back(declared);
-    } else {
-      Report(ekUnusedLocal, declared.Name, declared.Variable);
+      continue;
     }
+    if (editor < 0) editor = function.Name && IsEditorFunction(function.Name);
+    if (!editor) Report(ekUnusedLocal, declared.Name, declared.Variable);
   }
   if (!parameters.Unread.empty()) UnreadParameters_.push_back(std::move(parameters));
   Locals_.clear();
 }
 
 void TWarnings::VariableRead(TVariableSymbol& variable, const TToken& name) {
+  if (Flow) VariableUsed(variable, name);
   if (!TrackReads) return;
   variable.Add(vfRead);
   if (variable.Initialized || variable.Flags & (PendingRead | (1u << vfArray) | (1u << vfLocal) | (1u << vfParameter)))
@@ -250,6 +298,8 @@ void TWarnings::StringLiteral(const TToken& token) {
 void TWarnings::IntegerLiteral(const TToken& token) {
   if (!Literals || !On(ekIntRange)) return;
   std::string_view text(token.Start, static_cast<std::size_t>(token.End - token.Start));
+  // Nine characters always fit: 999999999, 077777777, 0xFFFFFFF, $FFFFFFFF.
+  if (text.size() <= 9) return;
   std::optional<std::int64_t> value = LiteralValue(text);
   if (!value) return;
   bool decimal = token.Kind == ttNumber;
@@ -260,12 +310,28 @@ void TWarnings::IntegerLiteral(const TToken& token) {
 
 void TWarnings::ArrayIndex(const TSourceSpan& index) {
   if (!Literals || MaxArraySize_ <= 0 || !On(ekArrayIndexRange)) return;
-  std::optional<std::int64_t> value = ConstantValue(index);
+  std::optional<std::int64_t> value = IndexValue(index);
   if (!value || (*value >= 0 && *value < MaxArraySize_)) return;
   TParseError* error = C.NewErrorAtPosition(ekArrayIndexRange, index);
   error->ExtraCount = static_cast<std::intptr_t>(*value);
   error->SubjectCount = static_cast<std::uintptr_t>(MaxArraySize_);
   C.AddError(error);
+}
+
+// The value of an index that is a constant known while the pass reads it:
+// an integer literal, or a constant global whose value was one, with a
+// minus sign before it or not.
+std::optional<std::int64_t> TWarnings::IndexValue(const TSourceSpan& index) const {
+  if (std::optional<std::int64_t> value = ConstantValue(index)) return value;
+  if (!LastVariable_ || !(LastVariable_->Flags & KnownValue) || LastVariable_->Has(vfLocal) ||
+      LastVariable_->Has(vfParameter) || LastVariableEnd_ != index.End || LastVariableStart_ < index.Start)
+    return std::nullopt;
+  std::string_view before(index.Start, static_cast<std::size_t>(LastVariableStart_ - index.Start));
+  while (!before.empty() && IsWhitespace(before.back())) before.remove_suffix(1);
+  const std::int64_t value = static_cast<std::int32_t>(LastVariable_->WarnSlot);
+  if (before.empty()) return value;
+  if (before == "-") return -value;
+  return std::nullopt;
 }
 
 void TWarnings::Divisor(const TSourceSpan& divisor, TTypeSymbol* running) {
@@ -282,7 +348,9 @@ void TWarnings::Unreachable(const TToken& statement) {
 }
 
 void TWarnings::EmptyBlock(const TToken& keyword) {
-  if (!On(ekEmptyBlock)) return;
+  // The game's editor writes an empty else for every if/then/else action
+  // whose else does nothing: an empty else says nothing is done otherwise.
+  if (!On(ekEmptyBlock) || keyword.Kind == ttElse) return;
   // A block that holds only a comment says why it is empty: left alone.
   std::string_view inside(keyword.End, static_cast<std::size_t>(C.CurrentToken.Start - keyword.End));
   if (inside.find("//") != std::string_view::npos) return;

@@ -128,6 +128,16 @@ void ShowFailure(const char* kind, const char* message);
 long ReadStandardInput(char* buffer, unsigned long size);
 bool StandardInputPending();
 
+// The output code page of the Windows console that standard output or
+// standard error shows in (the first of them that is one); 0 when neither
+// is a console, and always 0 on other systems, whose terminals take UTF-8.
+unsigned ConsoleCodePage();
+inline constexpr unsigned Utf8CodePage = 65001;
+// Writes a line (UTF-8, without its line break) on standard error: into a
+// Windows console as UTF-16, which shows it whatever the console's code
+// page, else as its bytes.
+void WriteConsoleHint(const std::string& line);
+
 // The number of processors the program may run on (at least 1).
 unsigned ProcessorCount();
 

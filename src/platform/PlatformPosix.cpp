@@ -277,6 +277,13 @@ void UnmapFileText(const char* text, std::size_t) {
     }
 }
 
+unsigned ConsoleCodePage() { return 0; }
+
+void WriteConsoleHint(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 unsigned ProcessorCount() {
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<unsigned>(count) : 1;

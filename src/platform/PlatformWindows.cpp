@@ -279,6 +279,33 @@ bool StandardInputPending() {
   return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available > 0;
 }
 
+namespace {
+
+// Whether a standard handle is a console (a pipe or a file is not).
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+unsigned ConsoleCodePage() {
+  if (!IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && !IsConsole(GetStdHandle(STD_ERROR_HANDLE))) return 0;
+  return GetConsoleOutputCP();
+}
+
+void WriteConsoleHint(const std::string& line) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    const std::wstring wide = Widen((line + "\n").c_str());
+    DWORD written = 0;
+    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 unsigned ProcessorCount() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

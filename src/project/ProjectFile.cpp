@@ -4,6 +4,8 @@
 #include "project/Paths.h"
 
 #include <fstream>
+
+#include "documents/VisibleText.h"
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -15,31 +17,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fault in the file: its message, with the line it is on.
+// A fault in the file: its message as a text and its key (or other value),
+// with the line it is on; written in the run's language.
 struct TProjectError {
   std::uint32_t Line;
-  std::string Message;
+  TText Text;
+  std::string Key = {};
+  std::string Value = {};  // the slot "keys", "levels", "bytes" or "languages"
+
+  std::string Message(const TLanguage& language) const {
+    return FillText(language, Text,
+                    {{"key", Key}, {"keys", Value}, {"levels", Value}, {"bytes", Value}, {"language", Key}, {"languages", Value}});
+  }
 };
 
 std::uint32_t LineOf(const toml::node& node) { return node.source().begin.line; }
 
-[[noreturn]] void Fault(const toml::node& node, std::string message) {
-  throw TProjectError{LineOf(node), std::move(message)};
+[[noreturn]] void Fault(const toml::node& node, TText text, std::string key, std::string value = {}) {
+  throw TProjectError{LineOf(node), text, std::move(key), std::move(value)};
 }
-
-std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
 
 std::string StringOf(const toml::node& node, const std::string& key) {
   if (const auto* value = node.as_string()) return value->get();
-  Fault(node, Quoted(key) + " must be a string");
+  Fault(node, txKeyMustBeString, key);
 }
 
 std::vector<std::string> StringsOf(const toml::node& node, const std::string& key) {
   const auto* array = node.as_array();
-  if (!array) Fault(node, Quoted(key) + " must be a list of strings");
+  if (!array) Fault(node, txKeyMustBeStrings, key);
   std::vector<std::string> strings;
   for (const toml::node& item : *array) {
-    if (!item.is_string()) Fault(item, Quoted(key) + " must be a list of strings");
+    if (!item.is_string()) Fault(item, txKeyMustBeStrings, key);
     strings.push_back(item.as_string()->get());
   }
   return strings;
@@ -50,7 +58,7 @@ std::vector<std::string> PatternsOf(const toml::node& node, const std::string& k
   std::vector<std::string> patterns = StringsOf(node, key);
   for (const std::string& pattern : patterns)
     if (pattern.size() > MaxGlobPatternSize)
-      Fault(node, Quoted(key) + " holds a pattern longer than " + std::to_string(MaxGlobPatternSize) + " bytes");
+      Fault(node, txPatternTooLong, key, std::to_string(MaxGlobPatternSize));
   return patterns;
 }
 
@@ -72,7 +80,7 @@ bool ReadRuleKey(std::string_view name, const toml::node& node, const std::strin
   } else if (name == "warn") {
     list(rules.Warn);
   } else if (name == "warnings-as-errors") {
-    if (!node.is_boolean()) Fault(node, Quoted(key) + " must be true or false");
+    if (!node.is_boolean()) Fault(node, txKeyMustBeBoolean, key);
     rules.WarningsAsErrors = node.as_boolean()->get();
   } else {
     return false;
@@ -84,7 +92,7 @@ constexpr std::string_view RuleKeys = "profile, select, ignore, error, warn, war
 
 const toml::table& TableOf(const toml::node& node, const std::string& key) {
   const auto* table = node.as_table();
-  if (!table) Fault(node, Quoted(key) + " must be a table");
+  if (!table) Fault(node, txKeyMustBeTable, key);
   return *table;
 }
 
@@ -93,7 +101,7 @@ void ReadNatives(const toml::table& table, TProjectFile& project) {
   for (const auto& [name, node] : table) {
     const std::string key = "natives." + std::string(name.str());
     std::vector<fs::path>* target = name == "map" ? &project.MapNatives : name == "ai" ? &project.AiNatives : nullptr;
-    if (!target) Fault(node, "unknown key " + Quoted(key) + "; the keys of [natives] are map, ai");
+    if (!target) Fault(node, txUnknownNativesKey, key);
     for (const std::string& path : StringsOf(node, key)) target->push_back(project.Folder / PathFromUtf8(path));
   }
 }
@@ -106,20 +114,20 @@ void ReadFiles(const toml::table& table, TProjectFile& project) {
     else if (name == "exclude")
       project.Exclude = PatternsOf(node, key);
     else
-      Fault(node, "unknown key " + Quoted(key) + "; the keys of [files] are include, exclude");
+      Fault(node, txUnknownFilesKey, key);
   }
 }
 
 void ReadPerFile(const toml::table& table, TProjectFile& project) {
   for (const auto& [pattern, node] : table) {
     if (pattern.str().size() > MaxGlobPatternSize)
-      Fault(node, "a [per-file] pattern is longer than " + std::to_string(MaxGlobPatternSize) + " bytes");
+      Fault(node, txPerFilePatternTooLong, {}, std::to_string(MaxGlobPatternSize));
     const std::string key = "per-file.\"" + std::string(pattern.str()) + "\"";
     TPerFileRules entry{std::string(pattern.str()), {}};
     for (const auto& [name, value] : TableOf(node, key)) {
       const std::string inner = key + "." + std::string(name.str());
       if (!ReadRuleKey(name.str(), value, inner, entry.Rules))
-        Fault(value, "unknown key " + Quoted(inner) + "; a [per-file] entry takes " + std::string(RuleKeys));
+        Fault(value, txUnknownPerFileKey, inner, std::string(RuleKeys));
     }
     project.PerFile.push_back(std::move(entry));
   }
@@ -129,15 +137,18 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
     if (ReadRuleKey(key, node, key, project.Rules)) continue;
-    if (key == "natives")
+    if (key == "lang") {
+      const std::string tag = StringOf(node, key);
+      project.Language = LanguageByTag(tag);
+      if (!project.Language) Fault(node, txUnknownLanguage, VisibleText(tag), std::string(LanguageTags()));
+    } else if (key == "natives")
       ReadNatives(TableOf(node, key), project);
     else if (key == "files")
       ReadFiles(TableOf(node, key), project);
     else if (key == "per-file")
       ReadPerFile(TableOf(node, key), project);
     else
-      Fault(node, "unknown key " + Quoted(key) + "; the keys are " + std::string(RuleKeys) +
-                      ", and the tables [natives], [files], [per-file]");
+      Fault(node, txUnknownKey, key, "lang, " + std::string(RuleKeys));
   }
 }
 
@@ -186,8 +197,7 @@ std::optional<TProjectError> LexicalFault(std::string_view text) {
   std::uint32_t depth = 0, chain = 0, line = 1;
   bool lineStart = true;  // nothing but blanks so far on this line
   const auto tooDeep = [&] {
-    return TProjectError{line, "keys, tables and lists nested more than " + std::to_string(MaxProjectNesting) +
-                                   " levels deep"};
+    return TProjectError{line, txProjectNestedTooDeep, {}, std::to_string(MaxProjectNesting)};
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -220,7 +230,7 @@ std::optional<TProjectError> LexicalFault(std::string_view text) {
         if (name < text.size() && text[name] == '[') ++name;
         while (name < text.size() && (text[name] == ' ' || text[name] == '\t')) ++name;
         if (name < text.size() && text[name] != ']' && !StartsKey(text[name]))
-          return TProjectError{line, "a table header needs a name after '['"};
+          return TProjectError{line, txTableHeaderName};
       }
       opened.push_back(chain + 1);
       depth += chain + 1;
@@ -255,7 +265,7 @@ std::optional<fs::path> FindProjectFile(const fs::path& start) {
   }
 }
 
-bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& error) {
+bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& error, const TLanguage& language) {
   project = TProjectFile{};
   project.Path = path;
   project.Folder = path.parent_path();
@@ -265,14 +275,14 @@ bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& e
     case TReadResult::Read:
       break;
     case TReadResult::Unreadable:
-      error = name + ": cannot read the project file";
+      error = FillText(language, txProjectUnreadable, {{"file", name}});
       return false;
     case TReadResult::TooLarge:
-      error = name + ": the project file is larger than 1 MiB";
+      error = FillText(language, txProjectTooLarge, {{"file", name}});
       return false;
   }
   if (const std::optional<TProjectError> fault = LexicalFault(bytes)) {
-    error = name + ":" + std::to_string(fault->Line) + ": " + fault->Message;
+    error = name + ":" + std::to_string(fault->Line) + ": " + fault->Message(language);
     return false;
   }
   try {
@@ -283,7 +293,7 @@ bool ReadProjectFile(const fs::path& path, TProjectFile& project, std::string& e
     error = name + ":" + std::to_string(where.line) + ": " + std::string(fault.description());
     return false;
   } catch (const TProjectError& fault) {
-    error = name + ":" + std::to_string(fault.Line) + ": " + fault.Message;
+    error = name + ":" + std::to_string(fault.Line) + ": " + fault.Message(language);
     return false;
   }
   return true;

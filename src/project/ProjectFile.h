@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/Language.h"
+
 // A list of rule names as the project file gives it, with the line it is on
 // (for the messages about a rule name that is not known).
 struct TProjectRuleList {
@@ -44,6 +46,7 @@ struct TProjectFile {
   std::vector<std::string> Include{"**/*.j", "**/*.ai", "**/*.w3m", "**/*.w3x"};
   std::vector<std::string> Exclude;
   std::vector<TPerFileRules> PerFile;
+  const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";
@@ -55,4 +58,6 @@ std::optional<std::filesystem::path> FindProjectFile(const std::filesystem::path
 // Reads a project file; answers false with a message naming the file, the
 // line and the key at fault ("vorlane.toml:3: unknown key 'natives.mapp'")
 // when it cannot be read, is not TOML, or holds a key or a value it may not.
-bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error);
+// The message is in the language given.
+bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error,
+                     const TLanguage& language = English());

@@ -3,13 +3,15 @@
 #include "project/Glob.h"
 #include "project/Paths.h"
 
+#include "documents/Language.h"
+
 namespace {
 
 bool ApplyList(const TProjectFile& project, const TProjectRuleList& list, TRuleAction action,
-               TRuleSettings& settings, std::string& error) {
+               TRuleSettings& settings, std::string& error, const TLanguage& language) {
   for (const std::string& name : list.Names) {
     std::string problem;
-    if (!ApplyRuleList(settings, action, name, problem)) {
+    if (!ApplyRuleList(settings, action, name, problem, language)) {
       error = Utf8Of(project.Path) + ":" + std::to_string(list.Line) + ": " + problem;
       return false;
     }
@@ -20,20 +22,20 @@ bool ApplyList(const TProjectFile& project, const TProjectRuleList& list, TRuleA
 }  // namespace
 
 bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, TRuleSettings& settings,
-                       std::string& error) {
+                       std::string& error, const TLanguage& language) {
   if (!rules.Profile.empty()) {
     const std::optional<TProfile> profile = ProfileByName(rules.Profile);
     if (!profile) {
-      error = Utf8Of(project.Path) + ":" + std::to_string(rules.ProfileLine) + ": unknown profile '" +
-              rules.Profile + "'; the profiles are strict, game";
+      error = Utf8Of(project.Path) + ":" + std::to_string(rules.ProfileLine) + ": " +
+              FillText(language, txUnknownProfile, {{"profile", rules.Profile}});
       return false;
     }
     settings.Profile = *profile;
   }
-  if (!ApplyList(project, rules.Select, TRuleAction::Select, settings, error) ||
-      !ApplyList(project, rules.Ignore, TRuleAction::Ignore, settings, error) ||
-      !ApplyList(project, rules.Error, TRuleAction::Error, settings, error) ||
-      !ApplyList(project, rules.Warn, TRuleAction::Warn, settings, error))
+  if (!ApplyList(project, rules.Select, TRuleAction::Select, settings, error, language) ||
+      !ApplyList(project, rules.Ignore, TRuleAction::Ignore, settings, error, language) ||
+      !ApplyList(project, rules.Error, TRuleAction::Error, settings, error, language) ||
+      !ApplyList(project, rules.Warn, TRuleAction::Warn, settings, error, language))
     return false;
   if (rules.WarningsAsErrors) settings.WarningsAsErrors = *rules.WarningsAsErrors;
   return true;
@@ -57,10 +59,10 @@ void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings) {
   }
 }
 
-bool CheckPerFileRules(const TProjectFile& project, std::string& error) {
+bool CheckPerFileRules(const TProjectFile& project, std::string& error, const TLanguage& language) {
   for (const TPerFileRules& entry : project.PerFile) {
     TRuleSettings scratch;
-    if (!ApplyProjectRules(project, entry.Rules, scratch, error)) return false;
+    if (!ApplyProjectRules(project, entry.Rules, scratch, error, language)) return false;
   }
   return true;
 }

@@ -15,8 +15,9 @@ using TRuleOptions = std::vector<std::pair<std::string, std::string>>;
 
 // Applies a project file's rules over `settings`; answers false with a
 // message naming the file, the line and the rule or profile not known.
+// (in the language given).
 bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, TRuleSettings& settings,
-                       std::string& error);
+                       std::string& error, const TLanguage& language = English());
 
 // Applies rule options, in order (they were checked when read): the command
 // line's, or the settings a language client sends. "warnings-as-errors"
@@ -24,7 +25,7 @@ bool ApplyProjectRules(const TProjectFile& project, const TProjectRules& rules, 
 void ApplyRuleOptions(const TRuleOptions& options, TRuleSettings& settings);
 
 // Checks every [per-file] entry's rules; answers false as ApplyProjectRules.
-bool CheckPerFileRules(const TProjectFile& project, std::string& error);
+bool CheckPerFileRules(const TProjectFile& project, std::string& error, const TLanguage& language = English());
 
 // The settings for a script (its path relative to the project folder).
 TRuleSettings ScriptRules(const TProjectFile& project, const TRuleSettings& base, const std::string& relative,

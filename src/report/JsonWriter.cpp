@@ -5,6 +5,7 @@
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ constexpr int SchemaVersion = 1;
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities.
-void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first) {
-  const std::string message = ErrorMessage(error);
+void WriteDiagnostic(TOutput& out, const TParseError& error, const char* text, bool first, const TLanguage& language) {
+  const std::string message = ErrorMessage(error, language);
   const TTextRange range = DiagnosticRange(error, text);
   out(first ? "{\"code\":" : ",\n {\"code\":");
   PutJsonString(out, DiagnosticCode(error.Kind));
@@ -82,14 +83,16 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     Out_.Write("],\"failure\":{\"kind\":");
     PutJsonString(Out_, file.Failure->Kind);
     Out_.Write(",\"message\":");
-    PutJsonString(Out_, file.Failure->Message);
+    Out_("\"");
+    PutFailureMessage([this](std::string_view piece) { PutJsonStringBody(Out_, piece); }, Language_, *file.Failure);
+    Out_("\"");
     Out_.Write(",\"line\":");
     PutDecimal(Out_, file.Failure->Line);
     Out_.Write("}");
     return;
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0);
+    WriteDiagnostic(Out_, *error, file.Text.data(), Diagnostics_ == 0, Language_);
     ++Diagnostics_;
     ++*file.Written;
   }

@@ -16,9 +16,10 @@ namespace {
 
 // A map's natives checked in place of a file of the command line say so,
 // before their report: "NAME: note: checked in place of FILE".
-void WriteReplacementNote(const TFileReport& file, TOutput& out) {
+void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage& language) {
   if (file.Replaces.empty()) return;
-  out.WriteLine(VisibleText(file.Name) + ": note: checked in place of " + VisibleText(file.Replaces));
+  out.WriteLine(VisibleText(file.Name) + ": note: " +
+                FillText(language, txReplacementNote, {{"file", VisibleText(file.Replaces)}}));
 }
 
 // The checks of a map's script that its map's data left undone say so,
@@ -31,29 +32,29 @@ void WriteCheckNote(const TFileReport& file, TOutput& out) {
 }  // namespace
 
 void TTextWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file, Out_);
+  WriteReplacementNote(file, Out_, Language_);
   if (file.Failure) {
-    WriteFailureLine(Out_, file.Name, *file.Failure);
+    WriteFailureLine(Out_, file.Name, *file.Failure, Language_);
     return;
   }
   WriteCheckNote(file, Out_);
-  PrintDocumentErrors(*file.Document, *file.Written, Out_);
+  PrintDocumentErrors(*file.Document, *file.Written, Out_, Language_);
 }
 
 void TTextWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(Out_, file);
+  WriteFileSummaryLine(Out_, file, TNameForm::Visible, Language_);
   Out_.Flush();
 }
 
 void TTextWriter::FinishRun(const TRunTotals& totals) {
-  WriteTotalLine(Out_, totals);
+  WriteTotalLine(Out_, totals, Language_);
   Out_.Flush();
 }
 
 // --- gcc --------------------------------------------------------------------
 
 void TGccWriter::ReportFile(const TFileReport& file) {
-  WriteReplacementNote(file, Out_);
+  WriteReplacementNote(file, Out_, Language_);
   if (file.Failure) {
     // Written piece by piece: a failure (running out of memory too) is
     // always reported.
@@ -64,7 +65,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     Out_(": error: ");
     Out_(failure.Kind);
     Out_(": ");
-    PutVisible(Out_, failure.Message);
+    PutFailureMessage([this](std::string_view piece) { PutVisible(Out_, piece); }, Language_, failure);
     Out_("\n");
     return;
   }
@@ -78,7 +79,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     std::string line(name);
     line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
             (warning ? ": warning: " : ": error: ");
-    line += ErrorMessage(*error);
+    line += ErrorMessage(*error, Language_);
     if (warning) {
       line += " [";
       line += DiagnosticCode(error->Kind);
@@ -124,7 +125,8 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
   if (!file.Replaces.empty()) {
     std::string command = "::notice ";
     AddProperty(command, "title", "map-natives");
-    WriteErrorCommand(Out_, std::move(command), std::string(file.Name) + " is checked in place of " + std::string(file.Replaces));
+    WriteErrorCommand(Out_, std::move(command),
+                      FillText(Language_, txReplacementNotice, {{"name", file.Name}, {"file", file.Replaces}}));
   }
   if (file.Failure) {
     // Written piece by piece, as in the other line formats.
@@ -135,7 +137,7 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     Out_(",title=");
     PutGithubProperty(Out_, file.Failure->Kind);
     Out_("::");
-    PutGithubData(Out_, file.Failure->Message);
+    PutFailureMessage([this](std::string_view piece) { PutGithubData(Out_, piece); }, Language_, *file.Failure);
     Out_("\n");
     return;
   }
@@ -155,12 +157,12 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     AddProperty(command, "endLine", range.End.Line);
     AddProperty(command, "endColumn", range.End.Column);
     AddProperty(command, "title", DiagnosticCode(error->Kind));
-    WriteErrorCommand(Out_, std::move(command), ErrorMessage(*error));
+    WriteErrorCommand(Out_, std::move(command), ErrorMessage(*error, Language_));
     ++*file.Written;
   }
 }
 
 void TGithubWriter::FinishFile(const TFileReport& file) {
-  WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain);
+  WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain, Language_);
   Out_.Flush();
 }

@@ -12,6 +12,7 @@
 #include "documents/Output.h"
 #include "documents/Positions.h"
 #include "report/PutText.h"
+#include "report/Summary.h"
 
 namespace fs = std::filesystem;
 
@@ -74,12 +75,12 @@ void PutMemberProperties(TPut&& put, const TFileReport& file) {
 }
 
 template <typename TPut>
-void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri) {
+void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, const TLanguage& language) {
   const TCheckFailure& failure = *file.Failure;
   put("{\"level\":\"error\",\"message\":{\"text\":\"");
   PutJsonStringBody(put, failure.Kind);
   put(": ");
-  PutJsonStringBody(put, failure.Message);
+  PutFailureMessage([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, language, failure);
   put("\"},\"descriptor\":{\"id\":");
   PutJsonString(put, failure.Kind);
   put("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
@@ -183,14 +184,15 @@ std::string TSarifWriter::ToolText() const {
     tool += RuleIndex_[kind] ? ",{\"id\":" : "{\"id\":";
     PutJsonString(put, info.Code);
     tool += ",\"shortDescription\":{\"text\":";
-    PutJsonString(put, info.Description);
+    PutJsonString(put, Language_.Rule(static_cast<TErrorKind>(kind)).Description);
     tool += "}}";
   }
   tool += "]}}";
   return tool;
 }
 
-TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules) : TReportWriter(out) {
+TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules, const TLanguage& language)
+    : TReportWriter(out, language) {
   std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
   // Every kind of the classic checks is listed, the later ones only when on.
   for (int kind = 0; kind < DiagnosticKindCount; ++kind)
@@ -221,7 +223,7 @@ std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffs
 // A result as JSON text: its message is the only thing made before it is
 // put together.
 std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport& file) {
-  const std::string message = ErrorMessage(error);
+  const std::string message = ErrorMessage(error, Language_);
   const TTextRange range = DiagnosticRange(error, file.Text.data());
   const std::uint64_t startColumn = ColumnAt(file.Text, range.StartLineOffset, range.StartOffset);
   const std::uint64_t endColumn = ColumnAt(file.Text, range.EndLineOffset, range.EndOffset);
@@ -270,7 +272,7 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   } catch (const std::bad_alloc&) {
   }
   std::size_t length = NotificationCount_ ? 2 : 1;
-  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr);
+  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr, Language_);
   if (Notifications_.capacity() - Notifications_.size() < length) {
     try {
       Notifications_.reserve(Notifications_.size() + length + NotificationRoom);
@@ -280,7 +282,7 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   }
   // Within the capacity: appending allocates nothing.
   Notifications_ += NotificationCount_++ ? ",\n" : "\n";
-  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr);
+  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr, Language_);
 }
 
 // A note that a map's natives file is checked in place of a file of the
@@ -289,9 +291,8 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file) {
   std::string note = NotificationCount_++ ? ",\n" : "\n";
   TAppend put{note};
   note += "{\"level\":\"note\",\"message\":{\"text\":\"";
-  PutJsonStringBody(put, file.Name);
-  note += " is checked in place of ";
-  PutJsonStringBody(put, file.Replaces);
+  PutTemplate([&put](std::string_view piece) { PutJsonStringBody(put, piece); }, Language_.Text(txReplacementNotice),
+              [&](std::string_view slot, auto&& into) { into(slot == "name" ? file.Name : file.Replaces); });
   note += "\"},\"descriptor\":{\"id\":\"map-natives\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   note += ArtifactLocation(file);
   note += "}}]}";

@@ -19,7 +19,7 @@ class TSarifWriter : public TReportWriter {
   // Prepares the log's header and room for the failures, so that neither
   // needs memory once the files are being checked. The run's rules decide
   // which rules the log lists.
-  explicit TSarifWriter(TOutput& out, const TRuleSettings& rules = {});
+  explicit TSarifWriter(TOutput& out, const TRuleSettings& rules = {}, const TLanguage& language = English());
   void ReportFile(const TFileReport& file) override;
   void FinishFile(const TFileReport& file) override;
   void FinishRun(const TRunTotals& totals) override;

@@ -32,13 +32,14 @@ void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
   Out_.Flush();
 }
 
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules) {
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules,
+                                               const TLanguage& language) {
   switch (format) {
     case TOutputFormat::Text: break;
-    case TOutputFormat::Gcc: return std::make_unique<TGccWriter>(out);
-    case TOutputFormat::Github: return std::make_unique<TGithubWriter>(out);
-    case TOutputFormat::Json: return std::make_unique<TJsonWriter>(out);
-    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(out, rules);
+    case TOutputFormat::Gcc: return std::make_unique<TGccWriter>(out, language);
+    case TOutputFormat::Github: return std::make_unique<TGithubWriter>(out, language);
+    case TOutputFormat::Json: return std::make_unique<TJsonWriter>(out, language);
+    case TOutputFormat::Sarif: return std::make_unique<TSarifWriter>(out, rules, language);
   }
-  return std::make_unique<TTextWriter>(out);
+  return std::make_unique<TTextWriter>(out, language);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check/Check.h"
+#include "documents/Language.h"
 #include "documents/Output.h"
 
 class TMapWatcher;
@@ -44,8 +45,8 @@ struct TFragmentInfo {
 // the files had been checked one after the other.
 class TReportWriter : public TCheckSink {
  public:
-  // Writes to `out`, which must outlive the writer.
-  explicit TReportWriter(TOutput& out) : Out_(out) {}
+  // Writes to `out`, which must outlive the writer, in the language given.
+  explicit TReportWriter(TOutput& out, const TLanguage& language = English()) : Out_(out), Language_(language) {}
 
   // Forgets the reports before: no header, no separator before the first item.
   virtual void BeginFragment() {}
@@ -59,7 +60,10 @@ class TReportWriter : public TCheckSink {
 
  protected:
   TOutput& Out_;
+  const TLanguage& Language_;
 };
 
-// `rules` are the run's rules (the formats that list rules list those that are on).
-std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules = {});
+// `rules` are the run's rules (the formats that list rules list those that are
+// on); the messages and lines are in `language`.
+std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules = {},
+                                               const TLanguage& language = English());

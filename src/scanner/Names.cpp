@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "scanner/LanguageFacts.h"
 #include "scanner/ScannerKeywordsJumpTable.h"
 #include "types/Arena.h"
 
@@ -32,12 +33,6 @@ constexpr std::size_t FirstCapacity = 16384;
 constexpr std::size_t LargeCapacity = 65536;
 std::size_t MostNamesIn(std::size_t capacity) {
   return capacity < LargeCapacity ? capacity / 4 * 3 : capacity / 8 * 7;
-}
-
-std::uint8_t ByteSumOf(const char* text, std::uint32_t length) {
-  unsigned sum = 0;
-  for (std::uint32_t i = 0; i < length; ++i) sum += static_cast<unsigned char>(text[i]);
-  return static_cast<std::uint8_t>(sum);
 }
 
 std::size_t SlotBytes(std::size_t mask) { return (mask + 1) * sizeof(TName); }
@@ -89,7 +84,7 @@ TName* TNameTable::Add(const char* start, std::uint32_t length, std::uint32_t fu
   }
   entry.FullHash = fullHash;
   entry.Length = length;
-  entry.ByteSum = ByteSumOf(start, length);
+  entry.ByteSum = ByteSum({start, length});
   entry.Kind = KeywordKind(start, length, entry.ByteSum);
   TName* slot = Probe(start, length, fullHash);
   *slot = entry;

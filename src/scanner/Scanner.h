@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scanner/LanguageFacts.h"
 #include "scanner/NameHash.h"
 #include "scanner/Tokens.h"
 
@@ -43,6 +44,12 @@ struct TScannerState {
   TToken CurrentToken{};
   const char* Cursor = nullptr;
   TDocumentInfo* CurrentDocument = nullptr;
+  // Set while the scanner serves a token stream (scanner/TokenStream.h):
+  // comments and runs of invalid bytes become tokens (ttComment, ttInvalid),
+  // and no diagnostic and no suppression comment is recorded. Read only
+  // where a comment ends and on the paths of faulty tokens, so a check pays
+  // nothing for it.
+  bool Streaming = false;
 };
 
 // Whitespace bytes: 1 to 9, 11, 12 and 14 to 32.

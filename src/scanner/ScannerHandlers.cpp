@@ -45,7 +45,9 @@ inline void TChecker::WithEquals(TTokenKind alone, TTokenKind withEquals) {
   }
 }
 
-inline void TChecker::Report(TErrorKind kind) { AddError(NewError(kind)); }
+inline void TChecker::Report(TErrorKind kind) {
+  if (!Streaming) AddError(NewError(kind));
+}
 
 // After the point of a number: digits make a real, none make a faulty one,
 // except after digits in the game profile, where "1." is the real 1.0.
@@ -98,6 +100,8 @@ void TChecker::HandleSlash() {
   ++Cursor;
   for (char c = *Cursor; c != '\0' && c != '\n' && c != '\r'; c = *++Cursor) {
   }
+  if (Streaming) [[unlikely]]
+    return Finish(ttComment);
   CurrentToken.Kind = ttNone;
   // "// vorlane: ..." is a suppression comment.
   const char* body = CurrentToken.Start + 2;
@@ -186,7 +190,7 @@ void TChecker::HandleRawId() {
   if (*Cursor == '\'') {
     ++Cursor;
     Finish(ttRawId);
-    if (count != 1 && count != 4) {
+    if (count != 1 && count != 4 && !Streaming) {
       auto* error = NewError(ekRawIdSize);
       error->SubjectCount = count;
       AddError(error);
@@ -235,14 +239,16 @@ void TChecker::HandleString() {
             }
             [[fallthrough]];
           default: {
-            // The diagnostic covers the backslash and the escape character.
-            const char* start = CurrentToken.Start;
-            CurrentToken.Start = Cursor;
-            CurrentToken.End = Cursor + 2;
-            auto* error = NewError(ekInvalidEscape);
-            error->Param1 = static_cast<std::uint8_t>(escape);
-            AddError(error);
-            CurrentToken.Start = start;
+            if (!Streaming) {
+              // The diagnostic covers the backslash and the escape character.
+              const char* start = CurrentToken.Start;
+              CurrentToken.Start = Cursor;
+              CurrentToken.End = Cursor + 2;
+              auto* error = NewError(ekInvalidEscape);
+              error->Param1 = static_cast<std::uint8_t>(escape);
+              AddError(error);
+              CurrentToken.Start = start;
+            }
             ++Cursor;
             if (escape == '\n' || escape == '\r')
               StepOverLineBreak();
@@ -260,6 +266,7 @@ void TChecker::HandleString() {
 
 void TChecker::HandleInvalid() {
   while (CharHandlers[static_cast<unsigned char>(*Cursor)] == InvalidHandler) ++Cursor;
+  if (Streaming) return Finish(ttInvalid);
   Finish(ttNone);
   auto* error = NewError(ekInvalidCharacter);
   error->Text = TokenText(CurrentToken);

@@ -1,8 +1,11 @@
 #include "scanner/ScannerKeywordsJumpTable.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "check/Checker.h"
+#include "scanner/LanguageFacts.h"
 #include "scanner/Names.h"
 #include "scanner/Scanner.h"
 
@@ -20,112 +23,104 @@ struct TIdentifierChars {
 };
 constexpr TIdentifierChars IdentifierChars;
 
-// Compares in groups of 4, 2 and 1 bytes; the lengths are already equal.
-template <std::size_t N>
-inline bool SameBytes(const char* text, const char (&keyword)[N]) {
-  constexpr std::size_t length = N - 1;
+// Whether the text is the keyword Keywords[I]: the lengths first, then the
+// bytes in groups of 4, 2 and 1, against the keyword's bytes known at
+// compile time.
+template <std::size_t I>
+inline bool MatchKeyword(const char* text, std::uint32_t length) {
+  constexpr std::string_view keyword = Keywords[I].Text;
+  constexpr std::size_t n = keyword.size();
+  if (length != n) return false;
   std::size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
+  for (; i + 4 <= n; i += 4) {
     std::uint32_t a, b;
     std::memcpy(&a, text + i, 4);
-    std::memcpy(&b, keyword + i, 4);
+    std::memcpy(&b, keyword.data() + i, 4);
     if (a != b) return false;
   }
-  if (i + 2 <= length) {
+  if (i + 2 <= n) {
     std::uint16_t a, b;
     std::memcpy(&a, text + i, 2);
-    std::memcpy(&b, keyword + i, 2);
+    std::memcpy(&b, keyword.data() + i, 2);
     if (a != b) return false;
     i += 2;
   }
-  if (i < length && text[i] != keyword[i]) return false;
+  return i == n || text[i] == keyword[i];
+}
+
+// The keywords whose bytes sum to `sum`, in the order of their kinds.
+constexpr std::size_t CountWithSum(std::uint8_t sum) {
+  std::size_t count = 0;
+  for (const TKeywordFact& keyword : Keywords) count += ByteSum(keyword.Text) == sum;
+  return count;
+}
+
+template <std::uint8_t Sum>
+constexpr std::array<std::size_t, CountWithSum(Sum)> KeywordsWithSum() {
+  std::array<std::size_t, CountWithSum(Sum)> found{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < KeywordCount; ++i)
+    if (ByteSum(Keywords[i].Text) == Sum) found[n++] = i;
+  return found;
+}
+
+template <std::uint8_t Sum, std::size_t... J>
+TTokenKind CheckKeywordsWithSum(const char* start, std::uint32_t length, std::index_sequence<J...>) {
+  constexpr auto candidates = KeywordsWithSum<Sum>();
+  TTokenKind kind = ttIdentifier;
+  (void)((MatchKeyword<candidates[J]>(start, length) ? (kind = Keywords[candidates[J]].Kind, true) : false) || ...);
+  return kind;
+}
+
+template <std::uint8_t Sum>
+TTokenKind CheckSum(const char* start, std::uint32_t length) {
+  return CheckKeywordsWithSum<Sum>(start, length, std::make_index_sequence<CountWithSum(Sum)>());
+}
+
+template <std::uint8_t Sum>
+constexpr TKeywordCheck CheckOfSum() {
+  if constexpr (CountWithSum(Sum) == 0)
+    return nullptr;
+  else
+    return &CheckSum<Sum>;
+}
+
+template <std::size_t... Sum>
+constexpr std::array<TKeywordCheck, 256> BuildKeywordTable(std::index_sequence<Sum...>) {
+  return {{CheckOfSum<static_cast<std::uint8_t>(Sum)>()...}};
+}
+
+constexpr std::array<TKeywordCheck, 256> BuiltKeywordTable = BuildKeywordTable(std::make_index_sequence<256>());
+
+// What the table relies on, checked where it is built: under each keyword's
+// byte sum (the one the names table keeps on every entry) there is a check,
+// under every other sum none; no two keywords have the same text; a lookup
+// compares a name with at most two keywords; the lengths that can be
+// keywords are those of the table.
+constexpr bool ChecksUnderTheSums() {
+  for (unsigned sum = 0; sum < 256; ++sum)
+    if ((BuiltKeywordTable[sum] != nullptr) != (CountWithSum(static_cast<std::uint8_t>(sum)) > 0)) return false;
   return true;
 }
-
-template <std::size_t N>
-inline bool Match(const char* start, std::uint32_t length, const char (&keyword)[N]) {
-  return length == N - 1 && SameBytes(start, keyword);
+constexpr bool TextsDiffer() {
+  for (std::size_t i = 0; i < KeywordCount; ++i)
+    for (std::size_t j = i + 1; j < KeywordCount; ++j)
+      if (Keywords[i].Text == Keywords[j].Text) return false;
+  return true;
 }
-
-#define KEYWORD_CHECK(name, text, kind) \
-  TTokenKind name(const char* start, std::uint32_t length) { return Match(start, length, text) ? kind : ttIdentifier; }
-
-KEYWORD_CHECK(CheckEndIf, "endif", ttEndIf)
-KEYWORD_CHECK(CheckDebug, "debug", ttDebug)
-KEYWORD_CHECK(CheckReturns, "returns", ttReturns)
-KEYWORD_CHECK(CheckTakes, "takes", ttTakes)
-KEYWORD_CHECK(CheckEndGlobals, "endglobals", ttEndGlobals)
-KEYWORD_CHECK(CheckArray, "array", ttArray)
-KEYWORD_CHECK(CheckAnd, "and", ttAnd)
-KEYWORD_CHECK(CheckSet, "set", ttSet)
-KEYWORD_CHECK(CheckNot, "not", ttNot)
-KEYWORD_CHECK(CheckFunction, "function", ttFunction)
-KEYWORD_CHECK(CheckConstant, "constant", ttConstant)
-KEYWORD_CHECK(CheckExitWhen, "exitwhen", ttExitWhen)
-KEYWORD_CHECK(CheckElseIf, "elseif", ttElseIf)
-KEYWORD_CHECK(CheckNative, "native", ttNative)
-KEYWORD_CHECK(CheckCall, "call", ttCall)
-KEYWORD_CHECK(CheckEndFunction, "endfunction", ttEndFunction)
-KEYWORD_CHECK(CheckReturn, "return", ttReturn)
-KEYWORD_CHECK(CheckElse, "else", ttElse)
-KEYWORD_CHECK(CheckThen, "then", ttThen)
-KEYWORD_CHECK(CheckLoop, "loop", ttLoop)
-KEYWORD_CHECK(CheckNull, "null", ttNull)
-KEYWORD_CHECK(CheckTrue, "true", ttTrue)
-KEYWORD_CHECK(CheckType, "type", ttType)
-KEYWORD_CHECK(CheckIf, "if", ttIf)
-KEYWORD_CHECK(CheckOr, "or", ttOr)
-KEYWORD_CHECK(CheckGlobals, "globals", ttGlobals)
-KEYWORD_CHECK(CheckEndLoop, "endloop", ttEndLoop)
-KEYWORD_CHECK(CheckNothing, "nothing", ttNothing)
-KEYWORD_CHECK(CheckExtends, "extends", ttExtends)
-
-#undef KEYWORD_CHECK
-
-// "false" and "local" share hash 11; they are checked in the order of their kinds.
-TTokenKind CheckFalseLocal(const char* start, std::uint32_t length) {
-  if (Match(start, length, "false")) return ttFalse;
-  return Match(start, length, "local") ? ttLocal : ttIdentifier;
+constexpr bool AtMostTwoPerSum() {
+  for (unsigned sum = 0; sum < 256; ++sum)
+    if (CountWithSum(static_cast<std::uint8_t>(sum)) > 2) return false;
+  return true;
 }
-
-constexpr std::array<TKeywordCheck, 256> BuildKeywordTable() {
-  std::array<TKeywordCheck, 256> t{};
-  t[6] = CheckEndIf;
-  t[7] = CheckDebug;
-  t[11] = CheckFalseLocal;
-  t[19] = CheckReturns;
-  t[24] = CheckTakes;
-  t[27] = CheckEndGlobals;
-  t[31] = CheckArray;
-  t[51] = CheckAnd;
-  t[76] = CheckSet;
-  t[81] = CheckNot;
-  t[102] = CheckFunction;
-  t[106] = CheckConstant;
-  t[108] = CheckExitWhen;
-  t[120] = CheckElseIf;
-  t[135] = CheckNative;
-  t[156] = CheckCall;
-  t[157] = CheckEndFunction;
-  t[160] = CheckReturn;
-  t[169] = CheckElse;
-  t[175] = CheckThen;
-  t[186] = CheckLoop;
-  t[187] = CheckNull;
-  t[192] = CheckTrue;
-  t[194] = CheckType;
-  t[207] = CheckIf;
-  t[225] = CheckOr;
-  t[228] = CheckGlobals;
-  t[241] = CheckEndLoop;
-  t[247] = CheckNothing;
-  t[251] = CheckExtends;
-  return t;
-}
+static_assert(ChecksUnderTheSums());
+static_assert(TextsDiffer(), "two keywords with the same text");
+static_assert(AtMostTwoPerSum(), "more than two keywords share a byte sum: a lookup would compare more");
+static_assert(MinKeywordLength == ShortestKeyword() && MaxKeywordLength == LongestKeyword());
 
 }  // namespace
 
-constinit const std::array<TKeywordCheck, 256> KeywordTable = BuildKeywordTable();
+constinit const std::array<TKeywordCheck, 256> KeywordTable = BuiltKeywordTable;
 
 TTokenKind KeywordKind(const char* start, std::uint32_t length, std::uint8_t hash) {
   if (length < MinKeywordLength || length > MaxKeywordLength) return ttIdentifier;

@@ -193,7 +193,7 @@ void TChecker::DeclareSymbol(TScope& scope, TSymbol* symbol) {
   // Entering the name may move the entries: meant for start-up, before any
   // token refers to one.
   TName& name = *Names.Intern(symbol->Name, symbol->NameLength, symbol->FullHash);
-  if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", std::string(symbol->Name) + " is already declared");
+  if (BoundIn(scope, name)) Fail("EDuplicateDeclaration", txDuplicateDeclaration, {{"name", symbol->Name}});
   AppendToBucket(scope, hash, symbol, name);
 }
 

@@ -82,6 +82,9 @@ enum TVariableFlag : std::uint8_t { vfArray, vfParameter, vfConstant, vfLocal, v
 struct TVariableSymbol : TSymbol {
   std::uint8_t Flags = 0;          // bit n = TVariableFlag n
   bool Initialized = false;
+  // Room of the warnings (parser/Warnings.h) in what would be padding: a
+  // constant's value, or the entry of the document's records about it.
+  std::uint32_t WarnSlot = 0;
   TTypeSymbol* VarType = nullptr;
 
   TVariableSymbol() : TSymbol(ikVariable) {}
@@ -124,6 +127,9 @@ struct TFunction : TSymbol {
   bool IsNative = false;
   bool IsConstant = false;
   std::uint8_t Traits = 0;  // TFunctionTrait bits
+  // Room of the warnings (parser/Warnings.h) in what would be padding: the
+  // entry of what they know of the function.
+  std::uint32_t WarnSlot = 0;
   TFunctionHeader Header;
   TScope* Locals = nullptr;
 

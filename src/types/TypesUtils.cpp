@@ -2,6 +2,7 @@
 
 #include "check/Checker.h"
 #include "documents/Documents.h"
+#include "scanner/LanguageFacts.h"
 #include "types/Arena.h"
 
 TTypeSymbol* TChecker::DeclareBuiltinType(const char* name, TBuiltinType builtin) {
@@ -15,19 +16,20 @@ TTypeSymbol* TChecker::DeclareBuiltinType(const char* name, TBuiltinType builtin
 void TChecker::InitBuiltinTypes() {
   TopScopes.push_back(&BuiltinScope);
   ClearScope(BuiltinScope);
-  TypeHandle = DeclareBuiltinType("handle", btHandle);
-  TypeString = DeclareBuiltinType("string", btString);
-  TypeInteger = DeclareBuiltinType("integer", btInteger);
-  TypeReal = DeclareBuiltinType("real", btReal);
-  TypeBoolean = DeclareBuiltinType("boolean", btBoolean);
-  TypeCode = DeclareBuiltinType("code", btCode);
-  TypeNull = DeclareBuiltinType("null", btNull);
-  TypeStringConstant = DeclareBuiltinType("string constant", btStringConstant);
-  TypeIntegerConstant = DeclareBuiltinType("integer constant", btIntegerConstant);
-  TypeRealConstant = DeclareBuiltinType("real constant", btRealConstant);
-  TypeBooleanConstant = DeclareBuiltinType("boolean constant", btBooleanConstant);
-  TypeCodeConstant = DeclareBuiltinType("code constant", btCodeConstant);
-  TypeNothing = DeclareBuiltinType("nothing", btNothing);
+  // Under the names the language's facts give them.
+  TypeHandle = DeclareBuiltinType(BuiltinTypeName(btHandle), btHandle);
+  TypeString = DeclareBuiltinType(BuiltinTypeName(btString), btString);
+  TypeInteger = DeclareBuiltinType(BuiltinTypeName(btInteger), btInteger);
+  TypeReal = DeclareBuiltinType(BuiltinTypeName(btReal), btReal);
+  TypeBoolean = DeclareBuiltinType(BuiltinTypeName(btBoolean), btBoolean);
+  TypeCode = DeclareBuiltinType(BuiltinTypeName(btCode), btCode);
+  TypeNull = DeclareBuiltinType(BuiltinTypeName(btNull), btNull);
+  TypeStringConstant = DeclareBuiltinType(BuiltinTypeName(btStringConstant), btStringConstant);
+  TypeIntegerConstant = DeclareBuiltinType(BuiltinTypeName(btIntegerConstant), btIntegerConstant);
+  TypeRealConstant = DeclareBuiltinType(BuiltinTypeName(btRealConstant), btRealConstant);
+  TypeBooleanConstant = DeclareBuiltinType(BuiltinTypeName(btBooleanConstant), btBooleanConstant);
+  TypeCodeConstant = DeclareBuiltinType(BuiltinTypeName(btCodeConstant), btCodeConstant);
+  TypeNothing = DeclareBuiltinType(BuiltinTypeName(btNothing), btNothing);
 }
 
 bool TChecker::CanConvertRoot(const TTypeSymbol* from, const TTypeSymbol* to) const {

@@ -636,7 +636,7 @@ TEST(AllocationFailureLsp, TheNextCheckIsAsIfNothingFailed) {
     nlohmann::json seen;
     const TSymbolIndex index = run.Check(natives, target, rules, rules, false, {}, report);
     seen["diagnostics"] = diagnostics;
-    for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, d.Detail});
+    for (const TDeclaration& d : index.Declarations) seen["declarations"].push_back({d.File, d.Start, DescribeDeclaration(index, d)});
     for (const TUse& u : index.Uses) seen["uses"].push_back({u.File, u.Start, u.Declaration});
     return seen;
   };

@@ -19,6 +19,13 @@ const {
 const { serverSettings } = require('./settings');
 const { findServer } = require('./serverPath');
 
+// The extension's own texts in VS Code's language (l10n/bundle.l10n.*.json);
+// the buttons are compared in it too.
+const t = vscode.l10n.t;
+const OPEN_SETTINGS = t('Open Settings');
+const SHOW_OUTPUT = t('Show Output');
+const RESTART_SERVER = t('Restart Server');
+
 // The client shows a message of its own, with no way out but the output,
 // when a start fails; start() below tells the user why, with the actions that
 // help, so the client's message only goes to the output. (Several messages for
@@ -130,11 +137,11 @@ class ServerControl {
 
   async start() {
     const config = vscode.workspace.getConfiguration('vorlane');
-    const found = findServer({ extensionPath: this.context.extensionPath, configuredPath: config.get('path') });
+    const found = findServer({ extensionPath: this.context.extensionPath, configuredPath: config.get('path'), t });
     if (!found.path) {
       this.log(found.message);
       this.showState('error', 'Vorlane', found.message, true);
-      this.offer(found.message, ['Open Settings', 'Show Output']);
+      this.offer(found.message, [OPEN_SETTINGS, SHOW_OUTPUT]);
       return;
     }
     this.serverPath = found.path;
@@ -144,7 +151,7 @@ class ServerControl {
     this.running = false;
     this.failureShown = false;
     this.log(`Starting ${found.path} --lsp`);
-    this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+    this.showState('sync~spin', 'Vorlane', t('Starting {0}', found.path));
     const client = new VorlaneClient('vorlane', 'Vorlane', () => this.spawnServer(found.path), this.clientOptions());
     this.client = client;
     client.onDidChangeState(({ newState }) => {
@@ -153,10 +160,10 @@ class ServerControl {
         this.running = true;
         const info = client.initializeResult?.serverInfo;
         const version = info?.version ? ` ${info.version}` : '';
-        this.showState('check', 'Vorlane', `Vorlane${version} is checking JASS files (${found.path})`);
+        this.showState('check', 'Vorlane', t('Vorlane{0} is checking JASS files ({1})', version, found.path));
         this.log(`Server running${version}`);
       } else if (newState === State.Starting) {
-        this.showState('sync~spin', 'Vorlane', `Starting ${found.path}`);
+        this.showState('sync~spin', 'Vorlane', t('Starting {0}', found.path));
       }
     });
     try {
@@ -170,10 +177,10 @@ class ServerControl {
   startFailed(why) {
     if (this.failureShown) return;
     this.failureShown = true;
-    const message = `The Vorlane server could not start: ${why}. See the output for what it said.`;
+    const message = t('The Vorlane server could not start: {0}. See the output for what it said.', why);
     this.log(message);
     this.showState('error', 'Vorlane', message, true);
-    this.offer(message, ['Restart Server', 'Open Settings', 'Show Output']);
+    this.offer(message, [RESTART_SERVER, OPEN_SETTINGS, SHOW_OUTPUT]);
   }
 
   spawnServer(program) {
@@ -186,13 +193,15 @@ class ServerControl {
       const folder = vscode.workspace.workspaceFolders?.[0]?.uri.fsPath;
       const child = spawn(program, ['--lsp'], { cwd: folder || path.dirname(program), stdio: 'pipe', windowsHide: true });
       child.once('error', (/** @type {NodeJS.ErrnoException} */ error) => {
-        this.lastExit = `${program} could not be run (${error.code || error.message})`;
+        this.lastExit = t('{0} could not be run ({1})', program, error.code || error.message);
         exited();
         reject(new Error(this.lastExit));
       });
       child.once('spawn', () => resolve(child));
       child.once('exit', (code, signal) => {
-        this.lastExit = signal ? `the server was ended by signal ${signal}` : `the server exited with status ${code}`;
+        this.lastExit = signal
+          ? t('the server was ended by signal {0}', signal)
+          : t('the server exited with status {0}', String(code));
         this.log(this.lastExit[0].toUpperCase() + this.lastExit.slice(1));
         exited();
       });
@@ -244,7 +253,7 @@ class ServerControl {
   // is no language server, or one that fails at once) it is not started
   // again; once it ran, it is restarted unless it keeps stopping.
   async serverClosed() {
-    const why = await this.exitReason('the connection to the server closed');
+    const why = await this.exitReason(t('the connection to the server closed'));
     if (!this.running) {
       this.startFailed(why);
       return { action: CloseAction.DoNotRestart, handled: true };
@@ -253,15 +262,19 @@ class ServerControl {
     this.crashes = this.crashes.filter((time) => now - time < CRASH_WINDOW_MS);
     this.crashes.push(now);
     if (this.crashes.length < CRASH_LIMIT) {
-      const message = `The Vorlane server stopped unexpectedly (${why}); it has been restarted.`;
+      const message = t('The Vorlane server stopped unexpectedly ({0}); it has been restarted.', why);
       this.log(message);
-      vscode.window.showWarningMessage(message, 'Show Output').then((choice) => this.act(choice));
+      vscode.window.showWarningMessage(message, SHOW_OUTPUT).then((choice) => this.act(choice));
       return { action: CloseAction.Restart, handled: true };
     }
-    const message = `The Vorlane server stopped unexpectedly ${this.crashes.length} times in a few minutes (${why}) and was not restarted.`;
+    const message = t(
+      'The Vorlane server stopped unexpectedly {0} times in a few minutes ({1}) and was not restarted.',
+      this.crashes.length,
+      why,
+    );
     this.log(message);
     this.showState('error', 'Vorlane', message, true);
-    this.offer(message, ['Restart Server', 'Show Output']);
+    this.offer(message, [RESTART_SERVER, SHOW_OUTPUT]);
     return { action: CloseAction.DoNotRestart, handled: true };
   }
 
@@ -270,9 +283,9 @@ class ServerControl {
   }
 
   act(choice) {
-    if (choice === 'Restart Server') this.restart();
-    else if (choice === 'Open Settings') vscode.commands.executeCommand('workbench.action.openSettings', 'vorlane.path');
-    else if (choice === 'Show Output') this.output.show(true);
+    if (choice === RESTART_SERVER) this.restart();
+    else if (choice === OPEN_SETTINGS) vscode.commands.executeCommand('workbench.action.openSettings', 'vorlane.path');
+    else if (choice === SHOW_OUTPUT) this.output.show(true);
   }
 
   configurationChanged(event) {

@@ -9,6 +9,8 @@
 
 const LIST_KEYS = ['select', 'ignore', 'error', 'warn'];
 const PROFILES = ['strict', 'game'];
+// "": the server takes the language VS Code is shown in (the client's locale).
+const LANGUAGES = ['en', 'zh-CN'];
 
 // get(key) returns the value of "vorlane.<key>" where the user has set it
 // (see setValue in extension.js), undefined elsewhere.
@@ -31,6 +33,8 @@ function serverSettings(get) {
   }
   const warningsAsErrors = get('warningsAsErrors');
   if (typeof warningsAsErrors === 'boolean') settings.warningsAsErrors = warningsAsErrors;
+  const lang = get('lang');
+  if (typeof lang === 'string' && LANGUAGES.includes(lang)) settings.lang = lang;
   return settings;
 }
 

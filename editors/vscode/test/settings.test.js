@@ -32,9 +32,11 @@ const settingsCases = [
   ],
   [
     'values of the wrong type (hand-written settings.json) are left out',
-    { mapNatives: 'common.j', profile: 'loose', select: 'all', warningsAsErrors: 'yes' },
+    { mapNatives: 'common.j', profile: 'loose', select: 'all', warningsAsErrors: 'yes', lang: 'fr' },
     {},
   ],
+  ['a language passes; empty leaves it to the editor\'s language', { lang: 'zh-CN' }, { lang: 'zh-CN' }],
+  ['the editor\'s language', { lang: '' }, {}],
 ];
 
 for (const [name, given, expected] of settingsCases) {
