@@ -191,6 +191,7 @@ constexpr TSectionPair Sections[] = {
     {"Maps", "Maps"},
     {"OPTIONS", "Options"},
     {"PROJECTS", "Projects"},
+    {"Targets", "Targets"},
     {"OUTPUT", "Output"},
     {"FORMATS", "Output formats"},
     {"RULES", "Rules, profiles and warnings"},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,8 @@
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+// Objects keep the order of their members: a run's targets are in order.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -118,14 +120,50 @@ std::ostream& operator<<(std::ostream& out, const TExpectedLine& line) {
   return out << line.Exact << "[" << line.First << "-" << line.Last << "]" << line.After;
 }
 
+// In a run with targets, what a line of only some of them ends with: their
+// names, from a "targets" list (a part of every target has none).
+std::string TargetSuffix(const json& names) {
+  if (names.empty()) return "";
+  std::string suffix = " [on ";
+  for (std::size_t i = 0; i < names.size(); ++i) suffix += (i ? ", " : "") + names[i].get<std::string>();
+  return suffix + "]";
+}
+
+std::string TargetSuffixOf(const json& part) { return part.contains("targets") ? TargetSuffix(part["targets"]) : ""; }
+
+// The notes of a map's natives checked in place of a file: one, or with
+// targets one per file they stand for, in the targets' order, naming the
+// targets unless every target of the run has it.
+void AddReplacementNotes(const json& file, const json& runTargets, std::vector<std::string>& notes) {
+  const std::string name = file.at("name");
+  if (!file.contains("targets")) {
+    if (file.contains("replaces")) notes.push_back(name + ": note: checked in place of " + file.at("replaces").get<std::string>());
+    return;
+  }
+  std::vector<std::pair<std::string, json>> groups;
+  for (const auto& [target, verdict] : file.at("targets").items()) {
+    if (!verdict.contains("replaces")) continue;
+    const std::string replaces = verdict.at("replaces");
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == replaces; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {replaces, json::array()});
+    group->second.push_back(target);
+  }
+  for (const auto& [replaces, targets] : groups)
+    notes.push_back(name + ": note: checked in place of " + replaces +
+                    (targets.size() == runTargets.size() ? "" : TargetSuffix(targets)));
+}
+
 std::vector<TExpectedLine> TextFromJson(const json& document) {
   std::vector<TExpectedLine> lines;
   auto exact = [&](std::string text) { lines.push_back({std::move(text), "", 0, 0, false}); };
+  const json& totals = document.at("totals");
+  const json runTargets = totals.contains("targets") ? totals.at("targets") : json::object();
   for (const json& file : document.at("files")) {
     const std::string name = file.at("name");
     // A map's natives checked in place of a file: the note line before them.
-    if (file.contains("replaces"))
-      exact(name + ": note: checked in place of " + file.at("replaces").get<std::string>());
+    std::vector<std::string> notes;
+    AddReplacementNotes(file, runTargets, notes);
+    for (std::string& note : notes) exact(std::move(note));
     // Map checks that its map's data left undone: their note before the diagnostics.
     if (file.contains("note")) exact(name + ": note: " + file.at("note").get<std::string>());
     for (const json& d : file.at("diagnostics")) {
@@ -133,20 +171,27 @@ std::vector<TExpectedLine> TextFromJson(const json& document) {
       std::string after = warning ? ": warning: " + d.at("message").get<std::string>() + " [" +
                                         d.at("code").get<std::string>() + "]"
                                   : ": " + d.at("message").get<std::string>();
-      lines.push_back({name + ":", after, d.at("line"), d.at("endLine"), true});
+      lines.push_back({name + ":", after + TargetSuffixOf(d), d.at("line"), d.at("endLine"), true});
     }
     const json& failure = file.at("failure");
     if (!failure.is_null())
       exact(name + ":" + std::to_string(failure.at("line").get<std::uint64_t>()) + ": " +
-            failure.at("kind").get<std::string>() + ": " + failure.at("message").get<std::string>());
+            failure.at("kind").get<std::string>() + ": " + failure.at("message").get<std::string>() +
+            TargetSuffixOf(failure));
     std::uint64_t errors = file.at("errors");
     exact(errors == 0 ? SuccessLine(file.at("lines"), name, Warnings(file, ", "))
                       : name + " failed with " + Errors(errors, " error", " errors") + Warnings(file, " and "));
   }
-  const json& totals = document.at("totals");
   std::uint64_t errors = totals.at("errors");
   exact(errors == 0 ? SuccessLine(totals.at("lines"), "<total>", Warnings(totals, ", "))
                     : "Parse failed: " + Errors(errors, " error", " errors") + Warnings(totals, " and ") + " total");
+  // Each target's total line after the run's.
+  for (const auto& [target, verdict] : runTargets.items()) {
+    std::uint64_t own = verdict.at("errors");
+    exact(own == 0 ? SuccessLine(verdict.at("lines"), "<target " + target + ">", Warnings(verdict, ", "))
+                   : "Parse failed: " + Errors(own, " error", " errors") + Warnings(verdict, " and ") + " on target " +
+                         target);
+  }
   return lines;
 }
 
@@ -251,12 +296,12 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
         gcc.push_back(name + ":" + std::to_string(d.at("line").get<int>()) + ":" +
                       std::to_string(d.at("column").get<int>()) + (warning ? ": warning: " : ": error: ") +
                       d.at("message").get<std::string>() +
-                      (warning ? " [" + d.at("code").get<std::string>() + "]" : ""));
+                      (warning ? " [" + d.at("code").get<std::string>() + "]" : "") + TargetSuffixOf(d));
       }
       if (!file.at("failure").is_null())
         gcc.push_back(name + ":" + std::to_string(file["failure"]["line"].get<int>()) + ": error: " +
                       file["failure"]["kind"].get<std::string>() + ": " +
-                      file["failure"]["message"].get<std::string>());
+                      file["failure"]["message"].get<std::string>() + TargetSuffixOf(file["failure"]));
     }
     std::vector<std::string> gccLines = Lines(RunFormat("gcc", golden.Args, &status));
     EXPECT_EQ(status, text.Status);
@@ -305,6 +350,22 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
 
 // --- SARIF validation ----------------------------------------------------------
 
+// The validator's errors on a log (the log is written into `dir`).
+std::size_t ValidatorErrors(const fs::path& tool, const fs::path& dir, const std::string& log, std::string& report) {
+  std::ofstream(dir / "out.sarif", std::ios::binary) << log;
+  std::string command = "cd '" + dir.string() + "' && '" + tool.string() +
+                        "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
+                        " > validator.txt 2>&1";
+  int status = std::system(command.c_str());
+  report = ReadText(dir / "validator.txt");
+  if (status != 0) return SIZE_MAX;
+  json validation = json::parse(ReadText(dir / "validation.sarif"));
+  std::size_t errors = 0;
+  for (const json& result : validation["runs"][0]["results"])
+    if (result.value("level", "warning") == "error") ++errors;
+  return errors;
+}
+
 TEST_F(FormatsTest, SarifPassesTheValidator) {
 #ifdef _WIN32
   // The validator is installed for the build machine and run through a POSIX
@@ -328,19 +389,8 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-info\"}"), std::string::npos) << log;
   ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-data\"}"), std::string::npos) << log;
   ASSERT_NE(log.find("\"ruleId\":\"missing-import\""), std::string::npos) << log;
-  std::ofstream(Dir / "out.sarif", std::ios::binary) << log;
-  std::string command = "cd '" + Dir.string() + "' && '" + tool.string() +
-                        "' validate out.sarif --output validation.sarif --log ForceOverwrite --level Error"
-                        " > validator.txt 2>&1";
-  int status = std::system(command.c_str());
-  std::string report = ReadText(Dir / "validator.txt");
-  ASSERT_EQ(status, 0) << report;
-  json validation = json::parse(ReadText(Dir / "validation.sarif"));
-  const json& results = validation["runs"][0]["results"];
-  std::size_t errors = 0;
-  for (const json& result : results)
-    if (result.value("level", "warning") == "error") ++errors;
-  EXPECT_EQ(errors, 0u) << report;
+  std::string report;
+  EXPECT_EQ(ValidatorErrors(tool, Dir, log, report), 0u) << report;
   // The absolute name under the current folder is relative; the other is a file: URI.
   json sarif = json::parse(log);
   const json& results2 = sarif["runs"][0]["results"];
@@ -362,6 +412,18 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   EXPECT_EQ(notes[4]["descriptor"]["id"], "map-data");
   EXPECT_EQ(notes[4]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "note.w3x");
   EXPECT_FALSE(sarif["runs"][0]["invocations"][0]["executionSuccessful"].get<bool>());
+
+  // A project with targets: results, notes and notifications of only some
+  // targets carry them in their properties, and the run its targets.
+  Write("vorlane.toml",
+        "[targets.classic]\npatch = \"1.26\"\nnatives = [\"natives.j\", \"missing.j\"]\n"
+        "[targets.reforged]\npatch = \"1.33\"\nnatives = [\"natives.j\"]\n[files]\ninclude = [\"map.j\", \"*.w3x\"]\n");
+  Write("m.w3x/war3map.j", "function main takes nothing returns nothing\n    call Own()\nendfunction\n");
+  Write("m.w3x/scripts/common.j", "type unit extends handle\nnative Own takes nothing returns nothing\n");
+  const std::string targets = RunFormat("sarif", {});
+  ASSERT_NE(targets.find("\"properties\":{\"targets\":[\"classic\"]}"), std::string::npos) << targets;
+  ASSERT_NE(targets.find("map-too-new"), std::string::npos) << targets;
+  EXPECT_EQ(ValidatorErrors(tool, Dir, targets, report), 0u) << report;
 }
 
 // --- The manual's editor patterns on real gcc output -----------------------------

@@ -639,6 +639,23 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
                  "KillUnit(u)\nendfunction",
      .Fix = "Set the local to null before every return and before endfunction: set u = null",
     },
+    {.Code = "map-too-new",
+     .Description = "A map saved in a form that a project target's patch cannot load",
+     .Message = "war3map.w3i has format {format}, which the game reads from patch {version} on, not patch {patch}",
+     .Others = {"The map was saved for game version {version}, newer than patch {patch}"},
+     .Slots = {{"format", ssNumber2}, {"version", ssText}, {"patch", ssDetail}},
+     .Choice = mcParameter,
+     .Natural = Warning,
+     .Why = "A project's target names the patch its players run. A map whose war3map.w3i has a newer format (28 "
+             "from patch 1.31, 31 from 1.32, 32 and 33 from 2.0.3), or that was saved for a newer game version, "
+             "does not load there, however its script checks. Reported once per map, on its first line, for the "
+             "targets it is too new for. (The patches of the formats as public map-file libraries document them, "
+             "such as the war3parser crate's table of formats, and as the 2.0.3 patch notes give the options "
+             "format 32 added.)",
+     .Example = "[targets.classic]  # vorlane.toml; the map saved with 1.32\npatch = \"1.26\"\nnatives = "
+                "[\"natives/1.26/common.j\", \"natives/1.26/Blizzard.j\"]",
+     .Fix = "Save the map with the editor of the oldest patch it must run on, or drop that target.",
+    },
     // The map checks: a map's script against the map's own data.
     {.Code = "unknown-trigstr",
      .Description = "A \"TRIGSTR_n\" string whose trigger string the map does not define",

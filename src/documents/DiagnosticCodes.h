@@ -36,6 +36,7 @@ enum TSlotSource : std::uint8_t {
   ssLastIndex,       // the last index of the array (SubjectCount less one)
   ssEscape,          // the character after a backslash (Param1), control bytes by name
   ssReturnType,      // the return type of the subject function
+  ssNumber2,         // the number in Param2
   ssNumber,          // a number the message names (ExtraCount)
 };
 
@@ -102,3 +103,6 @@ inline bool TakesTokenLatch(TErrorKind kind) { return DiagnosticKindInfo(kind).N
 // list of rules (SARIF) names; the later ones are named when they are on.
 inline constexpr int ClassicKindCount = ekCallWithoutParens + 1;
 inline bool IsClassicKind(TErrorKind kind) { return kind < ClassicKindCount; }
+// The kinds that only a project's targets report, which a run without
+// targets never lists.
+inline bool IsTargetKind(TErrorKind kind) { return kind == ekMapTooNew; }

@@ -289,6 +289,7 @@ void AppendSlot(std::string& out, TSlotSource source, const TParseError& e, cons
       out += NameOf(function ? function->Header.ReturnType : nullptr);
       return;
     }
+    case ssNumber2: out += std::to_string(e.Param2); return;
     case ssNumber: out += std::to_string(e.ExtraCount); return;
   }
 }
@@ -324,18 +325,21 @@ std::string ErrorMessage(const TParseError& error, const TLanguage& language) {
 
 std::string ErrorMessage(const TParseError& error) { return ErrorMessage(error, English()); }
 
+std::string DiagnosticLine(std::string_view name, std::uint64_t line, TSeverity severity, TErrorKind kind,
+                           std::string_view message) {
+  if (severity == TSeverity::Warning)
+    return Concat(name, ":", std::to_string(line), ": warning: ", message, " [", DiagnosticCode(kind), "]");
+  return Concat(name, ":", std::to_string(line), ": ", message);
+}
+
 void PrintDocumentErrors(const TDocumentInfo& document, std::uint32_t& counter, TOutput& out,
                          const TLanguage& language) {
   if (!document.FirstError) return;
   const std::string name = VisibleText(document.Name);
   for (const TParseError* error = document.FirstError; error; error = error->Next) {
-    std::string line;
-    if (error->Severity == TSeverity::Warning) {
-      line = Concat(name, ":", std::to_string(error->Line + 1), ": warning: ", ErrorMessage(*error, language), " [",
-                    DiagnosticCode(error->Kind), "]\n");
-    } else {
-      line = Concat(name, ":", std::to_string(error->Line + 1), ": ", ErrorMessage(*error, language), "\n");
-    }
+    std::string line =
+        DiagnosticLine(name, error->Line + 1, error->Severity, error->Kind, ErrorMessage(*error, language));
+    line += '\n';
     out.Write(line);
     ++counter;
   }

@@ -35,6 +35,8 @@ enum TErrorKind : std::uint8_t {
   ekIntRange, ekDivZero, ekUnusedLocal, ekUnusedParameter,
   ekUnreachableCode, ekEmptyBlock, ekLocalDesync, ekHandleLeak,
   ekLocalNotNulled,
+  // A project's targets.
+  ekMapTooNew,
   // The map checks: the script against its map's data (mapdata/MapChecks.h).
   ekUnknownTrigstr, ekUnknownObjectId, ekMissingImport,
 };
@@ -145,6 +147,12 @@ std::string FillMessage(const TDiagnosticKindInfo& info, std::string_view messag
                         const TLanguage& language);
 
 class TOutput;
+
+// One diagnostic's line in the text format, without its line break:
+// "NAME:LINE: MESSAGE", a warning "NAME:LINE: warning: MESSAGE [RULE]"
+// (`name` as it is to be shown).
+std::string DiagnosticLine(std::string_view name, std::uint64_t line, TSeverity severity, TErrorKind kind,
+                           std::string_view message);
 
 // Writes the document's diagnostics, one line each, adding the number of
 // lines to the counter.

@@ -27,6 +27,9 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTotalName, "<total>"},
     {txReplacementNote, "checked in place of {file}"},
     {txReplacementNotice, "{name} is checked in place of {file}"},
+    {txTargetName, "<target {name}>"},
+    {txTargetFailed, "Parse failed: {errors}{warnings} on target {name}"},
+    {txTargetSuffix, " [on {targets}]"},
 
     {txCannotOpen, "Cannot open file \"{path}\". {reason}"},
     {txCannotRead, "Cannot read file \"{path}\". {reason}"},
@@ -47,6 +50,11 @@ constexpr TTextEntry EnglishTexts[] = {
     {txBadJobs, "--jobs needs a number from 1 to 9999, not '{value}'"},
     {txNeedsValue, "option '{option}' needs a value"},
     {txLspTakesNoFiles, "--lsp takes no files; the editor opens them"},
+    {txTargetNeedsNames, "--target needs the names of targets of the project, separated by commas"},
+    {txTargetWithoutProject,
+     "--target picks targets of a project ([targets.NAME] in vorlane.toml); the classic command line has none"},
+    {txUnknownTarget, "unknown target '{name}'; the targets of {file} are {targets}"},
+    {txUnknownTargetNone, "unknown target '{name}'; {file} has no targets ([targets.NAME])"},
     {txNativesHintMap,
      "{script} was checked without natives, so the game's types and functions are undeclared: a map script needs "
      "common.j and Blizzard.j before it (vorlane common.j Blizzard.j {script}); they come with the game and many "
@@ -73,7 +81,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txKeyMustBeStrings, "'{key}' must be a list of strings"},
     {txKeyMustBeBoolean, "'{key}' must be true or false"},
     {txKeyMustBeTable, "'{key}' must be a table"},
-    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file]"},
+    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file], [targets]"},
     {txUnknownNativesKey, "unknown key '{key}'; the keys of [natives] are map, ai"},
     {txUnknownFilesKey, "unknown key '{key}'; the keys of [files] are include, exclude"},
     {txUnknownPerFileKey, "unknown key '{key}'; a [per-file] entry takes {keys}"},
@@ -81,6 +89,14 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTableHeaderName, "a table header needs a name after '['"},
     {txPatternTooLong, "'{key}' holds a pattern longer than {bytes} bytes"},
     {txPerFilePatternTooLong, "a [per-file] pattern is longer than {bytes} bytes"},
+    {txTargetBadName, "the target name '{name}' may hold only letters, digits, '-', '_' and '.' (at most 64)"},
+    {txTargetBadPatch, "'{key}' is not a patch of the game: '{value}'; write one as 1.26, 1.24b or 2.0.3"},
+    {txTargetNoPatch, "target '{name}' has no patch (patch = \"1.26\", for one)"},
+    {txTargetNoNatives, "target '{name}' has no natives (natives = [\"common.j\", \"Blizzard.j\"])"},
+    {txTargetNoNativesFile, "'{key}' names no natives file"},
+    {txUnknownTargetKey, "unknown key '{key}'; the keys of a target are patch, natives, ai-natives, profile"},
+    {txTargetsSameName, "targets '{name}' and '{other}' have the same name but for case"},
+    {txTooManyTargets, "more than {count} targets; a project may have at most that many"},
 
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"
@@ -107,6 +123,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txHelpExplain, "explain a rule and exit"},
     {txHelpConfig, "the project file (default: vorlane.toml here or in the nearest folder above)"},
     {txHelpJobs, "check a project's scripts on N threads, at most 64 (default: one per CPU)"},
+    {txHelpTarget, "check only these targets of the project (comma-separated)"},
     {txHelpLang, "the language of the messages: en (the default) or zh-CN"},
     {txHelpLsp, "serve editors as a language server on standard input and output (no files)"},
     {txHelpHelp, "show this help and exit (also: -h)"},

@@ -36,6 +36,9 @@ enum TText : std::uint16_t {
   txTotalName,           // "<total>"
   txReplacementNote,     // "checked in place of {file}"
   txReplacementNotice,   // "{name} is checked in place of {file}"
+  txTargetName,          // "<target {name}>", a target's total line
+  txTargetFailed,        // "Parse failed: {errors}{warnings} on target {name}"
+  txTargetSuffix,        // " [on {targets}]", a line of only some targets
   // Failures.
   txCannotOpen,
   txCannotRead,
@@ -56,6 +59,10 @@ enum TText : std::uint16_t {
   txBadJobs,
   txNeedsValue,
   txLspTakesNoFiles,
+  txTargetNeedsNames,
+  txTargetWithoutProject,
+  txUnknownTarget,
+  txUnknownTargetNone,
   txNativesHintMap,
   txNativesHintAi,
   txNativesHintMapProject,
@@ -76,6 +83,14 @@ enum TText : std::uint16_t {
   txTableHeaderName,
   txPatternTooLong,
   txPerFilePatternTooLong,
+  txTargetBadName,
+  txTargetBadPatch,
+  txTargetNoPatch,
+  txTargetNoNatives,
+  txTargetNoNativesFile,
+  txUnknownTargetKey,
+  txTargetsSameName,
+  txTooManyTargets,
   // --help.
   txHelpIntro,
   txHelpFormat,
@@ -89,6 +104,7 @@ enum TText : std::uint16_t {
   txHelpExplain,
   txHelpConfig,
   txHelpJobs,
+  txHelpTarget,
   txHelpLang,
   txHelpLsp,
   txHelpHelp,

@@ -51,6 +51,7 @@ void TRulesInForce::UseRuleSettings(const TRuleSettings& settings) {
   GameProfile = settings.Profile == TProfile::Game;
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) ActiveSeverity[kind] = settings.Severity[kind];
   ActiveWarningsAsErrors = settings.WarningsAsErrors;
+  GamePatch = settings.GamePatch;
 }
 
 bool RuleCanReport(const TRuleSettings& settings, TErrorKind kind) {

@@ -18,10 +18,17 @@ enum class TRuleAction : std::uint8_t { Select, Ignore, Error, Warn };
 
 using TRuleSet = std::bitset<DiagnosticKindCount>;
 
+// A patch of the game as the rules compare it: major * 1000 + minor (1.26
+// is 1026, 2.0 is 2000); 0 when none is known, as outside a project's
+// targets, where the profiles are as written down.
+constexpr std::uint32_t GamePatchNumber(std::uint32_t major, std::uint32_t minor) { return major * 1000 + minor; }
+
 struct TRuleSettings {
   TProfile Profile = TProfile::Strict;
   TSeverity Severity[DiagnosticKindCount];
   bool WarningsAsErrors = false;
+  // The patch a project's target runs (GamePatchNumber), or 0.
+  std::uint32_t GamePatch = 0;
 
   // The defaults: the strict profile, every check of the language an error,
   // every opt-in warning off.
@@ -71,6 +78,7 @@ struct TRulesInForce {
   bool GameProfile = false;
   TSeverity ActiveSeverity[DiagnosticKindCount];
   bool ActiveWarningsAsErrors = false;
+  std::uint32_t GamePatch = 0;
 
   // The defaults in force.
   TRulesInForce() { UseRuleSettings(TRuleSettings{}); }
@@ -79,4 +87,14 @@ struct TRulesInForce {
   // Whether a kind is reported at all: lets a check skip work for a rule
   // that is off.
   bool RuleIsOn(TErrorKind kind) const { return ActiveSeverity[kind] != TSeverity::Off; }
+  // Whether every return is checked on its own (the game profile), or only
+  // the last of a function, as in the strict profile and as the game did
+  // before patch 1.24 (the "return bug" that converted handles to integers).
+  bool ChecksEveryReturn() const { return GameProfile && !(GamePatch && GamePatch < GamePatchNumber(1, 24)); }
+  // The size of an array in the patch in force: 8192 up to 1.28, 32768 from
+  // 1.29 (JASS_MAX_ARRAY_SIZE); 0 when no patch is known.
+  std::int64_t PatchArraySize() const {
+    if (!GamePatch) return 0;
+    return GamePatch < GamePatchNumber(1, 29) ? 8192 : 32768;
+  }
 };

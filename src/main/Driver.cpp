@@ -1,5 +1,6 @@
 #include "main/Driver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -142,6 +143,54 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
   return names;
 }
 
+// The targets the command line picks (--target), or every one of the
+// project's; answers false with a message for a name the project has not.
+bool PickTargets(const TOptions& options, const TProjectFile& project, std::vector<const TProjectTarget*>& picked,
+                 std::string& error, const TLanguage& language) {
+  if (options.Targets.empty()) {
+    for (const TProjectTarget& target : project.Targets) picked.push_back(&target);
+    return true;
+  }
+  for (const TProjectTarget& target : project.Targets)
+    if (std::find(options.Targets.begin(), options.Targets.end(), target.Name) != options.Targets.end())
+      picked.push_back(&target);
+  for (const std::string& name : options.Targets) {
+    auto named = [&](const TProjectTarget& target) { return target.Name == name; };
+    if (std::any_of(project.Targets.begin(), project.Targets.end(), named)) continue;
+    std::string known;
+    for (const TProjectTarget& target : project.Targets) known += (known.empty() ? "" : ", ") + target.Name;
+    const std::string file = Utf8Of(project.Path.filename());
+    error = known.empty() ? FillText(language, txUnknownTargetNone, {{"name", name}, {"file", file}})
+                          : FillText(language, txUnknownTarget, {{"name", name}, {"file", file}, {"targets", known}});
+    return false;
+  }
+  return true;
+}
+
+// A target's run: its natives (AI scripts' from the project's [natives]
+// unless it names its own) and the project's rules with its profile and
+// patch, the command line's options over them.
+bool TargetRun(const TOptions& options, const TProjectFile& project, const TRuleSettings& projectRules,
+               const TProjectTarget& target, const TProjectRunSettings& settings, TProjectRunTarget& run,
+               std::string& error, const TLanguage& language) {
+  run.Name = target.Name;
+  run.Patch = target.Patch;
+  run.MapNatives = NativesNames(target.MapNatives);
+  run.AiNatives = target.HasAiNatives ? NativesNames(target.AiNatives) : settings.AiNatives;
+  run.Rules = projectRules;
+  // The target's profile, as a project file's profile is read.
+  TProjectRules own;
+  own.Profile = target.Profile;
+  own.ProfileLine = target.ProfileLine;
+  if (!ApplyProjectRules(project, own, run.Rules, error, language)) return false;
+  ApplyRuleOptions(options.RuleOptions, run.Rules);
+  run.Rules.GamePatch = target.Patch.Number();
+  if (!project.PerFile.empty())
+    for (const TProjectScript& script : settings.Scripts)
+      run.ScriptRules.push_back(ScriptRules(project, run.Rules, script.Relative, options.RuleOptions));
+  return true;
+}
+
 // Checks a project; answers false when its file cannot be used, else sets
 // the exit status. The language is --lang's, else the project file's: what
 // is said about the file before it is read is in --lang's or English.
@@ -158,6 +207,12 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
     WriteErrorLine(error);
     return false;
   }
+  const TRuleSettings projectRules = settings.Rules;
+  std::vector<const TProjectTarget*> targets;
+  if (!PickTargets(options, project, targets, error, *language)) {
+    WriteErrorLine(error);
+    return false;
+  }
   ApplyRuleOptions(options.RuleOptions, settings.Rules);
   settings.Format = options.Format;
   settings.Jobs = options.Jobs ? options.Jobs : CpuCount();
@@ -168,6 +223,13 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       settings.ScriptRules.push_back(ScriptRules(project, settings.Rules, script.Relative, options.RuleOptions));
+  for (const TProjectTarget* target : targets) {
+    settings.Targets.emplace_back();
+    if (!TargetRun(options, project, projectRules, *target, settings, settings.Targets.back(), error, *language)) {
+      WriteErrorLine(error);
+      return false;
+    }
+  }
   status = RunProject(settings, out);
   return true;
 }
@@ -218,6 +280,9 @@ int RunChecker(int argc, const char* const* argv) {
     }
     if (WantsProject(options)) {
       if (!CheckProject(options, *out, status, language)) return -1;
+    } else if (!options.Targets.empty()) {
+      WriteErrorLine(language->Text(txTargetWithoutProject));
+      return -1;
     } else {
       HintAtConsoleCodePage(*language);
       status = CheckFiles(options, *out, *language);

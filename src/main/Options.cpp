@@ -46,6 +46,23 @@ void ApplyJobs(TOptions& options, std::string_view value) {
   options.Jobs = jobs;
 }
 
+// A comma-separated list of names, blanks around them ignored; each once.
+void ApplyTargets(TOptions& options, std::string_view value) {
+  bool named = false;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    std::string_view name = value.substr(0, comma);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    named = named || !name.empty();
+    if (!name.empty() && std::find(options.Targets.begin(), options.Targets.end(), name) == options.Targets.end())
+      options.Targets.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  if (!named) SetError(options, txTargetNeedsNames, {});
+}
+
 void ApplyProfile(TOptions& options, std::string_view value) {
   options.RuleOptions.emplace_back("profile", value);
   if (auto profile = ProfileByName(value)) {
@@ -96,6 +113,7 @@ constexpr TOptionRule OptionRules[] = {
     {"--explain", "RULE", txHelpExplain, ApplyExplain},
     {"--config", "FILE", txHelpConfig, [](TOptions& options, std::string_view value) { options.Config = value; }},
     {"--jobs", "N", txHelpJobs, ApplyJobs},
+    {"--target", "NAMES", txHelpTarget, ApplyTargets},
     {"--lang", "LANG", txHelpLang, ApplyLanguage},
     {"--lsp", "", txHelpLsp, [](TOptions& options, std::string_view) { options.Lsp = true; }},
     {"--help", "", txHelpHelp, [](TOptions& options, std::string_view) { options.Help = true; }},

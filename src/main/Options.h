@@ -22,6 +22,8 @@ struct TOptions {
   bool Check = false;     // "check" came first: the project mode, the files are its paths
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
+  // --target: the project's targets to check, in the order given; empty: all.
+  std::vector<std::string> Targets;
   bool ListRules = false; // print the table of rules
   std::string Explain;    // the rule to explain, when asked
   const TLanguage* Language = nullptr;  // --lang; none when not given

@@ -16,15 +16,25 @@
 #include "documents/Documents.h"
 #include "documents/Failure.h"
 #include "documents/Output.h"
+#include "main/MapTooNew.h"
 #include "main/NativesHint.h"
 #include "mapdata/MapChecks.h"
 #include "platform/Platform.h"
+#include "report/MergedReport.h"
+#include "report/RecordedReport.h"
 
 namespace {
 
 enum { MapKind = 0, AiKind = 1 };
 
 int KindIndex(TProjectKind kind) { return kind == TProjectKind::Ai ? AiKind : MapKind; }
+
+// What a target's reports of a fragment add to its totals and exit status.
+struct TTargetTally {
+  bool Present = false;  // the target checked the fragment
+  TRunTotals Totals;
+  int Event = 0;
+};
 
 // One file's report, written apart, with what the run's totals and exit
 // status take from it.
@@ -37,6 +47,10 @@ struct TFragment {
   bool NativesHint = false;  // undeclared names in a script checked without natives
   TFragmentInfo Info;
   std::string Bytes;
+  // A target's check: the reports, recorded to be merged.
+  std::vector<TRecordedFile> Recorded;
+  // A merged fragment of a run with targets: each target's part, by target.
+  std::vector<TTargetTally> Targets;
 };
 
 // A sink that writes nothing: for natives checked again in another process,
@@ -48,11 +62,18 @@ class TSilentSink : public TCheckSink {
   void FinishRun(const TRunTotals&) override {}
 };
 
-// A writer of fragments: the format's writer, writing into memory.
+// A writer of fragments: the format's writer, writing into memory, or one
+// that records a target's reports to be merged.
 class TFragmentWriter {
  public:
   TFragmentWriter(TOutputFormat format, const TRuleSettings& rules, const TLanguage& language)
       : Out_(Bytes_), Writer_(NewReportWriter(format, Out_, rules, language)) {}
+  struct TRecording {};
+  TFragmentWriter(TOutputFormat format, const TLanguage& language, TRecording) : Out_(Bytes_) {
+    auto recorder = std::make_unique<TRecordingWriter>(Out_, format == TOutputFormat::Sarif, language);
+    Recorder_ = recorder.get();
+    Writer_ = std::move(recorder);
+  }
   TReportWriter& Writer() { return *Writer_; }
   // What was written since the last call, taken.
   std::string Take() {
@@ -60,11 +81,14 @@ class TFragmentWriter {
     bytes.swap(Bytes_);
     return bytes;
   }
+  // What was recorded since the last call, taken (nothing when writing).
+  std::vector<TRecordedFile> TakeRecorded() { return Recorder_ ? Recorder_->TakeFiles() : std::vector<TRecordedFile>{}; }
 
  private:
   std::string Bytes_;
   TOutput Out_;
   std::unique_ptr<TReportWriter> Writer_;
+  TRecordingWriter* Recorder_ = nullptr;
 };
 
 // Checks inputs one after the other from the state the checker's run is in
@@ -76,6 +100,7 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
   TUndeclaredWatch watch(writer.Writer());
   writer.Writer().BeginFragment();
   writer.Take();
+  writer.TakeRecorded();
   TFragment fragment;
   for (const TCheckInput& input : inputs) {
     TFileReport report = checker.CheckNextInput(input, watch, rules);
@@ -86,6 +111,7 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
     fragment.Warnings += report.Warnings;
   }
   fragment.Bytes = writer.Take();
+  fragment.Recorded = writer.TakeRecorded();
   fragment.Event = checker.ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
   fragment.Info = writer.Writer().EndFragment();
@@ -109,9 +135,9 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
 // beginning the run anew, which costs no copy.
 class TNativesState {
  public:
-  TNativesState(const TProjectRunSettings& settings, TChecker& checker) : Checker_(checker), Rules_(settings.Rules) {
-    const auto& map = settings.MapNatives;
-    const auto& ai = settings.AiNatives;
+  TNativesState(const std::vector<std::string>& map, const std::vector<std::string>& ai, const TRuleSettings& rules,
+                TChecker& checker)
+      : Checker_(checker), Rules_(rules) {
     std::size_t common = 0;
     while (common < map.size() && common < ai.size() && map[common] == ai[common]) ++common;
     Common_.assign(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(common));
@@ -148,13 +174,13 @@ class TNativesState {
     }
   }
 
-  // The number of reports CheckAll hands on.
-  std::size_t ReportCount() const {
+  // The files CheckAll reports, in its order.
+  std::vector<std::string> ReportNames() const {
     std::vector<std::string> names;
     for (const auto* list : {&Common_, &Own_[MapKind], &Own_[AiKind]})
       for (const std::string& name : *list)
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    return names.size();
+    return names;
   }
 
   // The kind's natives files, in checking order.
@@ -294,7 +320,8 @@ TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::strin
 class TFragmentJoiner {
  public:
   TFragmentJoiner(TReportWriter& writer, const TProjectRunSettings& settings, std::size_t nativesCount)
-      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount) {}
+      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount), Targets_(settings.Targets.size()),
+        TargetStatus_(settings.Targets.size()) {}
 
   void Add(std::size_t index, TFragment fragment) {
     Pending_.emplace(index, std::move(fragment));
@@ -307,9 +334,17 @@ class TFragmentJoiner {
 
   bool Has(std::size_t index) const { return index < Next_ || Pending_.count(index); }
 
+  // With targets, the worst target's status: a failure, else errors.
   int Finish() {
-    Writer_.FinishRun(Totals_);
-    return Status_;
+    if (Targets_.empty()) {
+      Writer_.FinishRun(Totals_);
+      return Status_;
+    }
+    Writer_.FinishMergedRun(Totals_, Targets_);
+    int status = 0;
+    for (int target : TargetStatus_)
+      if (target == -1 || (target == 1 && status == 0)) status = target;
+    return status;
   }
 
  private:
@@ -320,6 +355,16 @@ class TFragmentJoiner {
     Totals_.Warnings += fragment.Warnings;
     Totals_.Lines += fragment.Lines;
     if (fragment.Event) Status_ = fragment.Event;
+    for (std::size_t target = 0; target < fragment.Targets.size(); ++target) {
+      const TTargetTally& tally = fragment.Targets[target];
+      if (!tally.Present) continue;
+      TRunTotals& totals = Targets_[target];
+      totals.Files += tally.Totals.Files;
+      totals.Errors += tally.Totals.Errors;
+      totals.Warnings += tally.Totals.Warnings;
+      totals.Lines += tally.Totals.Lines;
+      if (tally.Event) TargetStatus_[target] = tally.Event;
+    }
     if (fragment.NativesHint && Next_ >= NativesCount_)
       ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true, *Settings_.Language);
   }
@@ -331,6 +376,8 @@ class TFragmentJoiner {
   std::size_t Next_ = 0;
   TRunTotals Totals_;
   int Status_ = 0;
+  std::vector<TRunTotals> Targets_;
+  std::vector<int> TargetStatus_;
 };
 
 // The order scripts are taken in: by kind, the kind the run is in first, so
@@ -343,39 +390,44 @@ std::vector<std::size_t> WorkOrder(const TProjectRunSettings& settings, int firs
   return order;
 }
 
+// Checks one script from its kind's natives, under `rules` (the natives') and
+// `scriptRules` (each script's, or none: `rules` for every script).
+TFragment CheckScript(const TProjectRunSettings& settings, std::size_t script, TNativesState& natives,
+                      TFragmentWriter& writer, const TRuleSettings& rules, const std::vector<TRuleSettings>& scriptRules) {
+  const TProjectScript& entry = settings.Scripts[script];
+  const int kind = KindIndex(entry.Kind);
+  if (!entry.FailureKind.empty()) {
+    // Reported without being read.
+    natives.Enter(kind);
+    const TFailingSource source(entry.FailureKind, entry.FailureMessage);
+    TCheckInput input{entry.Name};
+    input.Source = &source;
+    TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, rules);
+    fragment.NativesHint = false;
+    return fragment;
+  }
+  TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
+  if (inputs.NativesKept == SIZE_MAX)
+    natives.Enter(kind);
+  else
+    natives.EnterFirst(kind, inputs.NativesKept);
+  if (!scriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &scriptRules[script];
+  TMapCheckRun mapChecks;
+  if (!inputs.Expanded.MapScripts.empty()) mapChecks.Attach(inputs.Expanded.Inputs.back(), rules);
+  TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, rules);
+  if (fragment.NativesHint)
+    fragment.NativesHint =
+        inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !natives.Checker().CheckedInputsDeclareNatives();
+  return fragment;
+}
+
 // Checks the scripts that `next` hands out, each from its kind's natives,
 // and hands each report to `done` with its script's number.
 void CheckScripts(const TProjectRunSettings& settings, TNativesState& natives, TFragmentWriter& writer,
                   const std::function<std::optional<std::size_t>()>& next,
                   const std::function<void(std::size_t, TFragment)>& done) {
-  while (std::optional<std::size_t> script = next()) {
-    const TProjectScript& entry = settings.Scripts[*script];
-    const int kind = KindIndex(entry.Kind);
-    if (!entry.FailureKind.empty()) {
-      // Reported without being read.
-      natives.Enter(kind);
-      const TFailingSource source(entry.FailureKind, entry.FailureMessage);
-      TCheckInput input{entry.Name};
-      input.Source = &source;
-      TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, settings.Rules);
-      fragment.NativesHint = false;
-      done(*script, std::move(fragment));
-      continue;
-    }
-    TScriptInputs inputs = ScriptInputs(entry.Name, natives.List(kind), writer.Writer().MapWatcher());
-    if (inputs.NativesKept == SIZE_MAX)
-      natives.Enter(kind);
-    else
-      natives.EnterFirst(kind, inputs.NativesKept);
-    if (!settings.ScriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &settings.ScriptRules[*script];
-    TMapCheckRun mapChecks;
-    if (!inputs.Expanded.MapScripts.empty()) mapChecks.Attach(inputs.Expanded.Inputs.back(), settings.Rules);
-    TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, settings.Rules);
-    if (fragment.NativesHint)
-      fragment.NativesHint =
-          inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !natives.Checker().CheckedInputsDeclareNatives();
-    done(*script, std::move(fragment));
-  }
+  while (std::optional<std::size_t> script = next())
+    done(*script, CheckScript(settings, *script, natives, writer, settings.Rules, settings.ScriptRules));
 }
 
 // The fragments the threads have checked, waiting to be joined, and the
@@ -436,16 +488,242 @@ class TWorkQueue {
 // the game's): more threads than this cost memory and gain no time.
 constexpr std::size_t MaxThreads = 64;
 
+// Runs `work` on `jobs` threads, each handed out the items of `order` by
+// the queue it is given, and joins the fragments they hand back, each at
+// its script's place after the natives. What a thread did not report
+// (none started, or one ended early) is the caller's to check after.
+void CheckOnThreads(const std::vector<std::size_t>& order, unsigned jobs, TFragmentJoiner& joiner,
+                    std::size_t nativesCount, const std::function<void(TWorkQueue&)>& work) {
+  TWorkQueue queue(order, jobs);
+  TThreadGroup threads;
+  const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
+    try {
+      work(queue);
+    } catch (...) {
+      // What this thread did not report is checked by the caller.
+    }
+    queue.Finished();
+  });
+  for (unsigned i = started; i < jobs; ++i) queue.Finished();
+  try {
+    queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
+  } catch (...) {
+    queue.Stop();
+    threads.Join();
+    throw;
+  }
+  threads.Join();
+}
+
+// --- targets ----------------------------------------------------------------
+// Each natives file and each script is checked once per target that has it,
+// each target's reports recorded (a part), and a fragment's parts merged
+// into the fragment that is joined, once every target's part is in.
+
+static_assert(MaxProjectTargets <= MaxTargets, "a target mask holds every target of a project");
+
+// One target's check of a fragment.
+struct TTargetPart {
+  std::vector<TRecordedFile> Files;
+  int Event = 0;
+  bool NativesHint = false;
+};
+
+// A target's checker, its natives and its recorder, on one thread.
+struct TTargetChecker {
+  TTargetChecker(const TProjectRunTarget& target, TOutputFormat format, const TLanguage& language)
+      : Natives(target.MapNatives, target.AiNatives, target.Rules, Checker),
+        Recorder(format, language, TFragmentWriter::TRecording{}) {}
+  TChecker Checker;
+  TNativesState Natives;
+  TFragmentWriter Recorder;
+};
+
+TTargetPart PartOf(TFragment fragment) {
+  return {std::move(fragment.Recorded), fragment.Event, fragment.NativesHint};
+}
+
+// A script checked for a target; a map too new for the target's patch says
+// so in its script's report.
+TTargetPart CheckTargetScript(const TProjectRunSettings& settings, std::size_t script, unsigned target,
+                              TTargetChecker& checker) {
+  const TProjectRunTarget& run = settings.Targets[target];
+  TTargetPart part =
+      PartOf(CheckScript(settings, script, checker.Natives, checker.Recorder, run.Rules, run.ScriptRules));
+  const TRuleSettings& rules = run.ScriptRules.empty() ? run.Rules : run.ScriptRules[script];
+  for (TRecordedFile& file : part.Files) {
+    const std::uint64_t errors = file.Errors();
+    CheckMapPatch(file, run.Patch, rules, *settings.Language);
+    if (file.Errors() > errors) part.Event = 1;
+  }
+  return part;
+}
+
+// The fragment the targets' parts make, written by `writer` (the parts by
+// target; a target without one did not check it).
+TFragment MergeParts(const std::vector<std::optional<TTargetPart>>& parts, TFragmentWriter& writer) {
+  std::vector<TTargetReport> reports;
+  TFragment fragment;
+  fragment.Targets.resize(parts.size());
+  for (unsigned target = 0; target < parts.size(); ++target) {
+    if (!parts[target]) continue;
+    const TTargetPart& part = *parts[target];
+    reports.push_back({target, &part.Files});
+    TTargetTally& tally = fragment.Targets[target];
+    tally.Present = true;
+    tally.Event = part.Event;
+    for (const TRecordedFile& file : part.Files) {
+      ++tally.Totals.Files;
+      tally.Totals.Lines += file.Lines;
+      tally.Totals.Errors += file.Errors();
+      tally.Totals.Warnings += file.Warnings;
+    }
+    fragment.NativesHint = fragment.NativesHint || part.NativesHint;
+  }
+  writer.Writer().BeginFragment();
+  writer.Take();
+  for (const TMergedFile& file : MergeReports(reports, FirstTargets(parts.size()))) {
+    writer.Writer().WriteMergedFile(file);
+    ++fragment.Files;
+    fragment.Lines += file.Lines;
+    fragment.Errors += file.Errors();
+    fragment.Warnings += file.Warnings;
+  }
+  fragment.Bytes = writer.Take();
+  fragment.Info = writer.Writer().EndFragment();
+  return fragment;
+}
+
+// The parts of the scripts checked so far, until each script's are all in.
+class TTargetParts {
+ public:
+  TTargetParts(std::size_t scripts, unsigned targets) : Done_(scripts), Targets_(targets) {}
+
+  // Keeps a part; answers the script's parts when this one completes them.
+  std::optional<std::vector<std::optional<TTargetPart>>> Add(std::size_t script, unsigned target, TTargetPart part) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    std::vector<std::optional<TTargetPart>>& parts = Waiting_[script];
+    parts.resize(Targets_);
+    parts[target] = std::move(part);
+    Done_[script] |= TargetBit(target);
+    if (Done_[script] != FirstTargets(Targets_)) return std::nullopt;
+    std::vector<std::optional<TTargetPart>> complete = std::move(parts);
+    Waiting_.erase(script);
+    return complete;
+  }
+  // The script's parts are lost (their merge failed): all to be checked again.
+  void Forget(std::size_t script) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Waiting_.erase(script);
+    Done_[script] = 0;
+  }
+  bool Has(std::size_t script, unsigned target) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    return Done_[script] & TargetBit(target);
+  }
+
+ private:
+  std::mutex Lock_;
+  std::vector<TTargetMask> Done_;
+  std::map<std::size_t, std::vector<std::optional<TTargetPart>>> Waiting_;
+  unsigned Targets_;
+};
+
+int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
+  const auto targets = static_cast<unsigned>(settings.Targets.size());
+  std::vector<std::string> names;
+  std::vector<TRuleSettings> rules;
+  for (const TProjectRunTarget& target : settings.Targets) {
+    names.push_back(target.Name);
+    rules.push_back(target.Rules);
+  }
+  // The writers of merged fragments, here and on each thread, list the
+  // targets' rules as the run's writer does.
+  auto mergedWriter = [&] {
+    auto writer = std::make_unique<TFragmentWriter>(settings.Format, settings.Rules, *settings.Language);
+    writer->Writer().UseTargets(names, rules);
+    return writer;
+  };
+  std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
+  writer->UseTargets(names, rules);
+  std::unique_ptr<TFragmentWriter> fragments = mergedWriter();
+  std::vector<std::unique_ptr<TTargetChecker>> checkers;
+  for (const TProjectRunTarget& target : settings.Targets)
+    checkers.push_back(std::make_unique<TTargetChecker>(target, settings.Format, *settings.Language));
+
+  // The natives: every target's, each file once, in the order the targets give them.
+  std::vector<std::string> nativesNames;
+  for (const auto& checker : checkers)
+    for (const std::string& name : checker->Natives.ReportNames())
+      if (std::find(nativesNames.begin(), nativesNames.end(), name) == nativesNames.end()) nativesNames.push_back(name);
+  std::vector<std::vector<std::optional<TTargetPart>>> nativesParts(nativesNames.size(),
+                                                                    std::vector<std::optional<TTargetPart>>(targets));
+  for (unsigned target = 0; target < targets; ++target) {
+    TTargetChecker& checker = *checkers[target];
+    checker.Natives.CheckAll(checker.Recorder, [&](std::size_t, TFragment fragment) {
+      const std::string& name = fragment.Recorded.front().Name;
+      const std::size_t at = static_cast<std::size_t>(
+          std::find(nativesNames.begin(), nativesNames.end(), name) - nativesNames.begin());
+      nativesParts[at][target] = PartOf(std::move(fragment));
+    });
+  }
+  const std::size_t nativesCount = nativesNames.size();
+  TFragmentJoiner joiner(*writer, settings, nativesCount);
+  for (std::size_t at = 0; at < nativesCount; ++at) joiner.Add(at, MergeParts(nativesParts[at], *fragments));
+  nativesParts.clear();
+
+  // The scripts, one target at a time each, in the order of the scripts.
+  const std::vector<std::size_t> scripts = WorkOrder(settings, std::max(checkers.front()->Natives.Current(), 0));
+  std::vector<std::size_t> items;
+  for (std::size_t script : scripts)
+    for (unsigned target = 0; target < targets; ++target) items.push_back(script * targets + target);
+  TTargetParts parts(settings.Scripts.size(), targets);
+  // Each thread holds a checker per target.
+  const auto jobs = static_cast<unsigned>(std::min<std::size_t>(
+      {settings.Jobs, items.size(), std::max<std::size_t>(1, MaxThreads / targets)}));
+  if (jobs > 1) {
+    CheckOnThreads(items, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
+      std::vector<std::unique_ptr<TTargetChecker>> own(targets);
+      std::unique_ptr<TFragmentWriter> merged = mergedWriter();
+      while (std::optional<std::size_t> item = queue.Next()) {
+        const std::size_t script = *item / targets;
+        const auto target = static_cast<unsigned>(*item % targets);
+        if (!own[target])
+          own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language);
+        auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *own[target]));
+        if (!complete) continue;
+        try {
+          queue.Done(script, MergeParts(*complete, *merged));
+        } catch (...) {
+          parts.Forget(script);  // all its targets are checked again after
+          throw;
+        }
+      }
+    });
+  }
+  // Whatever no thread reported is checked here.
+  for (std::size_t script : scripts) {
+    if (joiner.Has(nativesCount + script)) continue;
+    for (unsigned target = 0; target < targets; ++target) {
+      if (parts.Has(script, target)) continue;
+      auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *checkers[target]));
+      if (complete) joiner.Add(nativesCount + script, MergeParts(*complete, *fragments));
+    }
+  }
+  return joiner.Finish();
+}
+
 }  // namespace
 
 unsigned CpuCount() { return ProcessorCount(); }
 
 int RunProject(const TProjectRunSettings& settings, TOutput& out) {
+  if (!settings.Targets.empty()) return RunTargets(settings, out);
   std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
   TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
-  TNativesState natives(settings, checker);
-  const std::size_t nativesCount = natives.ReportCount();
+  TNativesState natives(settings.MapNatives, settings.AiNatives, settings.Rules, checker);
+  const std::size_t nativesCount = natives.ReportNames().size();
   TFragmentJoiner joiner(*writer, settings, nativesCount);
   natives.CheckAll(fragments, [&](std::size_t index, TFragment fragment) { joiner.Add(index, std::move(fragment)); });
   const std::vector<std::size_t> order = WorkOrder(settings, std::max(natives.Current(), 0));
@@ -453,30 +731,14 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
   if (jobs > 1) {
     // Each thread checks with a checker of its own, from its first script's
     // natives on; the fragments come back here to be joined in order.
-    TWorkQueue queue(order, jobs);
-    TThreadGroup threads;
-    const unsigned started = threads.Start(jobs, ParserStackSize, [&](unsigned) {
-      try {
-        TChecker own;
-        TNativesState ownNatives(settings, own);
-        TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
-        CheckScripts(
-            settings, ownNatives, ownFragments, [&] { return queue.Next(); },
-            [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });
-      } catch (...) {
-        // The scripts this thread did not report are checked below.
-      }
-      queue.Finished();
+    CheckOnThreads(order, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
+      TChecker own;
+      TNativesState ownNatives(settings.MapNatives, settings.AiNatives, settings.Rules, own);
+      TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
+      CheckScripts(
+          settings, ownNatives, ownFragments, [&] { return queue.Next(); },
+          [&](std::size_t script, TFragment fragment) { queue.Done(script, std::move(fragment)); });
     });
-    for (unsigned i = started; i < jobs; ++i) queue.Finished();
-    try {
-      queue.JoinAll([&](std::size_t script, TFragment fragment) { joiner.Add(nativesCount + script, std::move(fragment)); });
-    } catch (...) {
-      queue.Stop();
-      threads.Join();
-      throw;
-    }
-    threads.Join();
   }
   // Whatever no thread reported (none ran, or one ended early) is checked
   // here, after the first script's natives.

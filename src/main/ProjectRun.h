@@ -11,6 +11,14 @@
 // many threads, each with a checker of its own that checks the natives of
 // the scripts it is handed (once per kind it meets) and hands the scripts'
 // fragments back to be joined.
+//
+// A project with targets is checked once per target, each with its own
+// natives and rules: every natives file and every script is checked for
+// each target that has it, and the targets' reports of each are merged
+// (report/MergedReport.h) into the fragment that is joined. On threads,
+// the unit of work is one script for one target, each thread keeping a
+// checker per target it meets, so the targets' checks of one script run in
+// parallel too; the thread that completes a script's reports merges them.
 #pragma once
 
 #include <string>
@@ -18,7 +26,18 @@
 
 #include "check/Check.h"
 #include "main/ProjectScripts.h"
+#include "project/GamePatch.h"
 #include "report/Writers.h"
+
+// A target of the run (a project's [targets.NAME]): its natives and its
+// rules, for the natives and for each script.
+struct TProjectRunTarget {
+  std::string Name;
+  TGamePatch Patch;
+  std::vector<std::string> MapNatives, AiNatives;
+  TRuleSettings Rules;
+  std::vector<TRuleSettings> ScriptRules;  // as TProjectRunSettings's
+};
 
 struct TProjectRunSettings {
   TOutputFormat Format = TOutputFormat::Text;
@@ -32,12 +51,16 @@ struct TProjectRunSettings {
   std::vector<TRuleSettings> ScriptRules;
   // How to name the natives in the hint for a script that lacks them.
   bool ProjectNamesNatives = false;
+  // The targets to check the project for, in order (at most MaxTargets);
+  // none: the natives and rules above, once.
+  std::vector<TProjectRunTarget> Targets;
   const TLanguage* Language = &English();  // of the report and the hint
 };
 
 // Checks the natives and the scripts and writes the report to `out`;
 // answers the exit status (0, 1 or -1) as a run of the classic command line
-// would for the same reports in the same order. A failure outside the files
+// would for the same reports in the same order (with targets: the worst of
+// the targets' statuses, a failure worse than errors). A failure outside the files
 // (the output cannot be written) propagates.
 int RunProject(const TProjectRunSettings& settings, TOutput& out);
 // The number of CPUs, for the default of --jobs.

@@ -73,6 +73,9 @@ class TCollector {
         RealFolder_(RealPath(Folder_)), Current_(Absolute(fs::path("."))) {
     for (const auto* list : {&project.MapNatives, &project.AiNatives})
       for (const fs::path& natives : *list) Natives_.insert(Absolute(natives));
+    for (const TProjectTarget& target : project.Targets)
+      for (const auto* list : {&target.MapNatives, &target.AiNatives})
+        for (const fs::path& natives : *list) Natives_.insert(Absolute(natives));
   }
 
   // A file named on the command line: a script whatever the patterns say.

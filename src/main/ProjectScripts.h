@@ -41,6 +41,6 @@ TProjectKind KindOfScript(const std::string& name);
 // lies under the project folder (or the folder searched) and in no hidden
 // folder; any other is a failure (EFOpenError) naming where it leads, and
 // is not opened. A file that cannot be read is still a script: its check
-// reports why. The project's natives files are never scripts; a file named
-// in `paths` is a script wherever it is.
+// reports why. The natives files of the project and of its targets are
+// never scripts; a file named in `paths` is a script wherever it is.
 std::vector<TProjectScript> CollectScripts(const TProjectFile& project, const std::vector<std::string>& paths);

@@ -455,7 +455,7 @@ void TChecker::ParseReturnStatement() {
   const TToken keyword = CurrentToken;
   // Only the last return of a function may keep a type mismatch. A fault that
   // the mismatch's latch hid on its token takes its place. (The game profile
-  // checks every return on its own.)
+  // checks every return on its own, from patch 1.24 on.)
   if (LastReturnMismatch) {
     WithdrawError(LastReturnMismatch);
     LastReturnMismatch = nullptr;
@@ -475,7 +475,7 @@ void TChecker::ParseReturnStatement() {
   } else if (returnType == TypeNothing) {
     ReportAt(ekReturnMismatch, keyword, CurrentFunction);
     ParseExpressionAt(span);
-  } else if (GameProfile) {
+  } else if (ChecksEveryReturn()) {
     // Every value must convert, except inside a loop, where patches 1.24 to
     // 1.28 let any value through (maps relied on it to convert types).
     TTypeSymbol* type = ParseExpressionAt(span);

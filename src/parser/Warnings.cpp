@@ -309,12 +309,14 @@ void TWarnings::IntegerLiteral(const TToken& token) {
 }
 
 void TWarnings::ArrayIndex(const TSourceSpan& index) {
-  if (!Literals || MaxArraySize_ <= 0 || !On(ekArrayIndexRange)) return;
+  // The natives' JASS_MAX_ARRAY_SIZE, else the size of the patch in force.
+  const std::int64_t size = MaxArraySize_ > 0 ? MaxArraySize_ : C.PatchArraySize();
+  if (!Literals || size <= 0 || !On(ekArrayIndexRange)) return;
   std::optional<std::int64_t> value = IndexValue(index);
-  if (!value || (*value >= 0 && *value < MaxArraySize_)) return;
+  if (!value || (*value >= 0 && *value < size)) return;
   TParseError* error = C.NewErrorAtPosition(ekArrayIndexRange, index);
   error->ExtraCount = static_cast<std::intptr_t>(*value);
-  error->SubjectCount = static_cast<std::uintptr_t>(MaxArraySize_);
+  error->SubjectCount = static_cast<std::uintptr_t>(size);
   C.AddError(error);
 }
 

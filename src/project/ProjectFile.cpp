@@ -3,6 +3,7 @@
 #include "project/Glob.h"
 #include "project/Paths.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "documents/VisibleText.h"
@@ -27,7 +28,8 @@ struct TProjectError {
 
   std::string Message(const TLanguage& language) const {
     return FillText(language, Text,
-                    {{"key", Key}, {"keys", Value}, {"levels", Value}, {"bytes", Value}, {"language", Key}, {"languages", Value}});
+                    {{"key", Key}, {"keys", Value}, {"levels", Value}, {"bytes", Value}, {"language", Key}, {"languages", Value},
+                     {"name", Key}, {"value", Value}, {"count", Value}, {"other", Value}});
   }
 };
 
@@ -133,6 +135,87 @@ void ReadPerFile(const toml::table& table, TProjectFile& project) {
   }
 }
 
+// A target's name shows in report lines and in --target lists: letters,
+// digits, '-', '_' and '.', at most 64 of them.
+bool IsTargetName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.'))
+      return false;
+  return true;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<fs::path> PathsOf(const toml::node& node, const std::string& key, const TProjectFile& project) {
+  std::vector<fs::path> paths;
+  for (const std::string& path : StringsOf(node, key)) paths.push_back(project.Folder / PathFromUtf8(path));
+  return paths;
+}
+
+TProjectTarget ReadTarget(std::string_view name, const toml::node& node, const TProjectFile& project) {
+  const std::string key = "targets." + std::string(name);
+  if (!IsTargetName(name))
+    Fault(node, txTargetBadName, VisibleText(name));
+  TProjectTarget target;
+  target.Name = name;
+  target.Line = LineOf(node);
+  bool hasPatch = false, hasNatives = false;
+  for (const auto& [field, value] : TableOf(node, key)) {
+    const std::string inner = key + "." + std::string(field.str());
+    if (field == "patch") {
+      const std::string text = StringOf(value, inner);
+      const std::optional<TGamePatch> patch = ParseGamePatch(text);
+      if (!patch) Fault(value, txTargetBadPatch, inner, VisibleText(text));
+      target.Patch = *patch;
+      hasPatch = true;
+    } else if (field == "natives") {
+      target.MapNatives = PathsOf(value, inner, project);
+      if (target.MapNatives.empty()) Fault(value, txTargetNoNativesFile, inner);
+      hasNatives = true;
+    } else if (field == "ai-natives") {
+      target.AiNatives = PathsOf(value, inner, project);
+      target.HasAiNatives = true;
+    } else if (field == "profile") {
+      target.Profile = StringOf(value, inner);
+      target.ProfileLine = LineOf(value);
+    } else {
+      Fault(value, txUnknownTargetKey, inner);
+    }
+  }
+  if (!hasPatch) Fault(node, txTargetNoPatch, std::string(name));
+  if (!hasNatives) Fault(node, txTargetNoNatives, std::string(name));
+  return target;
+}
+
+// The targets in the order of the file (the reader keeps a table's keys
+// sorted): by where each table begins.
+void ReadTargets(const toml::table& table, TProjectFile& project) {
+  std::vector<std::pair<const toml::node*, std::string_view>> found;
+  for (const auto& [name, node] : table) found.emplace_back(&node, name.str());
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    const toml::source_position& x = a.first->source().begin;
+    const toml::source_position& y = b.first->source().begin;
+    return x.line != y.line ? x.line < y.line : x.column < y.column;
+  });
+  for (const auto& [node, name] : found) {
+    if (project.Targets.size() == MaxProjectTargets)
+      Fault(*node, txTooManyTargets, {}, std::to_string(MaxProjectTargets));
+    for (const TProjectTarget& other : project.Targets)
+      if (SameIgnoringCase(other.Name, name))
+        Fault(*node, txTargetsSameName, other.Name, std::string(name));
+    project.Targets.push_back(ReadTarget(name, *node, project));
+  }
+}
+
 void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
@@ -147,6 +230,8 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
       ReadFiles(TableOf(node, key), project);
     else if (key == "per-file")
       ReadPerFile(TableOf(node, key), project);
+    else if (key == "targets")
+      ReadTargets(TableOf(node, key), project);
     else
       Fault(node, txUnknownKey, key, "lang, " + std::string(RuleKeys));
   }

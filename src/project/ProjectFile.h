@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/Language.h"
+#include "project/GamePatch.h"
 
 // A list of rule names as the project file gives it, with the line it is on
 // (for the messages about a rule name that is not known).
@@ -33,6 +34,23 @@ struct TPerFileRules {
   TProjectRules Rules;
 };
 
+// A target of the project: a patch of the game the maps must run on, with
+// the natives of that patch; every script is checked once per target.
+struct TProjectTarget {
+  std::string Name;
+  std::uint32_t Line = 0;  // of its table
+  TGamePatch Patch;
+  // Natives of map scripts and, when given (HasAiNatives), of AI scripts,
+  // in checking order, resolved against the project's folder.
+  std::vector<std::filesystem::path> MapNatives, AiNatives;
+  bool HasAiNatives = false;
+  std::string Profile;  // empty: the project's
+  std::uint32_t ProfileLine = 0;
+};
+
+// The most targets a project may have.
+inline constexpr std::size_t MaxProjectTargets = 64;
+
 struct TProjectFile {
   std::filesystem::path Path;    // the file as found or named
   std::filesystem::path Folder;  // the folder its paths are relative to
@@ -46,6 +64,9 @@ struct TProjectFile {
   std::vector<std::string> Include{"**/*.j", "**/*.ai", "**/*.w3m", "**/*.w3x"};
   std::vector<std::string> Exclude;
   std::vector<TPerFileRules> PerFile;
+  // The [targets.NAME] tables, in the order of the file; none: the project
+  // is checked once, after [natives].
+  std::vector<TProjectTarget> Targets;
   const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
 };
 

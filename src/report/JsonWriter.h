@@ -17,10 +17,15 @@ class TJsonWriter : public TReportWriter {
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
   TMapWatcher* MapWatcher() override { return &Maps_; }
+  void WriteMergedFile(const TMergedFile& file) override;
+  void FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) override;
 
  private:
   void Begin();
   void OpenFile(const TFileReport& file);
+  void WriteFailure(const TCheckFailure& failure, std::string_view targets);
+  void WriteCounts(bool failed, std::uint64_t lines, std::uint64_t errors, std::uint64_t warnings);
+  void WriteTotals(const TRunTotals& totals);
   bool Begun_ = false;
   bool FileOpen_ = false;          // a file object is written up to its diagnostics
   std::uint64_t Files_ = 0;

@@ -14,22 +14,25 @@
 
 namespace {
 
-// A map's natives checked in place of a file of the command line say so,
-// before their report: "NAME: note: checked in place of FILE".
-void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage& language) {
-  if (file.Replaces.empty()) return;
-  out.WriteLine(VisibleText(file.Name) + ": note: " +
-                FillText(language, txReplacementNote, {{"file", VisibleText(file.Replaces)}}));
+// "NAME: note: checked in place of FILE", the line before the report of a
+// map's natives checked in place of a file of the command line.
+std::string ReplacementNote(std::string_view name, std::string_view replaces, const TLanguage& language) {
+  return VisibleText(name) + ": note: " + FillText(language, txReplacementNote, {{"file", VisibleText(replaces)}});
 }
 
-// The checks of a map's script that its map's data left undone say so,
-// before its diagnostics: "NAME: note: cannot check RULE: PART: WHY".
-void WriteCheckNote(const TFileReport& file, TOutput& out) {
-  if (file.Note.empty()) return;
-  out.WriteLine(VisibleText(file.Name) + ": note: " + VisibleText(file.Note));
+void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage& language) {
+  if (file.Replaces.empty()) return;
+  out.WriteLine(ReplacementNote(file.Name, file.Replaces, language));
 }
 
 }  // namespace
+
+// The checks of a map's script that its map's data left undone say so,
+// before its diagnostics: "NAME: note: cannot check RULE: PART: WHY".
+void TTextWriter::WriteCheckNote(std::string_view name, std::string_view note) {
+  if (note.empty()) return;
+  Out_.WriteLine(VisibleText(name) + ": note: " + VisibleText(note));
+}
 
 void TTextWriter::ReportFile(const TFileReport& file) {
   WriteReplacementNote(file, Out_, Language_);
@@ -37,7 +40,7 @@ void TTextWriter::ReportFile(const TFileReport& file) {
     WriteFailureLine(Out_, file.Name, *file.Failure, Language_);
     return;
   }
-  WriteCheckNote(file, Out_);
+  WriteCheckNote(file.Name, file.Note);
   PrintDocumentErrors(*file.Document, *file.Written, Out_, Language_);
 }
 
@@ -51,7 +54,61 @@ void TTextWriter::FinishRun(const TRunTotals& totals) {
   Out_.Flush();
 }
 
+void TTextWriter::WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) {
+  Out_.WriteLine(ReplacementNote(file.Name, replaces, Language_) + suffix);
+}
+
+void TTextWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,
+                                  const std::string& suffix) {
+  Out_.WriteLine(DiagnosticLine(VisibleText(file.Name), diagnostic.TextLine, diagnostic.Severity, diagnostic.Kind,
+                                diagnostic.Message) +
+                 suffix);
+}
+
+void TTextWriter::WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) {
+  Out_.WriteLine(FailureLine(file.Name, TFailureView(failure).Failure, Language_) + suffix);
+}
+
+void TTextWriter::WriteMergedFile(const TMergedFile& file) {
+  const std::vector<std::string>& names = *Targets_;
+  for (const TMergedReplacement& note : file.Replacements)
+    WriteNote(file, note.Replaces, TargetSuffix(Language_, names, file, note.Targets));
+  WriteCheckNote(file.Name, file.Note);
+  for (const TMergedDiagnostic& diagnostic : file.Diagnostics)
+    WriteDiagnostic(file, *diagnostic.Diagnostic, TargetSuffix(Language_, names, file, diagnostic.Targets));
+  for (const TMergedFailure& failure : file.Failures)
+    WriteFailure(file, *failure.Failure, TargetSuffix(Language_, names, file, failure.Targets));
+  WriteFileSummaryLine(Out_, file.Summary(), SummaryForm(), Language_);
+  Out_.Flush();
+}
+
+void TTextWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) {
+  WriteTotalLine(Out_, totals, Language_);
+  for (std::size_t target = 0; target < targets.size(); ++target)
+    WriteTargetTotalLine(Out_, targets[target], (*Targets_)[target], Language_);
+  Out_.Flush();
+}
+
 // --- gcc --------------------------------------------------------------------
+
+namespace {
+
+// "NAME:LINE:COLUMN: error: MESSAGE", a warning "...: warning: MESSAGE [RULE]".
+std::string GccLine(const std::string& name, const TRecordedDiagnostic& diagnostic) {
+  const bool warning = diagnostic.Severity == TSeverity::Warning;
+  std::string line(name);
+  line += ':' + std::to_string(diagnostic.Range.Start.Line) + ':' + std::to_string(diagnostic.Range.Start.Column) +
+          (warning ? ": warning: " : ": error: ");
+  line += diagnostic.Message;
+  if (warning) {
+    line += " [";
+    line += DiagnosticCode(diagnostic.Kind);
+    line += ']';
+  }
+  return line;
+}
+
+}  // namespace
 
 void TGccWriter::ReportFile(const TFileReport& file) {
   WriteReplacementNote(file, Out_, Language_);
@@ -69,25 +126,24 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     Out_("\n");
     return;
   }
-  WriteCheckNote(file, Out_);
+  WriteCheckNote(file.Name, file.Note);
   if (!file.Document->FirstError) return;
   const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    TTextRange range = DiagnosticRange(*error, text);
-    bool warning = error->Severity == TSeverity::Warning;
-    std::string line(name);
-    line += ':' + std::to_string(range.Start.Line) + ':' + std::to_string(range.Start.Column) +
-            (warning ? ": warning: " : ": error: ");
-    line += ErrorMessage(*error, Language_);
-    if (warning) {
-      line += " [";
-      line += DiagnosticCode(error->Kind);
-      line += ']';
-    }
-    Out_.WriteLine(line);
+    Out_.WriteLine(GccLine(name, RecordDiagnostic(*error, text, Language_)));
     ++*file.Written;
   }
+}
+
+void TGccWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,
+                                 const std::string& suffix) {
+  Out_.WriteLine(GccLine(VisibleText(file.Name), diagnostic) + suffix);
+}
+
+void TGccWriter::WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) {
+  Out_.WriteLine(VisibleText(file.Name) + ":" + std::to_string(failure.Line) + ": error: " + failure.Kind + ": " +
+                 VisibleText(failure.Message) + suffix);
 }
 
 // --- github -----------------------------------------------------------------
@@ -119,15 +175,30 @@ void WriteErrorCommand(TOutput& out, std::string command, std::string_view messa
   out.WriteLine(command);
 }
 
+void WriteNoteCommand(TOutput& out, std::string_view name, std::string_view replaces, const std::string& suffix,
+                      const TLanguage& language) {
+  std::string command = "::notice ";
+  AddProperty(command, "title", "map-natives");
+  WriteErrorCommand(out, std::move(command),
+                    FillText(language, txReplacementNotice, {{"name", name}, {"file", replaces}}) + suffix);
+}
+
+void WriteDiagnosticCommand(TOutput& out, std::string_view name, const TRecordedDiagnostic& diagnostic,
+                            const std::string& suffix) {
+  std::string command = diagnostic.Severity == TSeverity::Warning ? "::warning " : "::error ";
+  AddProperty(command, "file", name);
+  AddProperty(command, "line", diagnostic.Range.Start.Line);
+  AddProperty(command, "col", diagnostic.Range.Start.Column);
+  AddProperty(command, "endLine", diagnostic.Range.End.Line);
+  AddProperty(command, "endColumn", diagnostic.Range.End.Column);
+  AddProperty(command, "title", DiagnosticCode(diagnostic.Kind));
+  WriteErrorCommand(out, std::move(command), suffix.empty() ? diagnostic.Message : diagnostic.Message + suffix);
+}
+
 }  // namespace
 
 void TGithubWriter::ReportFile(const TFileReport& file) {
-  if (!file.Replaces.empty()) {
-    std::string command = "::notice ";
-    AddProperty(command, "title", "map-natives");
-    WriteErrorCommand(Out_, std::move(command),
-                      FillText(Language_, txReplacementNotice, {{"name", file.Name}, {"file", file.Replaces}}));
-  }
+  if (!file.Replaces.empty()) WriteNoteCommand(Out_, file.Name, file.Replaces, {}, Language_);
   if (file.Failure) {
     // Written piece by piece, as in the other line formats.
     Out_("::error file=");
@@ -141,23 +212,10 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     Out_("\n");
     return;
   }
-  if (!file.Note.empty()) {
-    std::string command = "::notice ";
-    AddProperty(command, "file", file.Name);
-    AddProperty(command, "title", "map-data");
-    WriteErrorCommand(Out_, std::move(command), std::string(file.Name) + ": " + std::string(file.Note));
-  }
+  WriteCheckNote(file.Name, file.Note);
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    TTextRange range = DiagnosticRange(*error, text);
-    std::string command = error->Severity == TSeverity::Warning ? "::warning " : "::error ";
-    AddProperty(command, "file", file.Name);
-    AddProperty(command, "line", range.Start.Line);
-    AddProperty(command, "col", range.Start.Column);
-    AddProperty(command, "endLine", range.End.Line);
-    AddProperty(command, "endColumn", range.End.Column);
-    AddProperty(command, "title", DiagnosticCode(error->Kind));
-    WriteErrorCommand(Out_, std::move(command), ErrorMessage(*error, Language_));
+    WriteDiagnosticCommand(Out_, file.Name, RecordDiagnostic(*error, text, Language_), {});
     ++*file.Written;
   }
 }
@@ -165,4 +223,29 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
 void TGithubWriter::FinishFile(const TFileReport& file) {
   WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain, Language_);
   Out_.Flush();
+}
+
+void TGithubWriter::WriteCheckNote(std::string_view name, std::string_view note) {
+  if (note.empty()) return;
+  std::string command = "::notice ";
+  AddProperty(command, "file", name);
+  AddProperty(command, "title", "map-data");
+  WriteErrorCommand(Out_, std::move(command), std::string(name) + ": " + std::string(note));
+}
+
+void TGithubWriter::WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) {
+  WriteNoteCommand(Out_, file.Name, replaces, suffix, Language_);
+}
+
+void TGithubWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,
+                                    const std::string& suffix) {
+  WriteDiagnosticCommand(Out_, file.Name, diagnostic, suffix);
+}
+
+void TGithubWriter::WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) {
+  std::string command = "::error ";
+  AddProperty(command, "file", file.Name);
+  AddProperty(command, "line", failure.Line);
+  AddProperty(command, "title", failure.Kind);
+  WriteErrorCommand(Out_, std::move(command), failure.Message + suffix);
 }

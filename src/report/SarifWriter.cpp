@@ -11,6 +11,7 @@
 #include "documents/Documents.h"
 #include "documents/Output.h"
 #include "documents/Positions.h"
+#include "report/MergedReport.h"
 #include "report/PutText.h"
 #include "report/Summary.h"
 
@@ -75,7 +76,8 @@ void PutMemberProperties(TPut&& put, const TFileReport& file) {
 }
 
 template <typename TPut>
-void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, const TLanguage& language) {
+void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* uri, const TLanguage& language,
+                     std::string_view properties) {
   const TCheckFailure& failure = *file.Failure;
   put("{\"level\":\"error\",\"message\":{\"text\":\"");
   PutJsonStringBody(put, failure.Kind);
@@ -97,7 +99,12 @@ void PutNotification(TPut&& put, const TFileReport& file, const TArtifactUri* ur
   put("}");
   put(",\"region\":{\"startLine\":");
   PutDecimal(put, failure.Line);
-  put("}}}]}");
+  put("}}}]");
+  if (!properties.empty()) {
+    put(",\"properties\":");
+    put(properties);
+  }
+  put("}");
 }
 
 std::string PercentEncoded(std::string_view path) {
@@ -193,17 +200,32 @@ std::string TSarifWriter::ToolText() const {
 
 TSarifWriter::TSarifWriter(TOutput& out, const TRuleSettings& rules, const TLanguage& language)
     : TReportWriter(out, language) {
+  ListRules({rules}, false);
+  Notifications_.reserve(NotificationRoom);
+}
+
+// Every kind of the classic checks is listed, the later ones only when one
+// of the settings turns them on, and those of targets only in a run with
+// targets. The header holds the list.
+void TSarifWriter::ListRules(const std::vector<TRuleSettings>& settings, bool targets) {
   std::fill(std::begin(RuleIndex_), std::end(RuleIndex_), -1);
-  // Every kind of the classic checks is listed, the later ones only when on.
-  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
-    if (IsClassicKind(static_cast<TErrorKind>(kind)) || RuleCanReport(rules, static_cast<TErrorKind>(kind)))
-      RuleIndex_[kind] = RuleCount_++;
+  RuleCount_ = 0;
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const auto k = static_cast<TErrorKind>(kind);
+    bool listed = IsClassicKind(k);
+    for (const TRuleSettings& rules : settings) listed = listed || RuleCanReport(rules, k);
+    if (listed && (targets || !IsTargetKind(k))) RuleIndex_[kind] = RuleCount_++;
+  }
   Header_ = "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":";
   Header_ += ToolText();
   Header_ += ",\"originalUriBaseIds\":{\"%SRCROOT%\":{\"uri\":";
   PutJsonString(TAppend{Header_}, CurrentFolderUri());
   Header_ += "}},\"columnKind\":\"utf16CodeUnits\",\"results\":[";
-  Notifications_.reserve(NotificationRoom);
+}
+
+void TSarifWriter::UseTargets(const std::vector<std::string>& names, const std::vector<TRuleSettings>& rules) {
+  TReportWriter::UseTargets(names, rules);
+  ListRules(rules, true);
 }
 
 void TSarifWriter::Begin() {
@@ -221,41 +243,43 @@ std::uint64_t TSarifWriter::ColumnAt(std::string_view text, std::size_t lineOffs
 }
 
 // A result as JSON text: its message is the only thing made before it is
-// put together.
-std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport& file) {
-  const std::string message = ErrorMessage(error, Language_);
-  const TTextRange range = DiagnosticRange(error, file.Text.data());
-  const std::uint64_t startColumn = ColumnAt(file.Text, range.StartLineOffset, range.StartOffset);
-  const std::uint64_t endColumn = ColumnAt(file.Text, range.EndLineOffset, range.EndOffset);
+// put together. `properties`, when given, is the result's property bag.
+std::string TSarifWriter::ResultText(const TRecordedDiagnostic& diagnostic, std::string_view properties) {
+  const TTextRange& range = diagnostic.Range;
   std::string text;
-  text.reserve(Location_.size() + message.size() + 256);
+  text.reserve(Location_.size() + diagnostic.Message.size() + 256);
   TAppend put{text};
   text += "{\"ruleId\":";
-  PutJsonString(put, DiagnosticCode(error.Kind));
+  PutJsonString(put, DiagnosticCode(diagnostic.Kind));
   // A rule that an input's own settings turned on is not in the list: the id names it.
-  int index = RuleIndex_[error.Kind < DiagnosticKindCount ? error.Kind : ekUnknown];
+  int index = RuleIndex_[diagnostic.Kind < DiagnosticKindCount ? diagnostic.Kind : ekUnknown];
   if (index >= 0) {
     text += ",\"ruleIndex\":";
     PutDecimal(put, static_cast<std::uint64_t>(index));
   }
-  text += error.Severity == TSeverity::Warning ? ",\"level\":\"warning\"" : ",\"level\":\"error\"";
+  text += diagnostic.Severity == TSeverity::Warning ? ",\"level\":\"warning\"" : ",\"level\":\"error\"";
   text += ",\"message\":{\"text\":";
-  PutJsonString(put, message);
+  PutJsonString(put, diagnostic.Message);
   text += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   text += Location_;
   text += ",\"region\":{\"startLine\":";
   PutDecimal(put, range.Start.Line);
   text += ",\"startColumn\":";
-  PutDecimal(put, startColumn);
+  PutDecimal(put, diagnostic.Utf16Start);
   text += ",\"endLine\":";
   PutDecimal(put, range.End.Line);
   text += ",\"endColumn\":";
-  PutDecimal(put, endColumn);
+  PutDecimal(put, diagnostic.Utf16End);
   text += ",\"byteOffset\":";
   PutDecimal(put, range.StartOffset);
   text += ",\"byteLength\":";
   PutDecimal(put, range.EndOffset - range.StartOffset);
-  text += "}}}]}";
+  text += "}}}]";
+  if (!properties.empty()) {
+    text += ",\"properties\":";
+    text += properties;
+  }
+  text += "}";
   return text;
 }
 
@@ -264,7 +288,7 @@ std::string TSarifWriter::ResultText(const TParseError& error, const TFileReport
 // asks for memory, and if none is to be had the location falls back to the
 // name as typed, or the notification is left out (the log still says that
 // the run did not succeed).
-void TSarifWriter::AddNotification(const TFileReport& file) {
+void TSarifWriter::AddNotification(const TFileReport& file, std::string_view properties) {
   ++Failures_;
   std::optional<TArtifactUri> uri;
   try {
@@ -272,7 +296,8 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   } catch (const std::bad_alloc&) {
   }
   std::size_t length = NotificationCount_ ? 2 : 1;
-  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr, Language_);
+  PutNotification([&length](std::string_view piece) { length += piece.size(); }, file, uri ? &*uri : nullptr,
+                  Language_, properties);
   if (Notifications_.capacity() - Notifications_.size() < length) {
     try {
       Notifications_.reserve(Notifications_.size() + length + NotificationRoom);
@@ -282,12 +307,13 @@ void TSarifWriter::AddNotification(const TFileReport& file) {
   }
   // Within the capacity: appending allocates nothing.
   Notifications_ += NotificationCount_++ ? ",\n" : "\n";
-  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr, Language_);
+  PutNotification([this](std::string_view piece) { Notifications_ += piece; }, file, uri ? &*uri : nullptr,
+                  Language_, properties);
 }
 
 // A note that a map's natives file is checked in place of a file of the
 // command line (not a failure: the run can still succeed).
-void TSarifWriter::AddReplacementNote(const TFileReport& file) {
+void TSarifWriter::AddReplacementNote(const TFileReport& file, std::string_view properties) {
   std::string note = NotificationCount_++ ? ",\n" : "\n";
   TAppend put{note};
   note += "{\"level\":\"note\",\"message\":{\"text\":\"";
@@ -295,7 +321,12 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file) {
               [&](std::string_view slot, auto&& into) { into(slot == "name" ? file.Name : file.Replaces); });
   note += "\"},\"descriptor\":{\"id\":\"map-natives\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
   note += ArtifactLocation(file);
-  note += "}}]}";
+  note += "}}]";
+  if (!properties.empty()) {
+    note += ",\"properties\":";
+    note += properties;
+  }
+  note += "}";
   Notifications_ += note;
 }
 
@@ -322,15 +353,17 @@ void TSarifWriter::AddCheckNote(const TFileReport& file) {
 // Running out of memory for it fails the input, as any allocation of its
 // report does; while its failure is reported the note is left out instead.
 void TSarifWriter::AddMapNote(const TFileReport& file) {
-  const std::optional<TMapDescription> map = Maps_.Take(file.Name);
-  if (!map) return;
+  if (const std::optional<TMapDescription> map = Maps_.Take(file.Name)) AddMapNote(file, *map);
+}
+
+void TSarifWriter::AddMapNote(const TFileReport& file, const TMapDescription& map) {
   try {
     std::string note = NotificationCount_ ? ",\n" : "\n";
     TAppend put{note};
     note += "{\"level\":\"note\",\"message\":{\"text\":\"";
     PutJsonStringBody(put, file.Name);
-    if (map->Info) {
-      const TMapInfo& info = *map->Info;
+    if (map.Info) {
+      const TMapInfo& info = *map.Info;
       note += ": war3map.w3i format ";
       PutDecimal(put, info.Format);
       note += ", editor version ";
@@ -346,14 +379,14 @@ void TSarifWriter::AddMapNote(const TFileReport& file) {
         note += info.Language == TScriptLanguage::Lua ? "Lua" : "JASS";
     } else {
       note += ": ";
-      PutJsonStringBody(put, map->Note);
+      PutJsonStringBody(put, map.Note);
     }
     note += "\"},\"descriptor\":{\"id\":\"map-info\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
     TFileReport mapItself = file;
     mapItself.InnerName = {};
     note += ArtifactLocation(mapItself);
     note += "}}],\"properties\":";
-    PutMapDescription(put, *map);
+    PutMapDescription(put, map);
     note += "}";
     if (Notifications_.capacity() - Notifications_.size() < note.size()) Notifications_.reserve(Notifications_.size() + note.size() + NotificationRoom);
     Notifications_ += note;
@@ -376,17 +409,20 @@ void TSarifWriter::KeepRoom() {
 void TSarifWriter::ReportFile(const TFileReport& file) {
   Begin();
   if (file.Failure) {
-    if (!file.Replaces.empty()) AddReplacementNote(file);
+    if (!file.Replaces.empty()) AddReplacementNote(file, {});
     AddMapNote(file);
-    return AddNotification(file);
+    return AddNotification(file, {});
   }
   Location_ = ArtifactLocation(file);
-  if (!file.Replaces.empty()) AddReplacementNote(file);
+  if (!file.Replaces.empty()) AddReplacementNote(file, {});
   AddMapNote(file);
   AddCheckNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
-    std::string text = ResultText(*error, file);
+    TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, file.Text.data(), Language_);
+    diagnostic.Utf16Start = ColumnAt(file.Text, diagnostic.Range.StartLineOffset, diagnostic.Range.StartOffset);
+    diagnostic.Utf16End = ColumnAt(file.Text, diagnostic.Range.EndLineOffset, diagnostic.Range.EndOffset);
+    std::string text = ResultText(diagnostic, {});
     Out_.Write(Results_ ? ",\n" : "\n");
     Out_.Write(text);
     ++Results_;
@@ -399,15 +435,21 @@ void TSarifWriter::FinishFile(const TFileReport&) {
   KeepRoom();
 }
 
-// Written piece by piece, allocating nothing.
-void TSarifWriter::FinishRun(const TRunTotals&) {
+// The end of the results and the invocation, up to the end of the run's
+// object; written piece by piece, allocating nothing.
+void TSarifWriter::WriteInvocation() {
   Begin();
   Out_.Write(Results_ ? "\n]" : "]");
   Out_.Write(",\"invocations\":[{\"executionSuccessful\":");
   Out_.Write(Failures_ ? "false" : "true");
   Out_.Write(",\"toolExecutionNotifications\":[");
   Out_.Write(Notifications_);
-  Out_.Write("]}]}]}\n");
+  Out_.Write("]}]");
+}
+
+void TSarifWriter::FinishRun(const TRunTotals&) {
+  WriteInvocation();
+  Out_.Write("}]}\n");
   Out_.Flush();
 }
 
@@ -438,5 +480,57 @@ void TSarifWriter::JoinFragment(std::string_view bytes, const TFragmentInfo& inf
   }
   NotificationCount_ += info.NoteCount;
   Failures_ += info.Failures;
+  Out_.Flush();
+}
+
+// --- a run with targets -------------------------------------------------------
+
+namespace {
+
+// The property bag of a part of only some of the run's targets:
+// {"targets":["a","b"]}; empty for every one of them.
+std::string TargetsProperties(const std::vector<std::string>& names, const TMergedFile& file, TTargetMask targets) {
+  if (file.AllTargets(targets)) return {};
+  return "{\"targets\":[\"" + TargetNames(names, targets, "\",\"") + "\"]}";
+}
+
+}  // namespace
+
+void TSarifWriter::WriteMergedFile(const TMergedFile& file) {
+  const std::vector<std::string>& names = *Targets_;
+  Begin();
+  TFileReport view;
+  view.Name = file.Name;
+  view.InnerName = file.InnerName;
+  Location_ = ArtifactLocation(view);
+  for (const TMergedReplacement& note : file.Replacements) {
+    view.Replaces = note.Replaces;
+    AddReplacementNote(view, TargetsProperties(names, file, note.Targets));
+  }
+  view.Replaces = {};
+  if (file.Map) AddMapNote(view, *file.Map);
+  view.Note = file.Note;
+  AddCheckNote(view);
+  for (const TMergedDiagnostic& diagnostic : file.Diagnostics) {
+    std::string text = ResultText(*diagnostic.Diagnostic, TargetsProperties(names, file, diagnostic.Targets));
+    Out_.Write(Results_ ? ",\n" : "\n");
+    Out_.Write(text);
+    ++Results_;
+  }
+  for (const TMergedFailure& failure : file.Failures) {
+    const TFailureView reported(*failure.Failure);
+    view.Failure = &reported.Failure;
+    AddNotification(view, TargetsProperties(names, file, failure.Targets));
+  }
+  Out_.Flush();
+  KeepRoom();
+}
+
+// The run names its targets in its property bag.
+void TSarifWriter::FinishMergedRun(const TRunTotals&, const std::vector<TRunTotals>&) {
+  WriteInvocation();
+  Out_.Write(",\"properties\":{\"targets\":[\"");
+  Out_.Write(TargetNames(*Targets_, ~TTargetMask{0}, "\",\""));
+  Out_.Write("\"]}}]}\n");
   Out_.Flush();
 }

@@ -27,12 +27,18 @@ class TSarifWriter : public TReportWriter {
   TFragmentInfo EndFragment() override;
   void JoinFragment(std::string_view bytes, const TFragmentInfo& info) override;
   TMapWatcher* MapWatcher() override { return &Maps_; }
+  void UseTargets(const std::vector<std::string>& names, const std::vector<TRuleSettings>& rules) override;
+  void WriteMergedFile(const TMergedFile& file) override;
+  void FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets) override;
 
  private:
+  void ListRules(const std::vector<TRuleSettings>& settings, bool targets);
   void Begin();
-  void AddNotification(const TFileReport& file);
+  void WriteInvocation();
+  // `properties`: the notification's property bag as JSON, or empty for none.
+  void AddNotification(const TFileReport& file, std::string_view properties);
   void KeepRoom();
-  std::string ResultText(const struct TParseError& error, const TFileReport& file);
+  std::string ResultText(const struct TRecordedDiagnostic& diagnostic, std::string_view properties);
   // The 1-based UTF-16 column of a byte offset on the line that starts at
   // `lineOffset`; diagnostics in text order read each line once.
   std::uint64_t ColumnAt(std::string_view text, std::size_t lineOffset, std::size_t offset);
@@ -50,8 +56,9 @@ class TSarifWriter : public TReportWriter {
   std::string Notifications_;
   std::uint64_t Failures_ = 0;
   std::uint64_t NotificationCount_ = 0;  // failures and notes on a map's natives
-  void AddReplacementNote(const TFileReport& file);
+  void AddReplacementNote(const TFileReport& file, std::string_view properties);
   void AddMapNote(const TFileReport& file);
+  void AddMapNote(const TFileReport& file, const TMapDescription& map);
   void AddCheckNote(const TFileReport& file);
   TMapDescriptions Maps_;
 };

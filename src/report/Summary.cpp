@@ -70,6 +70,22 @@ void PutTotal(TPut&& put, const TLanguage& language, const TRunTotals& totals) {
 }
 
 template <typename TPut>
+// A target's total line: the total line's forms with the target's name,
+// "<target NAME>" and "... on target NAME".
+void PutTargetTotal(TPut&& put, const TLanguage& language, const TRunTotals& totals, std::string_view target) {
+  if (totals.Errors == 0) {
+    PutTemplate(put, language.Text(txSuccess), [&](std::string_view slot, auto&& into) {
+      if (slot == "lines") return PutDecimal(into, totals.Lines, "%8" PRIu64);
+      if (slot == "warnings")
+        return PutWarnings(into, language, totals.Warnings, txSuccessWarningsOne, txSuccessWarningsMany);
+      if (slot == "name") PutText(into, language.Text(txTargetName), std::initializer_list<TSlotValue>{{"name", target}});
+    });
+    return;
+  }
+  PutFailedWith(put, language, txTargetFailed, target, totals.Errors, totals.Warnings, TNameForm::Visible);
+}
+
+template <typename TPut>
 void PutFailure(TPut&& put, const TLanguage& language, std::string_view name, const TCheckFailure& failure) {
   PutVisible(put, name);
   put(":");
@@ -109,6 +125,10 @@ std::string TotalLine(const TRunTotals& totals, const TLanguage& language) {
   return Collect([&](auto&& put) { PutTotal(put, language, totals); });
 }
 
+std::string TargetTotalLine(const TRunTotals& totals, std::string_view target, const TLanguage& language) {
+  return Collect([&](auto&& put) { PutTargetTotal(put, language, totals, target); });
+}
+
 std::string FailureLine(std::string_view name, const TCheckFailure& failure, const TLanguage& language) {
   return Collect([&](auto&& put) { PutFailure(put, language, name, failure); });
 }
@@ -119,6 +139,10 @@ void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form,
 
 void WriteTotalLine(TOutput& out, const TRunTotals& totals, const TLanguage& language) {
   WriteLine(out, [&](auto&& put) { PutTotal(put, language, totals); });
+}
+
+void WriteTargetTotalLine(TOutput& out, const TRunTotals& totals, std::string_view target, const TLanguage& language) {
+  WriteLine(out, [&](auto&& put) { PutTargetTotal(put, language, totals, target); });
 }
 
 void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure, const TLanguage& language) {

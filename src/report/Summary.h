@@ -26,6 +26,10 @@ std::string FileSummaryLine(const TFileReport& file, TNameForm form = TNameForm:
                             const TLanguage& language = English());
 // The total line: the success form for "<total>", or "Parse failed: N error(s) total".
 std::string TotalLine(const TRunTotals& totals, const TLanguage& language = English());
+// A target's total line, after the run's in a run with targets: the total
+// line of that target's reports, "Parse successful: %8u lines: <target NAME>"
+// or "Parse failed: N error(s) on target NAME".
+std::string TargetTotalLine(const TRunTotals& totals, std::string_view target, const TLanguage& language = English());
 // A failure as the text format prints it: "NAME:LINE: KIND: MESSAGE".
 std::string FailureLine(std::string_view name, const TCheckFailure& failure, const TLanguage& language = English());
 
@@ -34,6 +38,8 @@ std::string FailureLine(std::string_view name, const TCheckFailure& failure, con
 void WriteFileSummaryLine(TOutput& out, const TFileReport& file, TNameForm form = TNameForm::Visible,
                           const TLanguage& language = English());
 void WriteTotalLine(TOutput& out, const TRunTotals& totals, const TLanguage& language = English());
+void WriteTargetTotalLine(TOutput& out, const TRunTotals& totals, std::string_view target,
+                          const TLanguage& language = English());
 void WriteFailureLine(TOutput& out, std::string_view name, const TCheckFailure& failure,
                       const TLanguage& language = English());
 

@@ -32,6 +32,12 @@ void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
   Out_.Flush();
 }
 
+void TReportWriter::UseTargets(const std::vector<std::string>& names, const std::vector<TRuleSettings>&) {
+  Targets_ = &names;
+}
+
+void TReportWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>&) { FinishRun(totals); }
+
 std::unique_ptr<TReportWriter> NewReportWriter(TOutputFormat format, TOutput& out, const TRuleSettings& rules,
                                                const TLanguage& language) {
   switch (format) {

@@ -17,6 +17,7 @@
 #include "documents/Output.h"
 
 class TMapWatcher;
+struct TMergedFile;
 
 enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 
@@ -58,9 +59,18 @@ class TReportWriter : public TCheckSink {
   // which read nothing more of a map than its script.
   virtual TMapWatcher* MapWatcher() { return nullptr; }
 
+  // A project run with targets (report/MergedReport.h): the targets' names,
+  // in order, and each one's rules, given before anything is written. The
+  // writer then writes merged files, and finishes with each target's
+  // totals after the run's.
+  virtual void UseTargets(const std::vector<std::string>& names, const std::vector<TRuleSettings>& rules);
+  virtual void WriteMergedFile(const TMergedFile& file) = 0;
+  virtual void FinishMergedRun(const TRunTotals& totals, const std::vector<TRunTotals>& targets);
+
  protected:
   TOutput& Out_;
   const TLanguage& Language_;
+  const std::vector<std::string>* Targets_ = nullptr;  // the run's targets, when it has some
 };
 
 // `rules` are the run's rules (the formats that list rules list those that are

@@ -346,6 +346,15 @@ constexpr TRuleTexts Rules[] = {
             "（玩家从不被销毁），参数、不是代理的句柄（texttag、lightning、image、ubersplat）以及 return "
             "返回的局部变量也不需要。",
      .Fix = "在每个 return 之前和 endfunction 之前把该局部变量设为 null：set u = null"},
+    {.Code = "map-too-new",
+     .Description = "以项目目标的补丁无法加载的形式保存的地图",
+     .Message = "war3map.w3i 的格式为 {format}，游戏从补丁 {version} 起才能读取，补丁 {patch} 无法读取",
+     .Others = {"地图是为游戏版本 {version} 保存的，比补丁 {patch} 新"},
+     .Why = "项目的目标指明玩家所用的补丁。war3map.w3i 格式更新的地图（28 从补丁 1.31 起，31 从 1.32 起，32 和 33 "
+            "从 2.0.3 起），或为更新的游戏版本保存的地图，在该补丁上无法加载，无论其脚本是否通过检查。每张地图只在"
+            "其第一行报告一次，针对它过新的那些目标。（各格式对应的补丁依据公开的地图文件库的说明，例如 war3parser "
+            "的格式表，以及 2.0.3 补丁说明中格式 32 新增的选项。）",
+     .Fix = "用地图必须运行的最旧补丁的编辑器保存地图，或去掉该目标。"},
     {.Code = "unknown-trigstr",
      .Description = "地图没有定义其触发器字符串的 \"TRIGSTR_n\" 字符串",
      .Message = "\"{reference}\" 指向触发器字符串 {number}，但地图的 war3map.wts 没有定义它",
@@ -386,6 +395,9 @@ constexpr TTextEntry Texts[] = {
     {txTotalName, "<总计>"},
     {txReplacementNote, "代替 {file} 检查"},
     {txReplacementNotice, "{name} 代替 {file} 检查"},
+    {txTargetName, "<目标 {name}>"},
+    {txTargetFailed, "目标 {name} 检查未通过：共 {errors}{warnings}"},
+    {txTargetSuffix, " [仅 {targets}]"},
 
     {txCannotOpen, "无法打开文件 \"{path}\"。{reason}"},
     {txCannotRead, "无法读取文件 \"{path}\"。{reason}"},
@@ -406,6 +418,10 @@ constexpr TTextEntry Texts[] = {
     {txBadJobs, "--jobs 需要 1 到 9999 之间的数字，而不是 '{value}'"},
     {txNeedsValue, "选项 '{option}' 需要一个值"},
     {txLspTakesNoFiles, "--lsp 不接受文件；文件由编辑器打开"},
+    {txTargetNeedsNames, "--target 需要项目中目标的名称，用逗号分隔"},
+    {txTargetWithoutProject, "--target 用于选择项目的目标（vorlane.toml 中的 [targets.名称]）；经典命令行没有目标"},
+    {txUnknownTarget, "未知的目标 '{name}'；{file} 的目标有 {targets}"},
+    {txUnknownTargetNone, "未知的目标 '{name}'；{file} 没有目标（[targets.名称]）"},
     {txNativesHintMap,
      "{script} 在没有原生函数文件的情况下被检查，所以游戏的类型和函数都是未声明的：地图脚本需要在它之前给出 "
      "common.j 和 Blizzard.j（vorlane common.j Blizzard.j {script}）；这些文件随游戏提供，许多公开的地图项目"
@@ -430,7 +446,7 @@ constexpr TTextEntry Texts[] = {
     {txKeyMustBeStrings, "'{key}' 必须是字符串列表"},
     {txKeyMustBeBoolean, "'{key}' 必须是 true 或 false"},
     {txKeyMustBeTable, "'{key}' 必须是表"},
-    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]"},
+    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]"},
     {txUnknownNativesKey, "未知的键 '{key}'；[natives] 的键有 map、ai"},
     {txUnknownFilesKey, "未知的键 '{key}'；[files] 的键有 include、exclude"},
     {txUnknownPerFileKey, "未知的键 '{key}'；[per-file] 的条目可以有 {keys}"},
@@ -438,6 +454,14 @@ constexpr TTextEntry Texts[] = {
     {txTableHeaderName, "表头的 '[' 之后需要一个名称"},
     {txPatternTooLong, "'{key}' 中有长于 {bytes} 字节的路径模式"},
     {txPerFilePatternTooLong, "[per-file] 的路径模式长于 {bytes} 字节"},
+    {txTargetBadName, "目标名称 '{name}' 只能包含字母、数字、'-'、'_' 和 '.'（最多 64 个）"},
+    {txTargetBadPatch, "'{key}' 不是游戏的补丁版本：'{value}'；请写成 1.26、1.24b 或 2.0.3 这样的形式"},
+    {txTargetNoPatch, "目标 '{name}' 没有补丁版本（例如 patch = \"1.26\"）"},
+    {txTargetNoNatives, "目标 '{name}' 没有原生函数文件（natives = [\"common.j\", \"Blizzard.j\"]）"},
+    {txTargetNoNativesFile, "'{key}' 没有列出任何原生函数文件"},
+    {txUnknownTargetKey, "未知的键 '{key}'；目标的键有 patch、natives、ai-natives、profile"},
+    {txTargetsSameName, "目标 '{name}' 和 '{other}' 的名称只有大小写不同"},
+    {txTooManyTargets, "目标超过 {count} 个；一个项目最多只能有这么多"},
 
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
@@ -463,6 +487,7 @@ constexpr TTextEntry Texts[] = {
     {txHelpExplain, "说明一条规则后退出"},
     {txHelpConfig, "项目文件（默认：当前或最近的上级文件夹中的 vorlane.toml）"},
     {txHelpJobs, "用 N 个线程检查项目的脚本，最多 64 个（默认：每个 CPU 一个）"},
+    {txHelpTarget, "只检查项目中这些目标（用逗号分隔）"},
     {txHelpLang, "消息的语言：en（默认）或 zh-CN"},
     {txHelpLsp, "作为语言服务器在标准输入和输出上为编辑器服务（不接受文件）"},
     {txHelpHelp, "显示本帮助后退出（也可写作 -h）"},
