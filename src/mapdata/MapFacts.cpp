@@ -231,7 +231,12 @@ const TMapFacts& TMapData::Facts(unsigned wanted) {
     Facts_.Notes.push_back({"map", error.Message});
     Facts_.Read |= wanted;
   }
+  LetGoUnlessReading();
   return Facts_;
+}
+
+void TMapData::LetGoUnlessReading() {
+  if (!Strings_ && ObjectSources_.empty()) Map_.reset();
 }
 
 void TMapData::Grow(TMapFileStart& start, std::size_t step) {
@@ -262,6 +267,7 @@ void TMapData::ReadMoreStrings() {
         // No map: nothing is known. No war3map.wts: no string is defined.
         if (map) Facts_.Strings.emplace();
         Facts_.Read |= MapStringsPart;
+        LetGoUnlessReading();
         return;
       }
       std::unique_ptr<TMapFileReader> reader = map->OpenReader(TriggerStringsFile, MaxMapDataSize);
@@ -281,6 +287,7 @@ void TMapData::ReadMoreStrings() {
   Facts_.Read |= MapStringsPart;
   Strings_.reset();
   StringsSoFar_.reset();
+  LetGoUnlessReading();
 }
 
 TMapAnswer TMapData::DefinesString(std::uint32_t number) {
@@ -379,6 +386,7 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
             Facts_.Read |= MapObjectsPart;
             ObjectSources_.clear();
             IdsSoFar_.clear();
+            LetGoUnlessReading();
             return TMapAnswer::Unknown;
           }
           if (IdsSoFar_.count(id)) return TMapAnswer::Yes;
@@ -391,6 +399,7 @@ TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
     Facts_.Read |= MapObjectsPart;
     ObjectSources_.clear();
     IdsSoFar_.clear();
+    LetGoUnlessReading();
   }
   if (!Facts_.Objects) return TMapAnswer::Unknown;
   return Facts_.Objects->Defines(id) ? TMapAnswer::Yes : TMapAnswer::No;

@@ -133,7 +133,9 @@ enum class TMapAnswer : std::uint8_t { Yes, No, Unknown };
 
 // A map's facts, read when asked for: the map is opened by its name as
 // typed (an archive or a map folder) when a part is first asked for, and
-// kept open until Close. A map that cannot be opened is one note on "map".
+// kept open only while a question has a part's file read part way (until
+// the part is read whole, or Close). A map that cannot be opened is one
+// note on "map".
 //
 // The checks of a script ask single questions (DefinesString,
 // DefinesObject), which read the part's files only as far as the answer
@@ -163,6 +165,8 @@ class TMapData {
 
  private:
   TMapFiles* Map();
+  // Closes the map when no part's file is read part way.
+  void LetGoUnlessReading();
   // Reads on: to twice as much (16 KiB at first, with room kept for the
   // whole file), or `step` bytes more.
   static void Grow(TMapFileStart& start, std::size_t step = 0);
