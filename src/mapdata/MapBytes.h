@@ -29,7 +29,12 @@ inline std::uint32_t RawId(const char* p) {
 
 class TMapBytes {
  public:
-  explicit TMapBytes(std::string_view bytes) : Bytes_(bytes) {}
+  // `soft`: bytes that end early set Ended() instead of throwing (the start
+  // of a file, read on when more of it comes): reads past the end give
+  // zeros and strings give nothing, so that a caller tests Ended() once per
+  // record rather than unwinding out of it.
+  explicit TMapBytes(std::string_view bytes, bool soft = false) : Bytes_(bytes), Soft_(soft) {}
+  bool Ended() const { return Ended_; }
 
   std::uint8_t Byte() { return static_cast<std::uint8_t>(*Take(1)); }
   std::int32_t Int() { return static_cast<std::int32_t>(Word()); }
@@ -44,7 +49,11 @@ class TMapBytes {
   std::size_t Left() const { return Bytes_.size() - At_; }
 
  private:
-  const char* Take(std::size_t count);
+  const char* Take(std::size_t count);  // at most 8 bytes
+  // Past the end: throws, or in the soft mode marks the end.
+  void End(std::string message);
   std::string_view Bytes_;
   std::size_t At_ = 0;
+  bool Soft_ = false;
+  bool Ended_ = false;
 };

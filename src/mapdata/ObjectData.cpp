@@ -88,10 +88,11 @@ TMapObject ReadObject(TMapBytes& in, std::int32_t version, TObjectKind kind, boo
   const std::uint32_t id = in.Id();
   object.Id = custom ? id : object.Base;
   const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
-  for (std::uint32_t set = 0; set < sets; ++set) {
+  // (Soft bytes that end give zeros: the loops stop there.)
+  for (std::uint32_t set = 0; set < sets && !in.Ended(); ++set) {
     if (version >= 3) in.Skip(4);  // the set's flags
     const std::uint32_t changes = Count(in, "changes");
-    for (std::uint32_t change = 0; change < changes; ++change) {
+    for (std::uint32_t change = 0; change < changes && !in.Ended(); ++change) {
       const std::optional<std::string_view> value = ReadChange(in, kind);
       if (value && names && !name) name = value;
     }
@@ -135,30 +136,35 @@ void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapOb
 
 void ReadObjectFileOn(std::string_view bytes, bool whole, TObjectKind kind, TObjectFileProgress& progress,
                       std::vector<TMapObject>& objects) {
-  TMapBytes in(bytes);
-  try {
-    in.Skip(progress.At);
-    if (!progress.Begun) {
-      progress.Version = ReadVersion(in);
-      progress.Begun = true;
+  // Bytes that end inside an object are read on when more of them come:
+  // told by Ended(), not thrown (the first exception of a process costs
+  // more than reading a whole object file).
+  TMapBytes in(bytes, !whole);
+  in.Skip(progress.At);
+  if (!progress.Begun) {
+    const std::int32_t version = in.Int();
+    if (in.Ended()) return;
+    if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+    progress.Version = version;
+    progress.Begun = true;
+    progress.At = in.Offset();
+  }
+  while (progress.Table < 2) {
+    if (!progress.Counted) {
+      const std::uint32_t count = Count(in, "objects");
+      if (in.Ended()) return;
+      progress.Left = count;
+      progress.Counted = true;
       progress.At = in.Offset();
     }
-    while (progress.Table < 2) {
-      if (!progress.Counted) {
-        progress.Left = Count(in, "objects");
-        progress.Counted = true;
-        progress.At = in.Offset();
-      }
-      for (; progress.Left > 0; --progress.Left) {
-        std::optional<std::string_view> name;
-        objects.push_back(ReadObject(in, progress.Version, kind, progress.Table == 1, false, name));
-        progress.At = in.Offset();
-      }
-      ++progress.Table;
-      progress.Counted = false;
+    for (; progress.Left > 0; --progress.Left) {
+      std::optional<std::string_view> name;
+      const TMapObject object = ReadObject(in, progress.Version, kind, progress.Table == 1, false, name);
+      if (in.Ended()) return;
+      objects.push_back(object);
+      progress.At = in.Offset();
     }
-  } catch (const TMapDataError& error) {
-    // The bytes end inside an object: it is read when more of them come.
-    if (whole || !error.EndsEarly) throw;
+    ++progress.Table;
+    progress.Counted = false;
   }
 }
