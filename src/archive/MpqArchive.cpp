@@ -249,8 +249,9 @@ bool TMpqArchive::ReadMore(TFileReader& reader, std::string& out) {
     reader.StoredEnd = end;
   }
   const std::size_t from = reader.Offsets[i] - reader.Offsets[reader.StoredFirst];
-  std::string piece = reader.Stored.substr(from, reader.Offsets[i + 1] - reader.Offsets[i]);
-  UnpackPiece(block, piece, reader.Key + static_cast<std::uint32_t>(i), size, out);
+  // The piece's room is kept from sector to sector.
+  reader.Piece.assign(reader.Stored, from, reader.Offsets[i + 1] - reader.Offsets[i]);
+  UnpackPiece(block, reader.Piece, reader.Key + static_cast<std::uint32_t>(i), size, out);
   // Only a sector unpacked whole counts as read.
   if (++reader.Next == sectors) reader.Done = true;
   return true;

@@ -78,6 +78,7 @@ class TMpqArchive {
     static constexpr std::size_t SectorsPerRead = 16;
     std::string Stored;
     std::size_t StoredFirst = 0, StoredEnd = 0;
+    std::string Piece;  // the sector being unpacked
   };
   TFileReader OpenReader(std::string_view name);
   // Appends the next piece of the file to `out`; answers false once the

@@ -6,23 +6,11 @@ void TMapBytes::End(std::string message) {
   At_ = Bytes_.size();
 }
 
-const char* TMapBytes::Take(std::size_t count) {
+const char* TMapBytes::TakePastEnd() {
   static constexpr char Zeros[8] = {};
-  if (Left() < count) {
-    End("it ends early, at byte " + std::to_string(Bytes_.size()));
-    return Zeros;
-  }
-  const char* at = Bytes_.data() + At_;
-  At_ += count;
-  return at;
+  End("it ends early, at byte " + std::to_string(Bytes_.size()));
+  return Zeros;
 }
-
-std::uint32_t TMapBytes::Word() {
-  const auto* b = reinterpret_cast<const unsigned char*>(Take(4));
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-}
-
-std::uint32_t TMapBytes::Id() { return RawId(Take(4)); }
 
 std::string_view TMapBytes::String() {
   const std::size_t end = Bytes_.find('\0', At_);
@@ -35,7 +23,4 @@ std::string_view TMapBytes::String() {
   return text;
 }
 
-void TMapBytes::Skip(std::size_t count) {
-  if (Left() < count) return End("it ends early, at byte " + std::to_string(Bytes_.size()));
-  At_ += count;
-}
+void TMapBytes::SkipPastEnd() { End("it ends early, at byte " + std::to_string(Bytes_.size())); }

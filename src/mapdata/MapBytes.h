@@ -38,18 +38,34 @@ class TMapBytes {
 
   std::uint8_t Byte() { return static_cast<std::uint8_t>(*Take(1)); }
   std::int32_t Int() { return static_cast<std::int32_t>(Word()); }
-  std::uint32_t Word();
+  std::uint32_t Word() {
+    const auto* b = reinterpret_cast<const unsigned char*>(Take(4));
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  }
   // A four-byte id (RawId).
-  std::uint32_t Id();
+  std::uint32_t Id() { return RawId(Take(4)); }
   // The bytes of a zero-terminated string, without its zero.
   std::string_view String();
-  void Skip(std::size_t count);
+  void Skip(std::size_t count) {
+    if (Left() < count) [[unlikely]]
+      return SkipPastEnd();
+    At_ += count;
+  }
 
   std::size_t Offset() const { return At_; }
   std::size_t Left() const { return Bytes_.size() - At_; }
 
  private:
-  const char* Take(std::size_t count);  // at most 8 bytes
+  // At most 8 bytes; inline, as the walks of object files read little else.
+  const char* Take(std::size_t count) {
+    if (Left() < count) [[unlikely]]
+      return TakePastEnd();
+    const char* at = Bytes_.data() + At_;
+    At_ += count;
+    return at;
+  }
+  const char* TakePastEnd();
+  void SkipPastEnd();
   // Past the end: throws, or in the soft mode marks the end.
   void End(std::string message);
   std::string_view Bytes_;
