@@ -242,9 +242,14 @@ void TMapData::LetGoUnlessReading() {
 void TMapData::Grow(TMapFileStart& start, std::size_t step) {
   constexpr std::size_t First = std::size_t{16} << 10;
   const std::size_t target = step ? start.Bytes.size() + step : std::max(start.Bytes.size() * 2, First);
-  // Room for the whole file at once, as its map gives its size (at most
-  // MaxMapDataSize, which OpenReader refuses past): no copy as it grows.
-  if (!step && start.Bytes.empty() && start.Reader) start.Bytes.reserve(static_cast<std::size_t>(start.Reader->Size()));
+  // Room for what this step reads (and a sector more), as far as the file
+  // goes: not the whole file at once, whose fresh pages (a huge page, for a
+  // large one) would cost more to clear than the start read takes.
+  if (start.Reader) {
+    const std::uint64_t size = start.Reader->Size();
+    const std::size_t room = target + (std::size_t{4} << 10);
+    start.Bytes.reserve(size ? std::min<std::size_t>(room, static_cast<std::size_t>(size)) : room);
+  }
   while (!start.Whole && start.Bytes.size() < target) {
     // A piece that fails (running out of memory too) leaves the bytes as
     // they were, to be read again.

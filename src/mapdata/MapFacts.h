@@ -167,8 +167,7 @@ class TMapData {
   TMapFiles* Map();
   // Closes the map when no part's file is read part way.
   void LetGoUnlessReading();
-  // Reads on: to twice as much (16 KiB at first, with room kept for the
-  // whole file), or `step` bytes more.
+  // Reads on: to twice as much (16 KiB at first), or `step` bytes more.
   static void Grow(TMapFileStart& start, std::size_t step = 0);
   void ReadMoreStrings();
   // Reads more of one object file; false when it cannot be read (noted).
