@@ -50,6 +50,24 @@ void BM_Hostile(benchmark::State& state) {
   state.counters["diagnostics"] = static_cast<double>(sink.Errors);
 }
 
+// Suggestions after natives: a distinct undeclared name on every line, each
+// near one of the natives' names.
+void BM_NearNames(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::string natives = SuggestionNativesText();
+  const std::string text = NearNamesText(bytes);
+  const std::vector<TCheckInput> inputs{{"natives.j", &natives}, {"hostile.j", &text}};
+  TMessageSink sink;
+  TChecker checker;
+  for (auto _ : state) {
+    checker.CheckInputs(inputs, sink);
+    checker.ReleaseCheckState();
+    benchmark::DoNotOptimize(sink.Bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.counters["diagnostics"] = static_cast<double>(sink.Errors);
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->RangeMultiplier(2)->Range(1, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -64,6 +82,7 @@ BENCHMARK(BM_Hostile<DeepLocalBranchesText, true>)->Name("DeepLocalBranches")->A
 BENCHMARK(BM_Hostile<LeakingLocalsText, true>)->Name("LeakingLocals")->Apply(Sizes);
 BENCHMARK(BM_Hostile<LongLocalFunctionText, true>)->Name("LongLocalFunction")->Apply(Sizes);
 BENCHMARK(BM_Hostile<FileSuppressionsText>)->Name("FileSuppressions")->Apply(Sizes);
+BENCHMARK(BM_NearNames)->Name("NearNames")->Apply(Sizes);
 
 }  // namespace
 

@@ -98,3 +98,32 @@ std::string LongLocalFunctionText(std::size_t bytes) {
 std::string FileSuppressionsText(std::size_t bytes) {
   return Repeat("$ // vorlane: ignore-file[invalid-octal]\n", bytes);
 }
+
+namespace {
+
+constexpr int NearNativeCount = 5000;
+
+// "N00042_Unit": the natives' names, all of one length.
+std::string NearNative(int i) {
+  std::string digits = std::to_string(i);
+  return "N" + std::string(5 - digits.size(), '0') + digits + "_Unit";
+}
+
+}  // namespace
+
+std::string SuggestionNativesText() {
+  std::string text;
+  for (int i = 0; i < NearNativeCount; ++i) text += "native " + NearNative(i) + " takes nothing returns nothing\n";
+  return text;
+}
+
+std::string NearNamesText(std::size_t bytes) {
+  std::string text = "function f takes nothing returns nothing\n";
+  for (unsigned line = 0; text.size() < bytes; ++line) {
+    // The native's name with its last letter replaced and a distinct tail.
+    std::string name = NearNative(static_cast<int>(line % NearNativeCount));
+    name.back() = 'x';
+    text += "    call " + name + std::to_string(line / NearNativeCount) + "()\n";
+  }
+  return text + "endfunction\n";
+}

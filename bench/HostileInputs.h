@@ -31,3 +31,9 @@ std::string LongLocalFunctionText(std::size_t bytes);
 // A diagnostic and a file-wide suppression comment (of another rule) on
 // every line: each diagnostic is tested against the file's suppressions.
 std::string FileSuppressionsText(std::size_t bytes);
+// Natives of 5000 names of one length and a script that calls, on every
+// line, a distinct undeclared name one edit from one of them: each asks for
+// a suggestion among all of them, until the file's work for suggestions is
+// spent.
+std::string SuggestionNativesText();
+std::string NearNamesText(std::size_t bytes);

@@ -17,7 +17,14 @@ if(WIN32)
   install(FILES README.md README.zh-CN.md LICENSE CHANGELOG.md DESTINATION .)
   install(DIRECTORY examples DESTINATION .)
   if(VORLANE_GROFF)
-    # Windows has no man: the page goes into the zip as HTML.
+    # Windows has no man: the page goes into the zip as HTML, which Debian's
+    # groff-base (what man needs) cannot write; the groff package can.
+    execute_process(COMMAND ${VORLANE_GROFF} -man -Thtml ${VORLANE_MAN_PAGE} RESULT_VARIABLE vorlane_groff_html
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(NOT vorlane_groff_html EQUAL 0)
+      message(FATAL_ERROR "${VORLANE_GROFF} cannot write the manual page as HTML for the .zip "
+                          "(Debian's groff-base has no html device): install groff (scripts/setup.sh --release)")
+    endif()
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/vorlane.html
                        COMMAND ${VORLANE_GROFF} -man -Thtml ${VORLANE_MAN_PAGE} > ${CMAKE_BINARY_DIR}/vorlane.html
                        DEPENDS ${VORLANE_MAN_PAGE} VERBATIM)

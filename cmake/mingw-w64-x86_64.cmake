@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and test discovery run the .exe files through Wine.
-find_program(VORLANE_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VORLANE_WINE})
+# Tests and test discovery run the .exe files through Wine; a build without
+# tests (a release) needs none (Windows.cmake asks for it when tests are on).
+find_program(VORLANE_WINE NAMES wine wine64)
+if(VORLANE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORLANE_WINE})
+endif()

@@ -3,9 +3,26 @@
 # a C++20 compiler, make, CMake (3.25 or later), GoogleTest, the JSON
 # library, the TOML library (headers only), zlib and bzip2 (for map
 # archives). Does nothing when all of it is there; uses sudo when not root.
+#
+# With --release, also what scripts/release.sh needs for every release file:
+# the MinGW-w64 compiler and its zlib (vorlane.exe), groff (the manual page,
+# as HTML for the .zip), dpkg-dev (the .deb), git, and Node.js with npm (the
+# VS Code extension) when no node is installed. Wine is not needed: the
+# release builds no tests.
 set -eu
 
 packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev libdeflate-dev"
+case "${1:-}" in
+  "") ;;
+  --release)
+    packages="$packages g++-mingw-w64-x86-64 libz-mingw-w64-dev groff dpkg-dev git"
+    command -v node >/dev/null 2>&1 || packages="$packages nodejs npm"
+    ;;
+  *)
+    echo "usage: setup.sh [--release]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for package in $packages; do

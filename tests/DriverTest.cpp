@@ -152,6 +152,8 @@ TEST_F(DriverTest, UnreadableFileIsAnOpenFailure) {
 // Standard output that cannot be written ends the run with status 255 and a
 // message on standard error, whether the write fails at the end of the run or
 // in the middle of a file's diagnostics; it never kills or hangs the program.
+// A reader that went away (a closed pipe, as after `vorlane ... | head`) gets
+// no message: the status alone says the report was not finished.
 TEST_F(DriverTest, UnwritableOutputEndsTheRunWithAFailure) {
   Write("clean.j", "// clean\n");
   std::string many = "globals\n";
@@ -165,13 +167,17 @@ TEST_F(DriverTest, UnwritableOutputEndsTheRunWithAFailure) {
   const TStdout modes[] = {TStdout::DevFull, TStdout::ClosedPipe};
 #endif
   for (TStdout mode : modes) {
-    for (const char* file : {"clean.j", "many.j"}) {
-      SCOPED_TRACE(std::string(mode == TStdout::DevFull ? "/dev/full, " : "closed pipe, ") + file);
-      TRunResult run = Run({file, "clean.j"}, mode);
+    const bool closed = mode == TStdout::ClosedPipe;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clean.j", "clean.j"}, {"many.j", "clean.j"}, {"--help"}}) {
+      SCOPED_TRACE(std::string(closed ? "closed pipe, " : "/dev/full, ") + args[0]);
+      TRunResult run = Run(args, mode);
       EXPECT_EQ(run.Status, 255);
-      EXPECT_NE(run.Stderr.find("Vorlane"), std::string::npos) << run.Stderr;
       // The run ends at the first failed write: one message, not one per file.
-      EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+      EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), closed ? 0 : 1) << run.Stderr;
+      if (!closed) {
+        EXPECT_NE(run.Stderr.find("annot write to standard output"), std::string::npos) << run.Stderr;
+      }
     }
   }
 }

@@ -65,16 +65,12 @@ class FormatsTest : public testing::Test {
     return run;
   }
 
-  // Runs with a format given first; answers standard output.
+  // Runs with a format given first (and without the hints); answers
+  // standard output.
   std::string RunFormat(const std::string& format, std::vector<std::string> args, int* status = nullptr) {
-    args.insert(args.begin(), "--format=" + format);
+    args.insert(args.begin(), {"--format=" + format, "--no-hints"});
     TRunResult run = Run(args);
-    // Nothing on standard error but, for a script with undeclared names
-    // checked without natives, the one line of the first-run help.
-    const bool hint = run.Stderr.rfind("vorlane: ", 0) == 0 &&
-                      run.Stderr.find(" was checked without natives") != std::string::npos &&
-                      run.Stderr.find('\n') == run.Stderr.size() - 1;
-    EXPECT_TRUE(run.Stderr.empty() || hint) << format << ": " << run.Stderr;
+    EXPECT_EQ(run.Stderr, "") << format;
     if (status) *status = run.Status;
     return run.Stdout;
   }
@@ -242,9 +238,11 @@ std::vector<TCase> GoldenCases() {
   return cases;
 }
 
+// Whether a case is no report to compare across formats: it names its own
+// format, or asks for something else (help, the version, init).
 bool NamesFormat(const std::vector<std::string>& args) {
   for (const std::string& arg : args)
-    if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version") return true;
+    if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version" || arg == "init") return true;
   return false;
 }
 
@@ -287,16 +285,20 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
     std::vector<std::string> textLines = Lines(text.Stdout);
     ExpectSameReport(textLines, TextFromJson(document));
 
-    // gcc: every diagnostic and failure line from the json values.
+    // gcc: every diagnostic and failure line from the json values, each
+    // diagnostic with its rule's name and its hint as a note after it.
     std::vector<std::string> gcc;
+    std::size_t reported = 0;
     for (const json& file : document.at("files")) {
       const std::string name = file.at("name");
       for (const json& d : file.at("diagnostics")) {
         bool warning = d.value("severity", "error") == "warning";
-        gcc.push_back(name + ":" + std::to_string(d.at("line").get<int>()) + ":" +
-                      std::to_string(d.at("column").get<int>()) + (warning ? ": warning: " : ": error: ") +
-                      d.at("message").get<std::string>() +
-                      (warning ? " [" + d.at("code").get<std::string>() + "]" : "") + TargetSuffixOf(d));
+        const std::string place =
+            name + ":" + std::to_string(d.at("line").get<int>()) + ":" + std::to_string(d.at("column").get<int>());
+        gcc.push_back(place + (warning ? ": warning: " : ": error: ") + d.at("message").get<std::string>() + " [" +
+                      d.at("code").get<std::string>() + "]" + TargetSuffixOf(d));
+        ++reported;
+        if (d.contains("hint")) gcc.push_back(place + ": note: " + d.at("hint").get<std::string>());
       }
       if (!file.at("failure").is_null())
         gcc.push_back(name + ":" + std::to_string(file["failure"]["line"].get<int>()) + ": error: " +
@@ -306,8 +308,10 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
     std::vector<std::string> gccLines = Lines(RunFormat("gcc", golden.Args, &status));
     EXPECT_EQ(status, text.Status);
     std::vector<std::string> gccErrors(gccLines.begin(), gccLines.end());
-    std::erase_if(gccErrors, [](const std::string& line) {
-      return line.find(": error: ") == std::string::npos && line.find(": warning: ") == std::string::npos;
+    const std::regex noteAtPlace("^.+:[0-9]+:[0-9]+: note: .*");
+    std::erase_if(gccErrors, [&](const std::string& line) {
+      return line.find(": error: ") == std::string::npos && line.find(": warning: ") == std::string::npos &&
+             !std::regex_match(line, noteAtPlace);
     });
     EXPECT_EQ(gccErrors, gcc);
 
@@ -318,7 +322,9 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
                                          [](const std::string& line) {
                                            return line.rfind("::error ", 0) == 0 || line.rfind("::warning ", 0) == 0;
                                          });
-    EXPECT_EQ(commands, gcc.size());
+    EXPECT_EQ(commands, reported + static_cast<std::size_t>(std::count_if(
+                                          document.at("files").begin(), document.at("files").end(),
+                                          [](const json& file) { return !file.at("failure").is_null(); })));
     EXPECT_EQ(githubLines.size(), textLines.size());
 
     // sarif: a result per diagnostic, a notification per failure.
@@ -374,10 +380,14 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
 #endif
   const fs::path tool = VORLANE_SARIF_MULTITOOL;
   if (!fs::exists(tool)) GTEST_SKIP() << "the SARIF validator is not installed at " << tool << " (see doc/testing.md)";
-  Write("natives.j", "type unit extends handle\nnative KillUnit takes unit u returns nothing\n");
+  Write("natives.j", "type unit extends handle\nnative KillUnit takes unit u returns nothing\n"
+                    "native I2S takes integer i returns string\n");
+  // With suggestions: a name near a native's (a fix that replaces it), an
+  // integer where a string goes (a fix of two insertions), after non-ASCII text.
   Write("map.j",
         "globals\n    unit u = 1\n    integer é = 0\nendglobals\n"
-        "function f takes nothing returns nothing\n    call KillUnit()\n    set s = \"ü\\q\"\nendfunction\n");
+        "function f takes nothing returns nothing\n    call KillUnit()\n    set s = \"ü\\q\"\n"
+        "    call Killunit(u)\n    call KillUnit(\"ü\" + 1)\nendfunction\n");
   Write("dir with space/b.j", "function g takes nothing returns integer\nreturn\nendfunction\n");
   // A map with its war3map.w3i: the notification of what it says.
   fs::copy_file(fs::path(VORLANE_TEST_DATA) / "archive" / "data" / "mapdata.w3x", Dir / "data.w3x");
@@ -402,6 +412,9 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
     sawSpaced |= uri == "dir%20with%20space/b.j";
   }
   EXPECT_TRUE(sawSpaced);
+  std::size_t fixes = 0;
+  for (const json& result : results2) fixes += result.value("fixes", json::array()).size();
+  EXPECT_EQ(fixes, 4u) << log;  // two files name map.j
   const json& notes = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
   ASSERT_EQ(notes.size(), 5u);  // two failures; each map's w3i; the note that a map check was left undone
   EXPECT_EQ(notes[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///nonexistent/x.j");
@@ -604,7 +617,7 @@ TEST_F(FormatsTest, ColumnsInTheMillions) {
   Write("wide.j", "globals\n" + std::string(blanks, ' ') + "integer x = 019\nendglobals\n");
   std::vector<std::string> gcc = Lines(RunFormat("gcc", {"wide.j"}));
   ASSERT_FALSE(gcc.empty());
-  EXPECT_EQ(gcc[0], "wide.j:2:" + std::to_string(blanks + 13) + ": error: Invalid octal number");
+  EXPECT_EQ(gcc[0], "wide.j:2:" + std::to_string(blanks + 13) + ": error: Invalid octal number [invalid-octal]");
   json document = json::parse(RunFormat("json", {"wide.j"}));
   const json& d = document["files"][0]["diagnostics"][0];
   EXPECT_EQ(d["column"].get<std::uint64_t>(), blanks + 13);

@@ -13,14 +13,18 @@
 //   === status N         the expected exit status (0 to 255)
 //   === only SYSTEM      optional; the case runs only on "windows" or only on
 //                        "posix" systems, and is skipped elsewhere
-//   === stdout windows   optional; the expected standard output on Windows,
-//                        up to the next section, instead of the one below
 //   === stderr           optional; the exact expected standard error, up to
 //                        the next section (without it, standard error is not
 //                        compared)
+//   === after NAME       optional; the exact text the file NAME (relative to
+//                        the case's directory) must hold after the run, up to
+//                        the next section; "=== after NAME missing": the
+//                        file must not exist
+//   === stdout windows   optional; the expected standard output on Windows,
+//                        up to the next section, instead of the one below
 //   === stdout           the exact expected standard output, to the end
 //
-// In the expected standard output and in the arguments, "{dir}" stands for the
+// In the expected standard output and error and in the arguments, "{dir}" stands for the
 // absolute path of the temporary directory (the working directory of the run),
 // for messages that quote a file's full path. In the expected standard output
 // "{error N}" stands for the system's own text for its error number N (on
@@ -34,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -57,13 +62,20 @@ struct TCaseFile {
   std::string Content;
 };
 
+// A file's text expected after the run; none: the file must not exist.
+struct TAfterFile {
+  std::string Name;
+  std::optional<std::string> Content;
+};
+
 struct TGoldenCase {
   std::vector<TCaseFile> Files;
   std::optional<std::vector<std::string>> Args;
   int Status = -1;
+  std::optional<std::string> Stderr;
+  std::vector<TAfterFile> After;
   std::string Stdout;
   std::optional<std::string> WindowsStdout;
-  std::optional<std::string> Stderr;
   std::string OnlySystem;  // "windows", "posix", or empty for every system
 };
 
@@ -164,14 +176,28 @@ TGoldenCase ParseCase(const std::string& text) {
       result.OnlySystem = header.substr(9);
       if (result.OnlySystem != "windows" && result.OnlySystem != "posix")
         throw TMalformed(headerLine, "only takes \"windows\" or \"posix\": \"" + result.OnlySystem + "\"");
-    } else if (header == "=== stdout windows") {
-      if (result.WindowsStdout) throw TMalformed(headerLine, "second stdout windows section");
-      result.WindowsStdout.emplace();
-      for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.WindowsStdout += lines[i] + "\n";
     } else if (header == "=== stderr") {
       if (result.Stderr) throw TMalformed(headerLine, "second stderr section");
       result.Stderr.emplace();
       for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.Stderr += lines[i] + "\n";
+    } else if (header.rfind("=== after ", 0) == 0) {
+      TAfterFile after{header.substr(10), std::string()};
+      const std::string missing = " missing";
+      if (after.Name.size() > missing.size() &&
+          after.Name.compare(after.Name.size() - missing.size(), missing.size(), missing) == 0) {
+        after.Name.resize(after.Name.size() - missing.size());
+        after.Content.reset();
+      }
+      if (!IsPlainRelativeName(after.Name)) throw TMalformed(headerLine, "bad file name \"" + after.Name + "\"");
+      for (; i < lines.size() && !IsSection(lines[i]); ++i) {
+        if (!after.Content) throw TMalformed(i + 1, "text after a missing file");
+        *after.Content += lines[i] + "\n";
+      }
+      result.After.push_back(std::move(after));
+    } else if (header == "=== stdout windows") {
+      if (result.WindowsStdout) throw TMalformed(headerLine, "second stdout windows section");
+      result.WindowsStdout.emplace();
+      for (; i < lines.size() && !IsSection(lines[i]); ++i) *result.WindowsStdout += lines[i] + "\n";
     } else if (header == "=== stdout") {
       sawStdout = true;
       for (; i < lines.size(); ++i) result.Stdout += lines[i] + "\n";
@@ -298,9 +324,23 @@ void RunGoldenCase(const fs::path& caseFile) {
   ASSERT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal << "; stderr:\n"
                            << Indented(run.Stderr);
   if (golden.Stderr) {
-    const std::string expectedStderr = Replace(*golden.Stderr, "{dir}", dirText);
-    EXPECT_EQ(run.Stderr, expectedStderr) << "golden case " << caseFile.string() << ": standard error differs; diff:\n"
+    const std::string expectedStderr = WithErrorTexts(Replace(*golden.Stderr, "{dir}", dirText));
+    EXPECT_EQ(run.Stderr, expectedStderr) << "golden case " << caseFile.string() << ": stderr differs; diff (- expected, + actual):\n"
                                           << LineDiff(expectedStderr, run.Stderr);
+  }
+  for (const TAfterFile& after : golden.After) {
+    const fs::path path = dir.Path / PathFromUtf8(after.Name);
+    std::error_code error;
+    if (!after.Content) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path, error))) << caseFile.string() << ": " << after.Name << " exists";
+      continue;
+    }
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_TRUE(written) << caseFile.string() << ": " << after.Name << " does not exist";
+    const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    const std::string expectedContent = Replace(*after.Content, "{dir}", dirText);
+    EXPECT_EQ(content, expectedContent) << caseFile.string() << ": " << after.Name << " differs; diff (- expected, + actual):\n"
+                                        << LineDiff(expectedContent, content);
   }
   if (run.Stdout != expected || run.Status != golden.Status) {
     std::string args_line;
@@ -341,6 +381,16 @@ TEST(GoldenFormat, ReadsEverySection) {
   EXPECT_FALSE(noArgs.WindowsStdout.has_value());
   EXPECT_EQ(noArgs.OnlySystem, "");
 
+  EXPECT_FALSE(noArgs.Stderr.has_value());
+  EXPECT_TRUE(noArgs.After.empty());
+  TGoldenCase extra = ParseCase("=== status 1\n=== stderr\ne\n\n=== after a/b.toml\nx\n=== after c missing\n=== stdout\n");
+  EXPECT_EQ(extra.Stderr, std::optional<std::string>("e\n\n"));
+  ASSERT_EQ(extra.After.size(), 2u);
+  EXPECT_EQ(extra.After[0].Name, "a/b.toml");
+  EXPECT_EQ(extra.After[0].Content, std::optional<std::string>("x\n"));
+  EXPECT_EQ(extra.After[1].Name, "c");
+  EXPECT_FALSE(extra.After[1].Content.has_value());
+
   TGoldenCase windows = ParseCase("=== only windows\n=== status 0\n=== stdout windows\nw\n\n=== stdout\np\n");
   EXPECT_EQ(windows.OnlySystem, "windows");
   ASSERT_TRUE(windows.WindowsStdout.has_value());
@@ -380,6 +430,8 @@ TEST(GoldenFormat, RejectsMalformedCases) {
       "=== only posix\n=== only posix\n=== status 0\n=== stdout\n",
       "=== stdout windows\n=== stdout windows\n=== status 0\n=== stdout\n",
       "=== stderr\n=== stderr\n=== status 0\n=== stdout\n",
+      "=== after ../x\n=== status 0\n=== stdout\n",
+      "=== after x missing\ntext\n=== status 0\n=== stdout\n",
   };
   for (const char* text : cases) EXPECT_THROW(ParseCase(text), TMalformed) << text;
 }

@@ -86,10 +86,32 @@ TEST(Options, ProjectOptions) {
   EXPECT_EQ(check.Files, TFiles{"maps"});
   EXPECT_EQ(check.Jobs, 3u);
   EXPECT_EQ(check.Config, "x/vorlane.toml");
-  // "check" asks for the project mode only as the first argument.
-  TOptions later = Parse({"a.j", "check"});
-  EXPECT_FALSE(later.Check);
-  EXPECT_EQ(later.Files, (TFiles{"a.j", "check"}));
+  // "check" and "init" are commands only as the first argument that is no
+  // option; options may come before them.
+  struct TCommandCase {
+    std::vector<std::string> Args;
+    bool Check, Init;
+    TFiles Files;
+  };
+  const TCommandCase commands[] = {
+      {{"--format", "github", "check", "maps/"}, true, false, {"maps/"}},
+      {{"--jobs=2", "--no-hints", "check"}, true, false, {}},
+      {{"a.j", "check"}, false, false, {"a.j", "check"}},
+      {{"check", "check"}, true, false, {"check"}},
+      {{"--", "check"}, false, false, {"check"}},
+      {{"--profile", "game", "init"}, false, true, {}},
+      {{"init", "check"}, false, true, {"check"}},
+  };
+  for (const TCommandCase& c : commands) {
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    const TOptions options = Parse(c.Args);
+    EXPECT_EQ(options.Error, "");
+    EXPECT_EQ(options.Check, c.Check);
+    EXPECT_EQ(options.Init, c.Init);
+    EXPECT_EQ(options.Files, c.Files);
+  }
+  EXPECT_EQ(Parse({"--format", "github", "check"}).Format, TOutputFormat::Github);
+  EXPECT_TRUE(Parse({"a.j", "--no-hints"}).NoHints);
   EXPECT_EQ(Parse({"--jobs=1"}).Jobs, 1u);
   for (const char* bad : {"0", "-1", "x", "", "12345", "2x"})
     EXPECT_EQ(Parse({std::string("--jobs=") + bad}).Error,
@@ -100,8 +122,8 @@ TEST(Options, ProjectOptions) {
 TEST(Options, HelpNamesEveryOptionFormatAndStatus) {
   for (const TLanguage* language : {&English(), LanguageByTag("zh-CN")}) {
     std::string help = HelpText(*language);
-    for (const char* text : {"--format=FORMAT", "--help", "--version", "--jobs=N", "--config=FILE", "--lang=LANG", "-h",
-                             "check", "text", "gcc", "github", "json", "sarif", "255"})
+    for (const char* text : {"--format=FORMAT", "--help", "--version", "--jobs=N", "--config=FILE", "--lang=LANG",
+                             "--no-hints", "-h", "check", "init", "text", "gcc", "github", "json", "sarif", "255"})
       EXPECT_NE(help.find(text), std::string::npos) << language->Tag() << ": " << text;
   }
   EXPECT_NE(HelpText(English()).find("Exit status"), std::string::npos);

@@ -520,21 +520,31 @@ TEST_F(ProjectTest, WildcardsExpandToTheMatchingFilesSorted) {
             (std::vector<std::string>{folder + "Saved.W3X", folder + "archive.w3x"}));
 }
 
-// The first-run help: one line on standard error after a script with
-// undeclared names when no natives were given; standard output unchanged.
+// The first-run help: one line on standard error before the report of a
+// script with undeclared names when no natives precede it; standard output
+// unchanged. (b.ai declaring main again adds the hint about several maps.)
 TEST_F(ProjectTest, NativesHintOnStandardErrorOnly) {
   WriteText(Dir / "map.j", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
   WriteText(Dir / "b.ai", "function main takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
   WriteText(Dir / "natives.j", Natives);
+  const std::string report =
+      "map.j:2: Undeclared identifier 'KillUnit'\nmap.j failed with 1 error\n"
+      "b.ai:1: 'main' has already been declared as a function\nb.ai:2: Undeclared identifier 'KillUnit'\n"
+      "b.ai failed with 2 errors\nParse failed: 3 errors total\n";
   TRunResult bare = Run({"map.j", "b.ai"});
-  EXPECT_EQ(bare.Stdout,
-            "map.j:2: Undeclared identifier 'KillUnit'\nmap.j failed with 1 error\n"
-            "b.ai:1: 'main' has already been declared as a function\nb.ai:2: Undeclared identifier 'KillUnit'\n"
-            "b.ai failed with 2 errors\nParse failed: 3 errors total\n");
-  EXPECT_EQ(CountOf(bare.Stderr, "\n"), 1u);
-  EXPECT_NE(bare.Stderr.find("map.j"), std::string::npos);
-  EXPECT_NE(bare.Stderr.find("common.j and Blizzard.j"), std::string::npos);
-  EXPECT_NE(bare.Stderr.find("The natives files"), std::string::npos);
+  EXPECT_EQ(bare.Stdout, report);
+  EXPECT_EQ(CountOf(bare.Stderr, "\n"), 2u);
+  const std::string natives = bare.Stderr.substr(0, bare.Stderr.find('\n') + 1);
+  EXPECT_EQ(natives.rfind("vorlane: map.j was checked without natives", 0), 0u) << natives;
+  EXPECT_NE(natives.find("common.j and Blizzard.j"), std::string::npos);
+  EXPECT_NE(natives.find("The natives files"), std::string::npos);
+  EXPECT_NE(bare.Stderr.find("vorlane: b.ai declares main again"), std::string::npos);
+  // Standard error and output in the order written: each hint before the
+  // report of the file it is about.
+  const TRunResult merged = RunVorlane({"map.j", "b.ai"}, Dir, TStdout::Merged);
+  const std::string seen = bare.Stderr.substr(natives.size());
+  EXPECT_EQ(merged.Stdout, natives + report.substr(0, report.find("b.ai:1")) + seen +
+                               report.substr(report.find("b.ai:1")));
   EXPECT_EQ(Run({"natives.j", "map.j"}).Stderr, "");
   TRunResult project = Run({"check", "b.ai"});
   EXPECT_NE(project.Stderr.find("common.j and common.ai"), std::string::npos);

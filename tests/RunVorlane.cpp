@@ -60,7 +60,8 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    if (dup2(fds.DevFull >= 0 ? fds.DevFull : fds.Out[1], 1) < 0 || dup2(fds.Err[1], 2) < 0) _exit(126);
+    const int err = stdoutMode == TStdout::Merged ? fds.Out[1] : fds.Err[1];
+    if (dup2(fds.DevFull >= 0 ? fds.DevFull : fds.Out[1], 1) < 0 || dup2(err, 2) < 0) _exit(126);
     for (int fd : {fds.Out[0], fds.Out[1], fds.Err[0], fds.Err[1], fds.DevFull})
       if (fd > 2) close(fd);
     execv(argv[0], argv.data());
@@ -70,7 +71,7 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   CloseIfOpen(fds.Err[1]);
   CloseIfOpen(fds.DevFull);
   // Only a captured standard output is read; /dev/full leaves the pipe unused.
-  if (stdoutMode != TStdout::Capture) CloseIfOpen(fds.Out[0]);
+  if (stdoutMode != TStdout::Capture && stdoutMode != TStdout::Merged) CloseIfOpen(fds.Out[0]);
 
   pollfd polled[2] = {{fds.Out[0], POLLIN, 0}, {fds.Err[0], POLLIN, 0}};
   int* owners[2] = {&fds.Out[0], &fds.Err[0]};

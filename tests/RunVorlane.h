@@ -13,6 +13,7 @@ enum class TStdout {
   Capture,     // a pipe read into TRunResult::Stdout
   DevFull,     // /dev/full: every write fails with ENOSPC (not on Windows)
   ClosedPipe,  // a pipe whose reading end is already closed: every write fails
+  Merged,      // the pipe of Capture, with standard error into it too (in the order written)
 };
 
 struct TRunResult {

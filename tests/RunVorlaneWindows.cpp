@@ -101,7 +101,7 @@ TRunResult RunVorlane(const std::vector<std::string>& args, const std::filesyste
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
   startup.hStdOutput = outWrite.Value;
-  startup.hStdError = errWrite.Value;
+  startup.hStdError = stdoutMode == TStdout::Merged ? outWrite.Value : errWrite.Value;
   PROCESS_INFORMATION process{};
   // Under a heavily loaded Wine, starting a process now and then fails with
   // an internal error; a few tries tell that apart from a program that

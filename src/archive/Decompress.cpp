@@ -5,15 +5,22 @@
 #include <memory>
 #include <new>
 
+#if VORLANE_HAVE_ZLIB
 #include <zlib.h>
+#else
+#include "archive/Inflate.h"
+#endif
 #if VORLANE_HAVE_LIBDEFLATE
 #include <libdeflate.h>
 #endif
-#if VORLANE_HAVE_BZIP2
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 #include <bzlib.h>
+#elif VORLANE_HAVE_BZIP2
+#include "archive/Bunzip.h"
 #endif
 
 #include "archive/Explode.h"
+#include "archive/Unpacked.h"
 
 namespace {
 
@@ -23,37 +30,19 @@ namespace {
 // go on past `size`.
 constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
 
-std::size_t NextRoom(std::size_t have, std::size_t size) {
+[[maybe_unused]] std::size_t NextRoom(std::size_t have, std::size_t size) {
   return std::min(std::max(have * 2, RoomAtOnce), size + 1);
 }
 
-#if VORLANE_HAVE_LIBDEFLATE
-// libdeflate, where the system has it: a sector is one whole zlib stream,
-// which it unpacks at about twice zlib's speed. The same answers as zlib's
-// below: what follows the stream is ignored, more than `size` bytes is
-// refused, fewer are what the stream gives.
-struct TDecompressorFree {
-  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
-const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
-  // One decompressor per thread, kept (its tables are rebuilt per stream).
-  thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor;
-  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
-  if (!decompressor) throw std::bad_alloc();
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  std::size_t used = 0, produced = 0;
-  const libdeflate_result result =
-      libdeflate_zlib_decompress_ex(decompressor.get(), in.data(), in.size(), out.data() + start, size, &used, &produced);
-  if (result != LIBDEFLATE_SUCCESS) produced = 0;
-  out.resize(start + produced);
-  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return "the zlib data decompresses to more than its size";
-  if (result != LIBDEFLATE_SUCCESS) return "the zlib data is damaged or ends early";
-  return nullptr;
+// The error of a stream undone by the readers of the builds without the
+// libraries, in the libraries' words.
+[[maybe_unused]] const char* UnpackedError(TUnpacked result, const char* tooLong, const char* damaged) {
+  if (result == TUnpacked::Done) return nullptr;
+  return result == TUnpacked::TooLong ? tooLong : damaged;
 }
-#else
-const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+
+#if VORLANE_HAVE_ZLIB
+const char* InflateWithZlib(std::string_view in, std::string& out, std::size_t size) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
   const std::size_t start = out.size();
@@ -90,7 +79,41 @@ const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
 }
 #endif
 
-#if VORLANE_HAVE_BZIP2
+#if VORLANE_HAVE_LIBDEFLATE
+// libdeflate, where the build has it: a sector is one whole zlib stream,
+// which it unpacks at about twice zlib's speed. A stream it refuses is
+// given to zlib, whose verdict (and words) every build gives.
+struct TDecompressorFree {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+  // One decompressor per thread, kept (its tables are rebuilt per stream).
+  thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor;
+  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  std::size_t used = 0, produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(decompressor.get(), in.data(), in.size(), out.data() + start, size, &used, &produced);
+  if (result == LIBDEFLATE_SUCCESS) {
+    out.resize(start + produced);
+    return nullptr;
+  }
+  out.resize(start);
+  return InflateWithZlib(in, out, size);
+}
+#elif VORLANE_HAVE_ZLIB
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) { return InflateWithZlib(in, out, size); }
+#else
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
+  return UnpackedError(InflateZlibStream(in, out, size), "the zlib data decompresses to more than its size",
+                       "the zlib data is damaged or ends early");
+}
+#endif
+
+#if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   bz_stream stream{};
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) throw std::bad_alloc();
@@ -128,6 +151,11 @@ const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
   if (result != BZ_STREAM_END) return "the bzip2 data is damaged or ends early";
   return nullptr;
 }
+#elif VORLANE_HAVE_BZIP2
+const char* Bunzip(std::string_view in, std::string& out, std::size_t size) {
+  return UnpackedError(BunzipStream(in, out, size), "the bzip2 data decompresses to more than its size",
+                       "the bzip2 data is damaged or ends early");
+}
 #endif
 
 // One method on its own: appends to out.
@@ -141,7 +169,7 @@ const char* DecompressOne(unsigned method, std::string_view in, std::string& out
 #if VORLANE_HAVE_BZIP2
       return Bunzip(in, out, size);
 #else
-      return "bzip2 compression, which this Windows build cannot read";
+      return "bzip2 compression, which this " VORLANE_BUILD_NAME " build cannot read";
 #endif
   }
   return "unknown compression";

@@ -285,3 +285,16 @@ bool TChecker::CheckedInputsDeclareNatives() const {
   }
   return false;
 }
+
+bool TChecker::EarlierInputsDeclareNatives() const {
+  if (TopScopes.size() <= 1) return false;  // no file before it, only the built-in types
+  // The finished files taken into the names' bindings, and those not yet.
+  const TName* slots = Names.Slots();
+  for (std::size_t i = 0; Names.Capacity() > 1 && i < Names.Capacity(); ++i)
+    if (slots[i].Length && IsNative(slots[i].Earlier)) return true;
+  for (std::size_t i = MergedTopScopes; i < TopScopes.size(); ++i)
+    for (int b = 0; b < BucketCount; ++b)
+      for (const TSymbol* symbol = TopScopes[i]->Buckets[b]; symbol; symbol = symbol->Next)
+        if (IsNative(symbol)) return true;
+  return false;
+}

@@ -1,8 +1,8 @@
 // The checker: everything a check changes, in one object that a front end
 // owns. The scanner's cursor and token, the parser's state, the scopes and
 // symbols, the name table, the arenas, the built-in types, the rules in
-// force, the diagnostics' bookkeeping, the warnings' state and the observer
-// of declarations all live here; the operations of every module of the core
+// force, the diagnostics' bookkeeping, the warnings' state, the candidates
+// of suggestions and the observer of declarations all live here; the operations of every module of the core
 // are its members, defined in the module's own source files (the scanner's
 // in scanner/, the parser's in parser/, ...). Two checkers never touch each
 // other: a program may own as many as it has uses for, on as many threads.
@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
+#include "types/Suggestions.h"
 #include "types/TypesUtils.h"
 
 class TChecker : public TScannerState,
@@ -91,6 +93,10 @@ class TChecker : public TScannerState,
   // likely stand for the natives that were not given. Looks at every name:
   // for a hint after a report, not for every input.
   bool CheckedInputsDeclareNatives() const;
+  // The same for the inputs finished before the one being checked (a
+  // script's own natives, as maps declare some, aside): whether natives
+  // precede it.
+  bool EarlierInputsDeclareNatives() const;
 
   // Told of declarations and uses while set.
   TCheckObserver* Observer = nullptr;
@@ -107,6 +113,8 @@ class TChecker : public TScannerState,
   // Local variables of the function being parsed.
   TArena LocalArena;
   TWarnings Warn{*this};
+  // Made when the first suggestion is looked for.
+  std::unique_ptr<TSuggestionState> Suggest;
 
   // --- the scanner (scanner/) --------------------------------------------------
 
@@ -302,6 +310,18 @@ class TChecker : public TScannerState,
   // Whether the root is boolean or "boolean constant".
   bool IsBooleanRoot(const TTypeSymbol* root) const { return root == TypeBoolean || root == TypeBooleanConstant; }
 
+  // --- suggestions (types/Suggestions.cpp) ---------------------------------------
+
+  // The nearest declared name to an undeclared `text` (a view into the
+  // document's text) among the symbols of the kinds in `kinds` (bits
+  // 1 << TIdentifierKind) that are seen where the parser is; none when no
+  // name is near enough. See types/Suggestions.h.
+  const TSymbol* SuggestName(std::string_view text, unsigned kinds);
+  // The conversion native (an index into ConversionNatives) that turns a
+  // value of `from` into `to`, when both are built-in and the run declares
+  // it; 0 when none does.
+  std::uint8_t ConversionFor(TTypeSymbol* from, TTypeSymbol* to);
+
   // --- the parser (parser/) ------------------------------------------------------
 
   // Parses one whole document opened for scanning; returns at ttEnd.
@@ -401,7 +421,7 @@ class TChecker : public TScannerState,
   void Unbind(TSymbol* symbol);
   void UnbindScope(TScope& scope);
   void AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol, TName& name);
-  void ReportAlreadyDeclared(const TSymbol* existing);
+  void ReportAlreadyDeclared(const TSymbol* existing, bool strictOnly = false);
   void ReportShadowing(TErrorKind kind, const TSymbol* hidden);
   template <typename T>
   T* NewSymbolRecord(TArena& arena, char*& nameRoom);
@@ -419,9 +439,20 @@ class TChecker : public TScannerState,
   void CheckDeclarationOrder(const TToken& keyword);
   bool ParseDebuggableStatement();
   void ParseDebugPrefix();
-  void ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
-    ReportAtSpan(ekTypeMismatch, span, from, to);
+  // Answers the diagnostic when it was kept.
+  TParseError* ReportMismatch(const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to) {
+    return ReportTypeMismatch(ekTypeMismatch, span, from, to);
   }
+  // The current token as an undeclared name, with the nearest name of the
+  // kinds (bits 1 << TIdentifierKind) as its suggestion.
+  void ReportUndeclared(unsigned kinds);
+  // Mismatches of a comparison's operands and of an argument, marked when
+  // only the strict profile reports them.
+  void ReportComparisonMismatch(const TSourceSpan& span, TTypeSymbol* type, TTypeSymbol* first, bool equality);
+  void ReportArgumentMismatch(const TSourceSpan& span, TTypeSymbol* type, TTypeSymbol* parameterType);
+  // A type mismatch (or a return-in-loop warning) with the conversion native
+  // that mends it, if any; answers the diagnostic when it was kept.
+  TParseError* ReportTypeMismatch(TErrorKind kind, const TSourceSpan& span, TTypeSymbol* from, TTypeSymbol* to);
   TTypeSymbol* CheckLogicOperand(TTypeSymbol* type, const TSourceSpan& span);
   struct TArithmeticState;
   void CheckArithmeticOperand(TArithmeticState& s, TTypeSymbol* t);
@@ -441,6 +472,10 @@ class TChecker : public TScannerState,
   TTypeSymbol* ParseComparisonAt(TSourceSpan& operand);
   TTypeSymbol* ContinueLogic(TSourceSpan& chain, TTypeSymbol* first);
   bool CanPass(TTypeSymbol* type, TTypeSymbol* parameterType);
+
+  // Suggestions' internals (types/Suggestions.cpp).
+  void PrepareSuggestions();
+  void CatchUpSuggestions();
 
   // The run's internals (check/Check.cpp).
   TFileReport CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written);

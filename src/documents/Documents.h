@@ -61,6 +61,14 @@ struct TParseError {
   std::uint8_t Param1 = 0;
   std::uint8_t Param2 = 0;
   TSeverity Severity = TSeverity::Error;  // set by AddError from the rules in force
+  // Reported by the strict profile where the game profile reads the code
+  // without this fault (a real written "1.", null compared with a number, a
+  // local that hides a global array, ...): what the hint that points to
+  // --profile game counts, with the rules of the strict profile alone.
+  bool StrictOnly = false;
+  // ekTypeMismatch, ekReturnInLoop: the conversion native that mends it
+  // (an index into ConversionNatives, types/Suggestions.h), 0 for none.
+  std::uint8_t Conversion = 0;
   // The kinds that quote a token's text are about no symbol, and those that
   // quote a Detail need no Extra, so each pair shares its room.
   union {
@@ -69,11 +77,12 @@ struct TParseError {
     const char* Text;              // copy of the offending token's text, in the document's pool
   };
   union {
-    const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type
+    const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type; ekUndeclaredIdentifier: the name suggested, if any
     std::intptr_t ExtraCount;        // ekParameterCount: the arguments found; ekUnknownTrigstr: the string's number
     const char* Detail;              // borrowed name quoted by the message
   };
 };
+static_assert(sizeof(TParseError) <= 56, "a diagnostic keeps to 56 bytes");
 
 // A "// vorlane: ignore" comment of the document: which rules it hides on
 // which line (or in the whole file).

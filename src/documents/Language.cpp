@@ -100,18 +100,25 @@ constexpr TTextEntry EnglishTexts[] = {
 
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"
-     "  or:  vorlane [check] [OPTION]... [PATH]...\n"
+     "  or:  vorlane [OPTION]... check [OPTION]... [PATH]...\n"
+     "  or:  vorlane init\n"
      "Checks the syntax and the types of JASS scripts. The files are checked in\n"
      "order; the global declarations of each file are visible to the files after it.\n"
      "\n"
      "Project mode: with no files and a project file (vorlane.toml) here or above,\n"
-     "with \"check\" first, or with a folder among the files, every script of the\n"
-     "project (or under the PATHs) is checked after the natives of its kind and\n"
-     "without seeing the other scripts; the report lists the natives, then the\n"
-     "scripts in the sorted order of their names.\n"
+     "with \"check\" before the paths, or with a folder among the files, every\n"
+     "script of the project (or under the PATHs) is checked after the natives of\n"
+     "its kind and without seeing the other scripts; the report lists the natives,\n"
+     "then the scripts in the sorted order of their names. Without a project file,\n"
+     "the natives are the common.j, Blizzard.j and common.ai found below the folder.\n"
      "\n"
-     "Options (anywhere on the command line; \"--\" ends them, every argument after\n"
-     "it is a file; any other argument is a file, even one beginning with \"--\"):\n"},
+     "init: finds the natives files below the current folder and writes a\n"
+     "vorlane.toml for them (the game profile, the recommended warnings); an\n"
+     "existing vorlane.toml is left as it is.\n"
+     "\n"
+     "Options (anywhere on the command line, before check too; \"--\" ends them,\n"
+     "every argument after it is a file; any other argument is a file, even one\n"
+     "beginning with \"--\"):\n"},
     {txHelpFormat, "the report's format, below (also: --format FORMAT)"},
     {txHelpProfile, "strict (the default) or game (what the game loads)"},
     {txHelpSelect, "turn rules on, opt-in warnings included"},
@@ -133,7 +140,8 @@ constexpr TTextEntry EnglishTexts[] = {
      "Formats:\n"
      "  text    NAME:LINE: MESSAGE per diagnostic, a summary line per file and a\n"
      "          total line\n"
-     "  gcc     NAME:LINE:COLUMN: error: MESSAGE, then the same summary lines\n"
+     "  gcc     NAME:LINE:COLUMN: error: MESSAGE [RULE] and a note: line for a\n"
+     "          suggestion (did you mean ...), then the same summary lines\n"
      "  github  GitHub Actions ::error workflow commands, then the summary lines\n"
      "  json    one JSON document with every file's diagnostics and the totals\n"
      "  sarif   a SARIF 2.1.0 log\n"
@@ -155,6 +163,10 @@ constexpr TTextEntry EnglishTexts[] = {
      "the same name before it (a note line says so), or before the script. With\n"
      "--select map its script is also checked against the map's trigger strings\n"
      "(war3map.wts), objects and files.\n"
+     "\n"
+     "Hints on standard error say what to try when a run looks wrong (natives\n"
+     "missing, several maps on one command line, errors the game profile does not\n"
+     "report); --no-hints, or hints = false in vorlane.toml, silences them.\n"
      "\n"
      "With --lsp, vorlane speaks the Language Server Protocol on standard input and\n"
      "output until the client sends exit (status 0 after shutdown, else 1); see\n"
@@ -224,6 +236,48 @@ constexpr TTextEntry EnglishTexts[] = {
     {txNameType, "type"},
     {txNameVariable, "variable"},
     {txNameFunction, "function"},
+
+    {txHelpNoHints, "no hints on standard error (what to try when a run looks wrong)"},
+    {txSeveralMapsHint,
+     "{script} declares {name} again: several maps on one command line see each other's globals; vorlane check "
+     "checks each map on its own (vorlane check FILE... or FOLDER, README: \"Projects\")"},
+    {txStrictOnlyHintOne,
+     "{count} of these errors is a rule the game does not have: {setting} reports what the game loads (README: "
+     "\"Rules, profiles and warnings\")"},
+    {txStrictOnlyHintMany,
+     "{count} of these errors are rules the game does not have: {setting} reports what the game loads (README: "
+     "\"Rules, profiles and warnings\")"},
+    {txFileInProjectHint,
+     "{file} lies in the project of {project}, whose settings a command line of files does not use: vorlane check "
+     "{file} checks it with them"},
+    {txNativesFoundHint,
+     "no vorlane.toml here or above, so the natives are the files found by name: {found}{stopped}; vorlane init "
+     "writes them into a vorlane.toml"},
+    {txNativesFoundLists, "{map} for map scripts, {ai} for AI scripts"},
+    {txNativesFoundNone, "none (no common.j, Blizzard.j or common.ai below this folder)"},
+    {txNoNatives, "none"},
+    {txSearchStopped, " (the search stopped after {count} entries)"},
+    {txDidYouMean, "did you mean '{name}'?"},
+    {txConvertWith, "convert it with {native}(...)"},
+    {txInitTakesNoFiles, "init takes no files; it writes vorlane.toml into the current folder"},
+    {txInitNoFolder, "init cannot tell the current folder: {reason}"},
+    {txInitRootFolder, "init writes no vorlane.toml into the root folder {folder}; run it in the folder of your maps and scripts"},
+    {txInitExists, "{file} is here already; init leaves it as it is (remove it to write a new one)"},
+    {txInitCannotWrite, "init cannot write {file}: {reason}"},
+    {txInitFound, "Found {path}."},
+    {txInitFoundOfMany, "Found {path} (of {count} files named {name}; also {others})."},
+    {txInitNotFound, "No {name} found."},
+    {txInitTooLarge, "Passed over {path}: larger than the 64 MiB any natives file has."},
+    {txInitUnreadable, "Could not read the folder {folder}."},
+    {txInitMoreUnreadable, "Could not read {count} more folders."},
+    {txInitStopped, "The search stopped after {count} files and folders."},
+    {txInitCounts, "Found {scripts} and {maps} to check."},
+    {txScriptsOne, "{count} script"},
+    {txScriptsMany, "{count} scripts"},
+    {txMapsOne, "{count} map"},
+    {txMapsMany, "{count} maps"},
+    {txInitWrote, "Wrote {file}:"},
+    {txInitNext, "Next: {command}"},
 };
 
 static_assert(std::size(EnglishTexts) == TextCount, "every text has its English form");

@@ -167,6 +167,38 @@ enum TText : std::uint16_t {
   txNameType,
   txNameVariable,
   txNameFunction,
+  // Hints on standard error, suggestions, init.
+  txHelpNoHints,
+  txSeveralMapsHint,
+  txStrictOnlyHintOne,
+  txStrictOnlyHintMany,
+  txFileInProjectHint,
+  txNativesFoundHint,    // "... {found}{stopped}; vorlane init ..."
+  txNativesFoundLists,   // "{map} for map scripts, {ai} for AI scripts"
+  txNativesFoundNone,
+  txNoNatives,           // an empty list of natives: "none"
+  txSearchStopped,       // " (the search stopped after {count} entries)"
+  txDidYouMean,
+  txConvertWith,
+  txInitTakesNoFiles,
+  txInitNoFolder,
+  txInitRootFolder,
+  txInitExists,
+  txInitCannotWrite,
+  txInitFound,
+  txInitFoundOfMany,
+  txInitNotFound,
+  txInitTooLarge,
+  txInitUnreadable,
+  txInitMoreUnreadable,
+  txInitStopped,
+  txInitCounts,          // "Found {scripts} and {maps} to check."
+  txScriptsOne,
+  txScriptsMany,
+  txMapsOne,
+  txMapsMany,
+  txInitWrote,
+  txInitNext,
   TextCount,
 };
 

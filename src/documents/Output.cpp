@@ -4,11 +4,15 @@
 #include <cstring>
 
 #include "documents/Failure.h"
+#include "platform/Platform.h"
 
 TOutput::TOutput(std::FILE* stream) : Stream_(stream), Buffer_(new char[BufferSize]) {}
 
 void TOutput::Failed(int error) {
-  if (!Failed_) FailedError_ = error ? error : EIO;
+  if (!Failed_) {
+    FailedError_ = error ? error : EIO;
+    ReaderGone_ = WriteFailedForGoneReader(error);
+  }
   Failed_ = true;
   Used_ = 0;
   Fail("EOutputError", txOutputError, {{"reason", std::strerror(FailedError_)}});
@@ -52,5 +56,6 @@ void TOutput::Reset() {
   Used_ = 0;
   Failed_ = false;
   FailedError_ = 0;
+  ReaderGone_ = false;
   if (Stream_) std::clearerr(Stream_);
 }

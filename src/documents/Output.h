@@ -48,6 +48,11 @@ class TOutput {
   // Drops what is buffered and forgets an earlier failure.
   void Reset();
 
+  // Whether writing failed because the reader went away (a closed pipe, as
+  // after `vorlane ... | head`): the run ends without a word, since nobody
+  // is left to read one.
+  bool ReaderGone() const { return Failed_ && ReaderGone_; }
+
  private:
   void WriteLong(std::string_view text);
   [[noreturn]] void Failed(int error);
@@ -59,4 +64,5 @@ class TOutput {
   std::size_t Used_ = 0;
   bool Failed_ = false;
   int FailedError_ = 0;
+  bool ReaderGone_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +20,13 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
+#include "main/Hints.h"
+#include "main/Init.h"
 #include "mapdata/MapChecks.h"
-#include "main/NativesHint.h"
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
+#include "project/NativesSearch.h"
 #include "project/ProjectRules.h"
 #include "main/ProjectRun.h"
 #include "main/Wildcards.h"
@@ -49,7 +52,7 @@ int PrintAndExit(TOutput& out, const std::string& text, const TLanguage& languag
     out.Write(text);
     out.Flush();
   } catch (const TFailure& failure) {
-    WriteErrorLine(failure.MessageIn(language));
+    if (!out.ReaderGone()) WriteErrorLine(failure.MessageIn(language));
     return -1;
   }
   return 0;
@@ -65,38 +68,88 @@ void HintAtConsoleCodePage(const TLanguage& language) {
   WriteConsoleHint("vorlane: " + FillText(language, txConsoleCodePage, {{"codepage", std::to_string(codePage)}}));
 }
 
-// The writer of the classic command line, with the first-run help: after a
-// file with undeclared names, when no file so far declared a native, the
-// hint on standard error.
-class THintingWriter : public TUndeclaredWatch {
+// The sink of the classic command line: the writer, with the hints that
+// the reports call for (natives missing, a second map, strict errors).
+class THintingSink : public TReportWatch {
  public:
-  THintingWriter(TCheckSink& writer, const TChecker& checker, const TLanguage& language)
-      : TUndeclaredWatch(writer), Checker_(checker), Language_(language) {}
+  THintingSink(TCheckSink& writer, const TChecker& checker, THints& hints)
+      : TReportWatch(writer, checker, hints.On()), Checker_(checker), Hints_(hints) {}
   void FinishFile(const TFileReport& file) override {
-    TUndeclaredWatch::FinishFile(file);
-    if (SawUndeclared() && !NativesSeen_) {
-      NativesSeen_ = Checker_.CheckedInputsDeclareNatives();
-      if (!NativesSeen_) ShowNativesHint(file.Name, false, Language_);
-    }
+    TReportWatch::FinishFile(file);
     Reset();
+  }
+  void FinishRun(const TRunTotals& totals) override {
+    TReportWatch::FinishRun(totals);
+    Hints_.StrictOnly(StrictOnlyErrors(), false);
+  }
+
+ protected:
+  void BeforeReport(const TFileReport& file) override {
+    // Once natives came before a file, they come before every later one.
+    if (SawUndeclared() && Hints_.Wants(THints::hNatives) && !NativesBefore_) {
+      NativesBefore_ = Checker_.EarlierInputsDeclareNatives();
+      if (!NativesBefore_) Hints_.NativesMissing(file.Name, false);
+    }
+    if (!Redeclared().empty()) Hints_.SeveralMaps(file.Name, Redeclared());
   }
 
  private:
   const TChecker& Checker_;
-  const TLanguage& Language_;
-  bool NativesSeen_ = false;
+  THints& Hints_;
+  bool NativesBefore_ = false;
 };
 
+// The project file of the folder a file lies in, or of the nearest folder
+// above it; each folder looked at once.
+class TProjectFinder {
+ public:
+  std::optional<std::filesystem::path> Of(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(PathFromUtf8(file), error).parent_path();
+    if (error) return std::nullopt;
+    auto [known, added] = Found_.try_emplace(folder);
+    if (added) known->second = FindProjectFile(folder);
+    return known->second;
+  }
+
+ private:
+  std::map<std::filesystem::path, std::optional<std::filesystem::path>> Found_;
+};
+
+// The hint for a file of the command line that lies in a project, whose
+// settings the classic command line does not use (unless that project
+// silences its hints).
+void HintFileInProject(const std::vector<std::string>& files, THints& hints) {
+  if (!hints.Wants(THints::hProject)) return;
+  TProjectFinder finder;
+  for (const std::string& file : files) {
+    if (IsNativesFileName(file)) continue;
+    const std::optional<std::filesystem::path> projectFile = finder.Of(file);
+    if (!projectFile) continue;
+    TProjectFile project;
+    std::string ignored;
+    if (ReadProjectFile(*projectFile, project, ignored) && project.Hints == false) return;
+    hints.FileInProject(file, Utf8Of(*projectFile));
+    return;
+  }
+}
+
 // Checks the files with the writer of the chosen format; answers the exit
-// status.
-int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language) {
+// status. The game's own files (natives by their names) are checked without
+// the opt-in warnings.
+int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language, THints& hints) {
+  HintFileInProject(options.Files, hints);
   // Maps among the files stand for their scripts and natives.
   auto writer = NewReportWriter(options.Format, out, options.Rules, language);
   TExpandedInputs expanded = ExpandMapInputs(options.Files, writer->MapWatcher());
+  const TRuleSettings nativesRules = NativesRuleSettings(options.Rules);
+  for (TCheckInput& input : expanded.Inputs)
+    if (!input.Rules && IsNativesFileName(input.InnerName.empty() ? input.Name : input.InnerName))
+      input.Rules = &nativesRules;
   TMapCheckRun mapChecks;
   mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
-  THintingWriter hinting(*writer, checker, language);
+  THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }
 
@@ -141,6 +194,24 @@ std::vector<std::string> NativesNames(const std::vector<std::filesystem::path>& 
     names.push_back(GenericUtf8Of(shown));
   }
   return names;
+}
+
+// The natives files' rules under `rules`: those without the opt-in
+// warnings, and what the [per-file] entries that match each give it.
+void SetNativesRules(const TProjectFile& project, const TRuleSettings& rules,
+                     std::initializer_list<const std::vector<std::filesystem::path>*> lists, TRuleSettings& nativesRules,
+                     std::map<std::string, TRuleSettings>& fileRules) {
+  nativesRules = NativesRuleSettings(rules);
+  const std::filesystem::path folder =
+      std::filesystem::absolute(project.Folder.empty() ? std::filesystem::path(".") : project.Folder);
+  for (const auto* list : lists)
+    for (const std::filesystem::path& path : *list) {
+      const std::string name = NativesNames({path}).front();
+      if (fileRules.count(name)) continue;
+      const std::string relative =
+          GenericUtf8Of(std::filesystem::absolute(path).lexically_normal().lexically_relative(folder));
+      fileRules.emplace(name, NativesFileRules(project, rules, relative));
+    }
 }
 
 // The targets the command line picks (--target), or every one of the
@@ -188,16 +259,19 @@ bool TargetRun(const TOptions& options, const TProjectFile& project, const TRule
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       run.ScriptRules.push_back(ScriptRules(project, run.Rules, script.Relative, options.RuleOptions));
+  SetNativesRules(project, run.Rules, {&target.MapNatives, target.HasAiNatives ? &target.AiNatives : &project.AiNatives},
+                  run.NativesRules, run.NativesFileRules);
   return true;
 }
 
 // Checks a project; answers false when its file cannot be used, else sets
 // the exit status. The language is --lang's, else the project file's: what
 // is said about the file before it is read is in --lang's or English.
-bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLanguage*& language) {
+bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLanguage*& language, THints& hints) {
   TProjectFile project;
   if (!LoadProject(options, project, *language)) return false;
   if (!options.Language && project.Language) language = project.Language;
+  hints.UseLanguage(*language);
   HintAtConsoleCodePage(*language);
   TProjectRunSettings settings;
   settings.Language = language;
@@ -206,6 +280,16 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
       !CheckPerFileRules(project, error, *language)) {
     WriteErrorLine(error);
     return false;
+  }
+  if (project.Hints == false) hints.Silence();
+  if (project.Path.empty()) {
+    // No project file: the natives are the files of their names below.
+    const TFoundNatives found = FindNatives(std::filesystem::current_path());
+    project.MapNatives = found.MapNatives();
+    project.AiNatives = found.AiNatives();
+    for (std::string& pattern : OtherNativesPatterns(found, std::filesystem::current_path()))
+      project.Exclude.push_back(std::move(pattern));
+    hints.NativesFound(found);
   }
   const TRuleSettings projectRules = settings.Rules;
   std::vector<const TProjectTarget*> targets;
@@ -219,6 +303,8 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
   settings.MapNatives = NativesNames(project.MapNatives);
   settings.AiNatives = NativesNames(project.AiNatives);
   settings.ProjectNamesNatives = project.HasNatives;
+  SetNativesRules(project, settings.Rules, {&project.MapNatives, &project.AiNatives}, settings.NativesRules,
+                  settings.NativesFileRules);
   settings.Scripts = CollectScripts(project, options.Files);
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
@@ -230,7 +316,9 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
       return false;
     }
   }
-  status = RunProject(settings, out);
+  settings.HasProjectFile = !project.Path.empty();
+  settings.Hints = hints.On();
+  status = RunProject(settings, out, hints);
   return true;
 }
 
@@ -278,17 +366,31 @@ int RunChecker(int argc, const char* const* argv) {
       }
       return RunLanguageServer();
     }
+    THints hints;
+    hints.UseLanguage(*language);
+    if (options.NoHints) hints.Silence();
+    if (options.Init) {
+      if (!options.Files.empty()) {
+        WriteErrorLine(language->Text(txInitTakesNoFiles));
+        return -1;
+      }
+      HintAtConsoleCodePage(*language);
+      return RunInit(*out, *language);
+    }
     if (WantsProject(options)) {
-      if (!CheckProject(options, *out, status, language)) return -1;
+      if (!CheckProject(options, *out, status, language, hints)) return -1;
     } else if (!options.Targets.empty()) {
       WriteErrorLine(language->Text(txTargetWithoutProject));
       return -1;
     } else {
       HintAtConsoleCodePage(*language);
-      status = CheckFiles(options, *out, *language);
+      status = CheckFiles(options, *out, *language, hints);
     }
   } catch (const TFailure& failure) {
     status = -1;
+    // A reader that went away (`vorlane ... | head`) reads nothing more: the
+    // exit status alone says the report was not finished.
+    if (out && out->ReaderGone()) return status;
     TryFlush(out.get());
     ShowFailure(ErrorLineText(failure.Kind).c_str(), ErrorLineText(failure.MessageIn(*language)).c_str());
   } catch (const std::bad_alloc&) {

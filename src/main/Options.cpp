@@ -113,6 +113,7 @@ constexpr TOptionRule OptionRules[] = {
     {"--explain", "RULE", txHelpExplain, ApplyExplain},
     {"--config", "FILE", txHelpConfig, [](TOptions& options, std::string_view value) { options.Config = value; }},
     {"--jobs", "N", txHelpJobs, ApplyJobs},
+    {"--no-hints", "", txHelpNoHints, [](TOptions& options, std::string_view) { options.NoHints = true; }},
     {"--target", "NAMES", txHelpTarget, ApplyTargets},
     {"--lang", "LANG", txHelpLang, ApplyLanguage},
     {"--lsp", "", txHelpLsp, [](TOptions& options, std::string_view) { options.Lsp = true; }},
@@ -163,20 +164,22 @@ bool FindLanguage(int first, int argc, const char* const* argv, TOptions& option
 TOptions ParseOptions(int argc, const char* const* argv) {
   TOptions options;
   bool optionsEnded = false;
-  int first = 1;
-  if (argc > 1 && std::string_view(argv[1]) == "check") {
-    options.Check = true;
-    first = 2;
-  }
-  if (!FindLanguage(first, argc, argv, options) && !options.Error.empty()) return options;
-  for (int i = first; i < argc; ++i) {
+  if (!FindLanguage(1, argc, argv, options) && !options.Error.empty()) return options;
+  for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (!optionsEnded && arg == "-h") {
       options.Help = true;
       continue;
     }
     if (optionsEnded || arg.substr(0, 2) != "--") {
-      options.Files.emplace_back(arg);
+      // The first argument that is not an option may name a command.
+      const bool first = options.Files.empty() && !options.Check && !options.Init && !optionsEnded;
+      if (first && arg == "check")
+        options.Check = true;
+      else if (first && arg == "init")
+        options.Init = true;
+      else
+        options.Files.emplace_back(arg);
       continue;
     }
     if (arg == "--") {

@@ -1,8 +1,9 @@
 // The command line: options and the files to check. An argument is an
 // option only when it is one of the options in the table, wherever it
 // stands; "--" ends the options; every other argument is a file to check,
-// even one that begins with "--". "-h" is --help. A first argument "check"
-// asks for the project mode (the files after it are the paths to check).
+// even one that begins with "--". "-h" is --help. When the first argument
+// that is not an option is "check", it asks for the project mode (the files
+// after it are the paths to check); "init", for writing a project file.
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ struct TOptions {
   bool Version = false;
   bool Lsp = false;       // serve as a language server
   bool Check = false;     // "check" came first: the project mode, the files are its paths
+  bool Init = false;      // "init" came first: write a project file here
+  bool NoHints = false;   // --no-hints: no hint lines on standard error
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
   // --target: the project's targets to check, in the order given; empty: all.

@@ -17,7 +17,8 @@
 #include "documents/Failure.h"
 #include "documents/Output.h"
 #include "main/MapTooNew.h"
-#include "main/NativesHint.h"
+#include "main/Hints.h"
+#include "project/NativesSearch.h"
 #include "mapdata/MapChecks.h"
 #include "platform/Platform.h"
 #include "report/MergedReport.h"
@@ -45,6 +46,7 @@ struct TFragment {
   std::uint64_t Warnings = 0;
   int Event = 0;           // -1: a failure, 1: diagnostics, 0: neither (the exit status the file leaves)
   bool NativesHint = false;  // undeclared names in a script checked without natives
+  std::uint64_t StrictOnly = 0;  // errors only the strict profile reports
   TFragmentInfo Info;
   std::string Bytes;
   // A target's check: the reports, recorded to be merged.
@@ -95,9 +97,9 @@ class TFragmentWriter {
 // and takes their reports as one fragment. Their declarations stay until the
 // caller rewinds.
 TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inputs, TFragmentWriter& writer,
-                          const TRuleSettings& rules) {
+                          const TRuleSettings& rules, bool hints) {
   checker.ExitCode = 0;
-  TUndeclaredWatch watch(writer.Writer());
+  TReportWatch watch(writer.Writer(), checker, hints);
   writer.Writer().BeginFragment();
   writer.Take();
   writer.TakeRecorded();
@@ -114,9 +116,21 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
   fragment.Recorded = writer.TakeRecorded();
   fragment.Event = checker.ExitCode;
   fragment.NativesHint = watch.SawUndeclared();
+  fragment.StrictOnly = watch.StrictOnlyErrors();
   fragment.Info = writer.Writer().EndFragment();
   return fragment;
 }
+
+// The rules the natives files are checked under (the game's own files are
+// not linted): a file's own, else the default.
+struct TNativesRules {
+  const TRuleSettings* Default;
+  const std::map<std::string, TRuleSettings>* Files;
+  const TRuleSettings& Of(const std::string& name) const {
+    auto found = Files->find(name);
+    return found == Files->end() ? *Default : found->second;
+  }
+};
 
 // The natives of the two kinds of script: the files both lists start with
 // are checked once for both, then each kind's own. The state of one kind at
@@ -135,9 +149,9 @@ TFragment CheckToFragment(TChecker& checker, const std::vector<TCheckInput>& inp
 // beginning the run anew, which costs no copy.
 class TNativesState {
  public:
-  TNativesState(const std::vector<std::string>& map, const std::vector<std::string>& ai, const TRuleSettings& rules,
-                TChecker& checker)
-      : Checker_(checker), Rules_(rules) {
+  TNativesState(const std::vector<std::string>& map, const std::vector<std::string>& ai, const TNativesRules& rules,
+                TChecker& checker, bool hints)
+      : Checker_(checker), Rules_(rules), Hints_(hints) {
     std::size_t common = 0;
     while (common < map.size() && common < ai.size() && map[common] == ai[common]) ++common;
     Common_.assign(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(common));
@@ -155,7 +169,7 @@ class TNativesState {
     std::size_t index = 0;
     std::vector<std::string> reported;
     auto check = [&](const std::string& name) {
-      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, Rules_);
+      TFragment fragment = CheckToFragment(Checker_, {TCheckInput{name, nullptr}}, writer, Rules_.Of(name), Hints_);
       fragment.NativesHint = false;
       if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
       reported.push_back(name);
@@ -220,6 +234,8 @@ class TNativesState {
   int Current() const { return Current_; }
   bool HasNatives() const { return HasNatives_; }
   TChecker& Checker() { return Checker_; }
+  const TNativesRules& Rules() const { return Rules_; }
+  bool Hints() const { return Hints_; }
 
  private:
   void EnterMarked(int kind) {
@@ -261,11 +277,12 @@ class TNativesState {
   void CheckSilently(const std::vector<std::string>& names, std::size_t count) {
     TSilentSink silent;
     for (std::size_t i = 0; i < count; ++i)
-      silent.FinishFile(Checker_.CheckNextInput({names[i], nullptr}, silent, Rules_));
+      silent.FinishFile(Checker_.CheckNextInput({names[i], nullptr}, silent, Rules_.Of(names[i])));
   }
 
   TChecker& Checker_;
-  const TRuleSettings& Rules_;
+  TNativesRules Rules_;
+  bool Hints_;
   std::vector<std::string> Common_;
   std::vector<std::string> Own_[2];
   std::vector<std::string> Lists_[2];
@@ -319,9 +336,9 @@ TScriptInputs ScriptInputs(const std::string& name, const std::vector<std::strin
 // before it are in; keeps the run's totals and exit status.
 class TFragmentJoiner {
  public:
-  TFragmentJoiner(TReportWriter& writer, const TProjectRunSettings& settings, std::size_t nativesCount)
-      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount), Targets_(settings.Targets.size()),
-        TargetStatus_(settings.Targets.size()) {}
+  TFragmentJoiner(TReportWriter& writer, const TProjectRunSettings& settings, std::size_t nativesCount, THints& hints)
+      : Writer_(writer), Settings_(settings), NativesCount_(nativesCount), Hints_(hints),
+        Targets_(settings.Targets.size()), TargetStatus_(settings.Targets.size()) {}
 
   void Add(std::size_t index, TFragment fragment) {
     Pending_.emplace(index, std::move(fragment));
@@ -338,6 +355,7 @@ class TFragmentJoiner {
   int Finish() {
     if (Targets_.empty()) {
       Writer_.FinishRun(Totals_);
+      Hints_.StrictOnly(StrictOnly_, Settings_.HasProjectFile);
       return Status_;
     }
     Writer_.FinishMergedRun(Totals_, Targets_);
@@ -349,7 +367,11 @@ class TFragmentJoiner {
 
  private:
   void Emit(const TFragment& fragment) {
+    // The natives hint comes before the report of the script it is about.
+    if (fragment.NativesHint && Next_ >= NativesCount_)
+      Hints_.NativesMissing(Settings_.Scripts[Next_ - NativesCount_].Name, true);
     Writer_.JoinFragment(fragment.Bytes, fragment.Info);
+    StrictOnly_ += fragment.StrictOnly;
     Totals_.Files += fragment.Files;
     Totals_.Errors += fragment.Errors;
     Totals_.Warnings += fragment.Warnings;
@@ -365,13 +387,13 @@ class TFragmentJoiner {
       totals.Lines += tally.Totals.Lines;
       if (tally.Event) TargetStatus_[target] = tally.Event;
     }
-    if (fragment.NativesHint && Next_ >= NativesCount_)
-      ShowNativesHint(Settings_.Scripts[Next_ - NativesCount_].Name, true, *Settings_.Language);
   }
 
   TReportWriter& Writer_;
   const TProjectRunSettings& Settings_;
   std::size_t NativesCount_;
+  THints& Hints_;
+  std::uint64_t StrictOnly_ = 0;  // without targets: with them each target has its own profile
   std::map<std::size_t, TFragment> Pending_;
   std::size_t Next_ = 0;
   TRunTotals Totals_;
@@ -402,7 +424,7 @@ TFragment CheckScript(const TProjectRunSettings& settings, std::size_t script, T
     const TFailingSource source(entry.FailureKind, entry.FailureMessage);
     TCheckInput input{entry.Name};
     input.Source = &source;
-    TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, rules);
+    TFragment fragment = CheckToFragment(natives.Checker(), std::vector<TCheckInput>{input}, writer, rules, natives.Hints());
     fragment.NativesHint = false;
     return fragment;
   }
@@ -412,9 +434,14 @@ TFragment CheckScript(const TProjectRunSettings& settings, std::size_t script, T
   else
     natives.EnterFirst(kind, inputs.NativesKept);
   if (!scriptRules.empty()) inputs.Expanded.Inputs.back().Rules = &scriptRules[script];
+  // A map's own natives, and the list's files checked again after them.
+  for (std::size_t i = 0; i + 1 < inputs.Expanded.Inputs.size(); ++i) {
+    TCheckInput& input = inputs.Expanded.Inputs[i];
+    input.Rules = input.InnerName.empty() ? &natives.Rules().Of(input.Name) : natives.Rules().Default;
+  }
   TMapCheckRun mapChecks;
   if (!inputs.Expanded.MapScripts.empty()) mapChecks.Attach(inputs.Expanded.Inputs.back(), rules);
-  TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, rules);
+  TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, rules, natives.Hints());
   if (fragment.NativesHint)
     fragment.NativesHint =
         inputs.NativesKept == SIZE_MAX ? !natives.HasNatives() : !natives.Checker().CheckedInputsDeclareNatives();
@@ -531,8 +558,8 @@ struct TTargetPart {
 
 // A target's checker, its natives and its recorder, on one thread.
 struct TTargetChecker {
-  TTargetChecker(const TProjectRunTarget& target, TOutputFormat format, const TLanguage& language)
-      : Natives(target.MapNatives, target.AiNatives, target.Rules, Checker),
+  TTargetChecker(const TProjectRunTarget& target, TOutputFormat format, const TLanguage& language, bool hints)
+      : Natives(target.MapNatives, target.AiNatives, {&target.NativesRules, &target.NativesFileRules}, Checker, hints),
         Recorder(format, language, TFragmentWriter::TRecording{}) {}
   TChecker Checker;
   TNativesState Natives;
@@ -629,7 +656,7 @@ class TTargetParts {
   unsigned Targets_;
 };
 
-int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
+int RunTargets(const TProjectRunSettings& settings, TOutput& out, THints& hints) {
   const auto targets = static_cast<unsigned>(settings.Targets.size());
   std::vector<std::string> names;
   std::vector<TRuleSettings> rules;
@@ -649,7 +676,7 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
   std::unique_ptr<TFragmentWriter> fragments = mergedWriter();
   std::vector<std::unique_ptr<TTargetChecker>> checkers;
   for (const TProjectRunTarget& target : settings.Targets)
-    checkers.push_back(std::make_unique<TTargetChecker>(target, settings.Format, *settings.Language));
+    checkers.push_back(std::make_unique<TTargetChecker>(target, settings.Format, *settings.Language, settings.Hints));
 
   // The natives: every target's, each file once, in the order the targets give them.
   std::vector<std::string> nativesNames;
@@ -668,7 +695,7 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
     });
   }
   const std::size_t nativesCount = nativesNames.size();
-  TFragmentJoiner joiner(*writer, settings, nativesCount);
+  TFragmentJoiner joiner(*writer, settings, nativesCount, hints);
   for (std::size_t at = 0; at < nativesCount; ++at) joiner.Add(at, MergeParts(nativesParts[at], *fragments));
   nativesParts.clear();
 
@@ -689,7 +716,8 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
         const std::size_t script = *item / targets;
         const auto target = static_cast<unsigned>(*item % targets);
         if (!own[target])
-          own[target] = std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language);
+          own[target] =
+              std::make_unique<TTargetChecker>(settings.Targets[target], settings.Format, *settings.Language, settings.Hints);
         auto complete = parts.Add(script, target, CheckTargetScript(settings, script, target, *own[target]));
         if (!complete) continue;
         try {
@@ -717,14 +745,15 @@ int RunTargets(const TProjectRunSettings& settings, TOutput& out) {
 
 unsigned CpuCount() { return ProcessorCount(); }
 
-int RunProject(const TProjectRunSettings& settings, TOutput& out) {
-  if (!settings.Targets.empty()) return RunTargets(settings, out);
+int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints) {
+  if (!settings.Targets.empty()) return RunTargets(settings, out, hints);
   std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
   TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
-  TNativesState natives(settings.MapNatives, settings.AiNatives, settings.Rules, checker);
+  const TNativesRules nativesRules{&settings.NativesRules, &settings.NativesFileRules};
+  TNativesState natives(settings.MapNatives, settings.AiNatives, nativesRules, checker, settings.Hints);
   const std::size_t nativesCount = natives.ReportNames().size();
-  TFragmentJoiner joiner(*writer, settings, nativesCount);
+  TFragmentJoiner joiner(*writer, settings, nativesCount, hints);
   natives.CheckAll(fragments, [&](std::size_t index, TFragment fragment) { joiner.Add(index, std::move(fragment)); });
   const std::vector<std::size_t> order = WorkOrder(settings, std::max(natives.Current(), 0));
   const auto jobs = static_cast<unsigned>(std::min<std::size_t>({settings.Jobs, order.size(), MaxThreads}));
@@ -733,7 +762,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out) {
     // natives on; the fragments come back here to be joined in order.
     CheckOnThreads(order, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
       TChecker own;
-      TNativesState ownNatives(settings.MapNatives, settings.AiNatives, settings.Rules, own);
+      TNativesState ownNatives(settings.MapNatives, settings.AiNatives, nativesRules, own, settings.Hints);
       TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
       CheckScripts(
           settings, ownNatives, ownFragments, [&] { return queue.Next(); },

@@ -21,10 +21,12 @@
 // parallel too; the thread that completes a script's reports merges them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "check/Check.h"
+#include "main/Hints.h"
 #include "main/ProjectScripts.h"
 #include "project/GamePatch.h"
 #include "report/Writers.h"
@@ -37,6 +39,8 @@ struct TProjectRunTarget {
   std::vector<std::string> MapNatives, AiNatives;
   TRuleSettings Rules;
   std::vector<TRuleSettings> ScriptRules;  // as TProjectRunSettings's
+  TRuleSettings NativesRules;              // as TProjectRunSettings's
+  std::map<std::string, TRuleSettings> NativesFileRules;
 };
 
 struct TProjectRunSettings {
@@ -49,8 +53,16 @@ struct TProjectRunSettings {
   // (same order as Scripts; empty: the run's for every script).
   TRuleSettings Rules;
   std::vector<TRuleSettings> ScriptRules;
-  // How to name the natives in the hint for a script that lacks them.
+  // How to name the natives in the hint for a script that lacks them, and
+  // how to name the game profile in the hint about strict errors.
   bool ProjectNamesNatives = false;
+  bool HasProjectFile = false;
+  bool Hints = true;  // whether the reports are looked at for hints
+  // The rules of the natives files (the game's own files are not linted):
+  // those of a file named in NativesFileRules (by its name as reported),
+  // else NativesRules; a map's own natives take NativesRules too.
+  TRuleSettings NativesRules;
+  std::map<std::string, TRuleSettings> NativesFileRules;
   // The targets to check the project for, in order (at most MaxTargets);
   // none: the natives and rules above, once.
   std::vector<TProjectRunTarget> Targets;
@@ -60,8 +72,10 @@ struct TProjectRunSettings {
 // Checks the natives and the scripts and writes the report to `out`;
 // answers the exit status (0, 1 or -1) as a run of the classic command line
 // would for the same reports in the same order (with targets: the worst of
-// the targets' statuses, a failure worse than errors). A failure outside the files
-// (the output cannot be written) propagates.
-int RunProject(const TProjectRunSettings& settings, TOutput& out);
+// the targets' statuses, a failure worse than errors). The hints go to
+// `hints`: a script's natives hint before its report, the strict errors'
+// after the run's. A failure outside the files (the output cannot be
+// written) propagates.
+int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints);
 // The number of CPUs, for the default of --jobs.
 unsigned CpuCount();

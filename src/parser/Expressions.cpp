@@ -77,7 +77,7 @@ void TChecker::CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t) {
     return;
   }
   if (s.Ordering) CheckNumeric(t, s.Operand);
-  if (!CanCombine(RootType(t), RootType(s.First))) ReportMismatch(s.Operand, t, s.First);
+  if (!CanCombine(RootType(t), RootType(s.First))) ReportComparisonMismatch(s.Operand, t, s.First, !s.Ordering);
 }
 
 // Whether the two sides of "==" or "!=" can be compared; the game compares
@@ -102,9 +102,7 @@ TTypeSymbol* TChecker::ParseName(TSourceSpan& span) {
   span.End = CurrentToken.End;
   TSymbol* symbol = FindSymbol(*CurrentScope, true);
   if (!symbol) {
-    TParseError* error = NewError(ekUndeclaredIdentifier);
-    error->Text = TokenText(CurrentToken);
-    AddError(error);
+    ReportUndeclared((1u << ikVariable) | (1u << ikFunction));
     NextToken();
     ParseArgumentList(span, nullptr);
     return nullptr;
@@ -406,7 +404,7 @@ std::int32_t TChecker::ParseArgumentList(TSourceSpan& span, TFunction* function)
         TVariableSymbol* parameter = function->Header.Params[static_cast<std::uint32_t>(count)];
         if (parameter) parameterType = parameter->VarType;
       }
-      if (!CanPass(type, parameterType)) ReportMismatch(argument, type, parameterType);
+      if (!CanPass(type, parameterType)) ReportArgumentMismatch(argument, type, parameterType);
       ++count;
       if (!Is(ttComma)) {
         span.End = argument.End;

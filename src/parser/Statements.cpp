@@ -100,6 +100,7 @@ void TChecker::ResetParserState() {
   CodeReference = nullptr;
   CodeReferenceEnd = nullptr;
   ResetLocalBuckets();
+  if (Suggest) Suggest->Ready = false;
 }
 
 // document := { newline | globals-block | type-declaration | function-declaration }
@@ -479,15 +480,14 @@ void TChecker::ParseReturnStatement() {
     // Every value must convert, except inside a loop, where patches 1.24 to
     // 1.28 let any value through (maps relied on it to convert types).
     TTypeSymbol* type = ParseExpressionAt(span);
-    if (!CanConvert(type, returnType)) ReportAtSpan(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
+    if (!CanConvert(type, returnType)) ReportTypeMismatch(LoopDepth > 0 ? ekReturnInLoop : ekTypeMismatch, span, type, returnType);
   } else {
     TTypeSymbol* type = ParseExpressionAt(span);
     // Returned values are accepted more leniently: any type of the same root.
     if (!CanConvert(type, returnType) && RootType(type) != RootType(returnType)) {
-      TParseError* error = NewErrorAtPosition(ekTypeMismatch, span);
-      error->Subject = type;
-      error->Extra = returnType;
-      if (AddError(error)) {
+      if (TParseError* error = ReportTypeMismatch(ekTypeMismatch, span, type, returnType)) {
+        // Inside a loop the game lets any value through.
+        error->StrictOnly = LoopDepth > 0;
         LastReturnMismatch = error;
         WatchWithdrawable(error);
       }

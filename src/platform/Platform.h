@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The command-line arguments, the program's name first, as typed: the bytes
@@ -61,6 +62,19 @@ struct TFolderEntry {
 };
 enum class TListResult { Listed, CannotOpen, CannotRead };
 TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error);
+
+// Creates the file with the text, only when no file (nor link, even one
+// that leads nowhere) of that name exists: an existing file is never
+// overwritten and a link is never followed. Answers false with the system's
+// error number (for SystemErrorText) when it cannot; a file created but not
+// written to its end is removed again.
+bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error);
+
+// Whether a write to a stream that just failed with the C library's error
+// number `error` failed because its reader went away (a closed pipe): EPIPE,
+// and on Windows also the system's errors of a pipe being closed, which the
+// C library reports as EINVAL. Asked right after the failed write.
+bool WriteFailedForGoneReader(int error);
 
 // Forgets the last system error, before a read.
 void ClearSystemError();

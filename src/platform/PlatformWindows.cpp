@@ -5,6 +5,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -213,6 +214,40 @@ TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderE
   error = static_cast<int>(GetLastError());
   FindClose(search);
   return error == ERROR_NO_MORE_FILES ? TListResult::Listed : TListResult::CannotRead;
+}
+
+bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int& error) {
+  // CREATE_NEW fails on any existing name, a link included, and follows none.
+  const std::wstring name = NameToOpen(path.wstring());
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  std::size_t done = 0;
+  bool written = true;
+  while (done < text.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(handle, text.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
+      error = static_cast<int>(GetLastError());
+      written = false;
+      break;
+    }
+    done += wrote;
+  }
+  if (!CloseHandle(handle) && written) {
+    error = static_cast<int>(GetLastError());
+    written = false;
+  }
+  if (!written) DeleteFileW(name.c_str());
+  return written;
+}
+
+bool WriteFailedForGoneReader(int error) {
+  const DWORD system = GetLastError();
+  return error == EPIPE || system == ERROR_NO_DATA || system == ERROR_BROKEN_PIPE;
 }
 
 void ClearSystemError() {

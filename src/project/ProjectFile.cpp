@@ -220,7 +220,10 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
     if (ReadRuleKey(key, node, key, project.Rules)) continue;
-    if (key == "lang") {
+    if (key == "hints") {
+      if (!node.is_boolean()) Fault(node, txKeyMustBeBoolean, key);
+      project.Hints = node.as_boolean()->get();
+    } else if (key == "lang") {
       const std::string tag = StringOf(node, key);
       project.Language = LanguageByTag(tag);
       if (!project.Language) Fault(node, txUnknownLanguage, VisibleText(tag), std::string(LanguageTags()));
@@ -233,7 +236,7 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
     else if (key == "targets")
       ReadTargets(TableOf(node, key), project);
     else
-      Fault(node, txUnknownKey, key, "lang, " + std::string(RuleKeys));
+      Fault(node, txUnknownKey, key, "lang, hints, " + std::string(RuleKeys));
   }
 }
 

@@ -68,6 +68,8 @@ struct TProjectFile {
   // is checked once, after [natives].
   std::vector<TProjectTarget> Targets;
   const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
+  // `hints = false`: no hints on standard error for the project's runs.
+  std::optional<bool> Hints;
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";

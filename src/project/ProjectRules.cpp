@@ -1,5 +1,7 @@
 #include "project/ProjectRules.h"
 
+#include "documents/DiagnosticCodes.h"
+
 #include "project/Glob.h"
 #include "project/Paths.h"
 
@@ -78,5 +80,22 @@ TRuleSettings ScriptRules(const TProjectFile& project, const TRuleSettings& base
     changed = true;
   }
   if (changed) ApplyRuleOptions(options, settings);
+  return settings;
+}
+
+TRuleSettings NativesRuleSettings(const TRuleSettings& run) {
+  TRuleSettings settings = run;
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+    if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).OptIn) settings.Severity[kind] = TSeverity::Off;
+  return settings;
+}
+
+TRuleSettings NativesFileRules(const TProjectFile& project, const TRuleSettings& run, const std::string& relative) {
+  TRuleSettings settings = NativesRuleSettings(run);
+  for (const TPerFileRules& entry : project.PerFile) {
+    if (!GlobMatches(entry.Pattern, relative)) continue;
+    std::string ignored;
+    ApplyProjectRules(project, entry.Rules, settings, ignored);
+  }
   return settings;
 }

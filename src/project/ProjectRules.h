@@ -30,3 +30,12 @@ bool CheckPerFileRules(const TProjectFile& project, std::string& error, const TL
 // The settings for a script (its path relative to the project folder).
 TRuleSettings ScriptRules(const TProjectFile& project, const TRuleSettings& base, const std::string& relative,
                           const TRuleOptions& options);
+
+// The rules for a natives file (the game's own files are not linted): the
+// run's, with every opt-in warning off.
+TRuleSettings NativesRuleSettings(const TRuleSettings& run);
+
+// The rules for a natives file of a project (its path relative to the
+// project folder): NativesRuleSettings, then the [per-file] entries whose
+// pattern matches it, which alone can turn a warning on for it.
+TRuleSettings NativesFileRules(const TProjectFile& project, const TRuleSettings& run, const std::string& relative);

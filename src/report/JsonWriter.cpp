@@ -12,19 +12,15 @@ namespace {
 
 constexpr int SchemaVersion = 1;
 
-// A diagnostic's object. Its message is made first: once writing starts,
-// nothing is allocated, so running out of memory never leaves half an
+// A diagnostic's object (WriteDiagnostic). Its message and its fix are made
+// first (recorded): once writing starts, nothing is allocated, so running out of memory never leaves half an
 // object (nor unwinds through the JSON library, which cannot take it).
 // A warning says so in "severity"; an error has no such field, as before
 // rules had severities. In a run with targets, a diagnostic of only some of
 // the run's targets names them in "targets".
-void WriteDiagnostic(TOutput& out, const TRecordedDiagnostic& diagnostic, bool first, const std::string* targets = nullptr) {
-  const TTextRange& range = diagnostic.Range;
-  out(first ? "{\"code\":" : ",\n {\"code\":");
-  PutJsonString(out, DiagnosticCode(diagnostic.Kind));
-  if (diagnostic.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
-  out(",\"message\":");
-  PutJsonString(out, diagnostic.Message);
+// A position's "line", "column", "endLine" and "endColumn" members, after
+// the member before them.
+void WriteRange(TOutput& out, const TTextRange& range) {
   out(",\"line\":");
   PutDecimal(out, range.Start.Line);
   out(",\"column\":");
@@ -33,6 +29,31 @@ void WriteDiagnostic(TOutput& out, const TRecordedDiagnostic& diagnostic, bool f
   PutDecimal(out, range.End.Line);
   out(",\"endColumn\":");
   PutDecimal(out, range.End.Column);
+}
+
+// A suggestion: "hint" and the edits of its fix.
+void WriteFix(TOutput& out, const TDiagnosticFix& fix, const TTextRange& range) {
+  out(",\"hint\":");
+  PutJsonString(out, fix.Hint);
+  out(",\"fixes\":[");
+  for (std::size_t i = 0; i < fix.Edits.size(); ++i) {
+    out(i ? ",{\"replacement\":" : "{\"replacement\":");
+    PutJsonString(out, fix.Edits[i].Replacement);
+    WriteRange(out, EditRange(range, fix.Edits[i].Place));
+    out("}");
+  }
+  out("]");
+}
+
+void WriteDiagnostic(TOutput& out, const TRecordedDiagnostic& diagnostic, bool first, const std::string* targets = nullptr) {
+  const TTextRange& range = diagnostic.Range;
+  out(first ? "{\"code\":" : ",\n {\"code\":");
+  PutJsonString(out, DiagnosticCode(diagnostic.Kind));
+  if (diagnostic.Severity == TSeverity::Warning) out(",\"severity\":\"warning\"");
+  out(",\"message\":");
+  PutJsonString(out, diagnostic.Message);
+  WriteRange(out, range);
+  if (!diagnostic.Fix.Hint.empty()) WriteFix(out, diagnostic.Fix, range);
   if (targets) out(*targets);
   out("}");
 }

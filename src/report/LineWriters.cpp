@@ -94,16 +94,24 @@ void TTextWriter::FinishMergedRun(const TRunTotals& totals, const std::vector<TR
 namespace {
 
 // "NAME:LINE:COLUMN: error: MESSAGE", a warning "...: warning: MESSAGE [RULE]".
-std::string GccLine(const std::string& name, const TRecordedDiagnostic& diagnostic) {
+// "NAME:LINE:COLUMN: error: MESSAGE [RULE]", and a suggestion as a note at
+// the same place on the line after, as compilers give them (`suffix` goes
+// after the rule's name: a merged report's targets, which the note shares).
+std::string GccLine(const std::string& name, const TRecordedDiagnostic& diagnostic, const std::string& suffix = {}) {
   const bool warning = diagnostic.Severity == TSeverity::Warning;
-  std::string line(name);
-  line += ':' + std::to_string(diagnostic.Range.Start.Line) + ':' + std::to_string(diagnostic.Range.Start.Column) +
-          (warning ? ": warning: " : ": error: ");
+  const std::string place =
+      name + ':' + std::to_string(diagnostic.Range.Start.Line) + ':' + std::to_string(diagnostic.Range.Start.Column);
+  std::string line = place + (warning ? ": warning: " : ": error: ");
   line += diagnostic.Message;
-  if (warning) {
-    line += " [";
-    line += DiagnosticCode(diagnostic.Kind);
-    line += ']';
+  line += " [";
+  line += DiagnosticCode(diagnostic.Kind);
+  line += ']';
+  line += suffix;
+  if (!diagnostic.Fix.Hint.empty()) {
+    line += '\n';
+    line += place;
+    line += ": note: ";
+    line += diagnostic.Fix.Hint;
   }
   return line;
 }
@@ -138,7 +146,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
 
 void TGccWriter::WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic,
                                  const std::string& suffix) {
-  Out_.WriteLine(GccLine(VisibleText(file.Name), diagnostic) + suffix);
+  Out_.WriteLine(GccLine(VisibleText(file.Name), diagnostic, suffix));
 }
 
 void TGccWriter::WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) {

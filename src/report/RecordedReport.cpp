@@ -11,6 +11,7 @@ TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text,
   recorded.Message = ErrorMessage(error, language);
   recorded.TextLine = std::uint64_t{error.Line} + 1;
   recorded.Range = DiagnosticRange(error, text);
+  FixOf(error, recorded.Fix, language);
   return recorded;
 }
 

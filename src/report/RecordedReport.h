@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
 #include "documents/Language.h"
 #include "documents/Positions.h"
 #include "report/MapDescription.h"
@@ -24,6 +25,7 @@ struct TRecordedDiagnostic {
   TTextRange Range;
   // 1-based columns in UTF-16 code units (sarif), when recorded with them.
   std::uint64_t Utf16Start = 0, Utf16End = 0;
+  TDiagnosticFix Fix;  // what it suggests (no hint: nothing)
 };
 
 // A diagnostic recorded from the document whose text starts at `text`,

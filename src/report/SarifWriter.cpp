@@ -275,6 +275,36 @@ std::string TSarifWriter::ResultText(const TRecordedDiagnostic& diagnostic, std:
   text += ",\"byteLength\":";
   PutDecimal(put, range.EndOffset - range.StartOffset);
   text += "}}}]";
+  if (!diagnostic.Fix.Hint.empty()) {
+    // The fix: its edits as replacements in the file, regions as the
+    // location's (an edit's ends are the diagnostic's).
+    const TDiagnosticFix& fix = diagnostic.Fix;
+    text += ",\"fixes\":[{\"description\":{\"text\":";
+    PutJsonString(put, fix.Hint);
+    text += "},\"artifactChanges\":[{\"artifactLocation\":";
+    text += Location_;
+    text += ",\"replacements\":[";
+    for (std::size_t i = 0; i < fix.Edits.size(); ++i) {
+      const TEditPlace place = fix.Edits[i].Place;
+      const TTextRange edit = EditRange(range, place);
+      text += i ? ",{\"deletedRegion\":{\"startLine\":" : "{\"deletedRegion\":{\"startLine\":";
+      PutDecimal(put, edit.Start.Line);
+      text += ",\"startColumn\":";
+      PutDecimal(put, place == TEditPlace::End ? diagnostic.Utf16End : diagnostic.Utf16Start);
+      text += ",\"endLine\":";
+      PutDecimal(put, edit.End.Line);
+      text += ",\"endColumn\":";
+      PutDecimal(put, place == TEditPlace::Start ? diagnostic.Utf16Start : diagnostic.Utf16End);
+      text += ",\"byteOffset\":";
+      PutDecimal(put, edit.StartOffset);
+      text += ",\"byteLength\":";
+      PutDecimal(put, edit.EndOffset - edit.StartOffset);
+      text += "},\"insertedContent\":{\"text\":";
+      PutJsonString(put, fix.Edits[i].Replacement);
+      text += "}}";
+    }
+    text += "]}]}]";
+  }
   if (!properties.empty()) {
     text += ",\"properties\":";
     text += properties;

@@ -57,7 +57,11 @@ void TChecker::FinishFloat(bool digitsBefore) {
     Finish(ttFloat);
   } else {
     Finish(ttFloat);
-    if (!(digitsBefore && GameProfile)) Report(ekInvalidFloat);
+    if (!(digitsBefore && GameProfile) && !Streaming) {
+      TParseError* error = NewError(ekInvalidFloat);
+      error->StrictOnly = digitsBefore;
+      AddError(error);
+    }
   }
 }
 
@@ -246,6 +250,7 @@ void TChecker::HandleString() {
               CurrentToken.End = Cursor + 2;
               auto* error = NewError(ekInvalidEscape);
               error->Param1 = static_cast<std::uint8_t>(escape);
+              error->StrictOnly = escape == '"';
               AddError(error);
               CurrentToken.Start = start;
             }

@@ -100,10 +100,11 @@ void TChecker::AppendToBucket(TScope& scope, std::uint8_t hash, TSymbol* symbol,
   Bind(scope, symbol, name);
 }
 
-void TChecker::ReportAlreadyDeclared(const TSymbol* existing) {
+void TChecker::ReportAlreadyDeclared(const TSymbol* existing, bool strictOnly) {
   TParseError* error = NewError(ekAlreadyDeclared);
   error->Subject = existing;
   error->Detail = IdentifierKindName(existing->Kind);
+  error->StrictOnly = strictOnly;
   AddError(error);
 }
 
@@ -212,15 +213,17 @@ void TChecker::DeclareIdentifier(TScope& scope, TSymbol* symbol, char* nameRoom)
     if (local && variable && (plain || GameProfile))
       ReportShadowing(ekShadowGlobal, outer);
     else if (!plain)
-      ReportAlreadyDeclared(outer);
+      // The game lets a local or parameter hide a global array too.
+      ReportAlreadyDeclared(outer, local && variable);
   }
   if (TSymbol* existing = FindTokenInScope(scope)) {
     // The game lets a local or parameter repeat a parameter's name: the last
     // declaration wins.
-    bool repeatsParameter = GameProfile && local && existing->Kind == ikVariable &&
-                            static_cast<TVariableSymbol*>(existing)->Has(vfParameter);
-    if (!repeatsParameter) {
-      ReportAlreadyDeclared(existing);
+    const bool parameterName =
+        local && existing->Kind == ikVariable && static_cast<TVariableSymbol*>(existing)->Has(vfParameter);
+    if (!(GameProfile && parameterName)) {
+      // Only the strict profile refuses a repeated parameter's name.
+      ReportAlreadyDeclared(existing, parameterName);
       SetAsideSymbol(scope, symbol);
       NextToken();
       return;
@@ -341,9 +344,7 @@ TSymbol* TChecker::FindGlobalByText(std::string_view text) {
 TSymbol* TChecker::FindSymbolOfKind(const TScope& scope, TIdentifierKind kind) {
   TSymbol* symbol = FindSymbol(scope, true);
   if (!symbol) {
-    TParseError* error = NewError(ekUndeclaredIdentifier);
-    error->Text = TokenText(CurrentToken);
-    AddError(error);
+    ReportUndeclared(1u << kind);
     return nullptr;
   }
   if (symbol->Kind != kind) {

@@ -104,7 +104,9 @@ TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std
   fs::path previous = fs::current_path();
   fs::current_path(dir);
   const std::string formatOption = "--format=" + format;
-  std::vector<const char*> argv{"vorlane", formatOption.c_str()};
+  // Without the hints, which a failed natives file calls for: standard error
+  // must stay empty.
+  std::vector<const char*> argv{"vorlane", formatOption.c_str(), "--no-hints"};
   for (const std::string& option : options) argv.push_back(option.c_str());
   for (const std::string& name : names) argv.push_back(name.c_str());
 
@@ -192,6 +194,8 @@ std::string FailureOfLine(const std::string& format, const std::string& line, co
   return FailureItem(match[2], match[3], match[1]);
 }
 
+const std::regex NoteAtPlace("^.+:[0-9]+:[0-9]+: note: .*$");
+
 // text, gcc and github: each file's lines up to its summary line, then the
 // total line.
 TParsed ParseLines(const std::string& format, const std::string& output, const std::vector<std::string>& names) {
@@ -202,6 +206,11 @@ TParsed ParseLines(const std::string& format, const std::string& output, const s
   for (std::size_t i = 0; i < names.size(); ++i) {
     TReport& report = parsed.Reports[i];
     for (; at < lines.size() && !IsSummaryOf(lines[at], names[i]); ++at) {
+      // gcc: a suggestion's note belongs to the diagnostic before it.
+      if (format == "gcc" && !report.Lines.empty() && std::regex_match(lines[at], NoteAtPlace)) {
+        report.Lines.back() += "\n" + lines[at];
+        continue;
+      }
       std::string failure = FailureOfLine(format, lines[at], names[i]);
       report.Lines.push_back(failure.empty() ? lines[at] : failure);
     }

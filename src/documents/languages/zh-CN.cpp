@@ -465,17 +465,22 @@ constexpr TTextEntry Texts[] = {
 
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
-     "  或：vorlane [check] [选项]... [路径]...\n"
+     "  或：vorlane [选项]... check [选项]... [路径]...\n"
+     "  或：vorlane init\n"
      "检查 JASS 脚本的语法和类型。文件按给出的顺序检查，每个文件的全局声明\n"
      "对它之后的文件可见。\n"
      "\n"
      "项目模式：没有给出文件而当前文件夹或上级文件夹中有项目文件（vorlane.toml），\n"
-     "第一个参数是 \"check\"，或者文件中有文件夹时，项目中（或各路径下）的每个脚本\n"
+     "路径之前有 \"check\"，或者文件中有文件夹时，项目中（或各路径下）的每个脚本\n"
      "都在其种类的原生函数文件之后单独检查，看不到其他脚本；报告先列出原生函数\n"
-     "文件，再按名称排序列出各个脚本。\n"
+     "文件，再按名称排序列出各个脚本。没有项目文件时，原生函数文件是此文件夹下\n"
+     "找到的 common.j、Blizzard.j 和 common.ai。\n"
      "\n"
-     "选项（可以写在命令行的任何位置；\"--\" 表示选项结束，其后的每个参数都是文件；\n"
-     "其他参数都是文件，即使以 \"--\" 开头）：\n"},
+     "init：在当前文件夹下查找原生函数文件，并为它们写一个 vorlane.toml（game 模式，\n"
+     "推荐开启的警告）；已有的 vorlane.toml 不会被改动。\n"
+     "\n"
+     "选项（可以写在命令行的任何位置，也可以写在 check 之前；\"--\" 表示选项结束，\n"
+     "其后的每个参数都是文件；其他参数都是文件，即使以 \"--\" 开头）：\n"},
     {txHelpFormat, "报告的格式，见下文（也可写作 --format FORMAT）"},
     {txHelpProfile, "strict（默认）或 game（游戏能加载的写法）"},
     {txHelpSelect, "开启规则，包括默认关闭的警告"},
@@ -496,7 +501,8 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "格式：\n"
      "  text    每个诊断一行 名称:行号: 消息，每个文件一行摘要，最后一行总计\n"
-     "  gcc     名称:行号:列号: error: 消息，之后是同样的摘要行\n"
+     "  gcc     名称:行号:列号: error: 消息 [规则]，有建议时再加一行 note:\n"
+     "          （是不是想写 ...），之后是同样的摘要行\n"
      "  github  GitHub Actions 的 ::error 工作流命令，之后是摘要行\n"
      "  json    一个 JSON 文档，包含每个文件的诊断和总计\n"
      "  sarif   一份 SARIF 2.1.0 日志\n"
@@ -516,6 +522,10 @@ constexpr TTextEntry Texts[] = {
      "代替它之前的同名文件检查（有一行 note 说明），或在脚本之前检查。使用\n"
      "--select map 时，还会用地图的触发器字符串（war3map.wts）、对象和文件\n"
      "检查它的脚本。\n"
+     "\n"
+     "运行结果看起来不对时，标准错误上的提示会说明该尝试什么（缺少原生函数文件、\n"
+     "一条命令行上有多张地图、game 模式不会报告的错误）；--no-hints 或 vorlane.toml\n"
+     "中的 hints = false 可以关闭它们。\n"
      "\n"
      "使用 --lsp 时，vorlane 在标准输入和输出上使用语言服务器协议，直到客户端\n"
      "发送 exit（shutdown 之后退出状态为 0，否则为 1）；编辑器的设置见 README。\n"
@@ -583,6 +593,47 @@ constexpr TTextEntry Texts[] = {
     {txNameType, "类型"},
     {txNameVariable, "变量"},
     {txNameFunction, "函数"},
+
+    {txHelpNoHints, "不在标准错误上输出提示（运行结果看起来不对时该尝试什么）"},
+    {txSeveralMapsHint,
+     "{script} 再次声明了 {name}：同一条命令行上的多张地图会看到彼此的全局声明；vorlane check 会单独检查每张地图"
+     "（vorlane check 文件... 或 文件夹，README.zh-CN.md：“项目”）"},
+    {txStrictOnlyHintOne,
+     "这些错误中有 {count} 个来自游戏本身没有的规则：{setting} 只报告游戏能加载的写法所出的错"
+     "（README.zh-CN.md：“规则、模式和警告”）"},
+    {txStrictOnlyHintMany,
+     "这些错误中有 {count} 个来自游戏本身没有的规则：{setting} 只报告游戏能加载的写法所出的错"
+     "（README.zh-CN.md：“规则、模式和警告”）"},
+    {txFileInProjectHint,
+     "{file} 位于项目 {project} 中，而按文件检查的命令行不使用该项目的设置：vorlane check {file} 会按这些设置检查它"},
+    {txNativesFoundHint,
+     "这里和上级文件夹中都没有 vorlane.toml，所以原生函数文件是按名称找到的文件：{found}{stopped}；vorlane init "
+     "会把它们写进一个 vorlane.toml"},
+    {txNativesFoundLists, "地图脚本用 {map}，AI 脚本用 {ai}"},
+    {txNativesFoundNone, "没有（此文件夹下没有 common.j、Blizzard.j 或 common.ai）"},
+    {txNoNatives, "没有"},
+    {txSearchStopped, "（查找在 {count} 个条目后停止）"},
+    {txDidYouMean, "是不是想写 '{name}'？"},
+    {txConvertWith, "用 {native}(...) 转换它"},
+    {txInitTakesNoFiles, "init 不接受文件；它把 vorlane.toml 写到当前文件夹"},
+    {txInitNoFolder, "init 无法确定当前文件夹：{reason}"},
+    {txInitRootFolder, "init 不会把 vorlane.toml 写到根文件夹 {folder}；请在存放地图和脚本的文件夹中运行它"},
+    {txInitExists, "{file} 已经存在；init 不会改动它（要写新的，请先删除它）"},
+    {txInitCannotWrite, "init 无法写入 {file}：{reason}"},
+    {txInitFound, "找到 {path}。"},
+    {txInitFoundOfMany, "找到 {path}（共有 {count} 个名为 {name} 的文件；另有 {others}）。"},
+    {txInitNotFound, "没有找到 {name}。"},
+    {txInitTooLarge, "跳过 {path}：它大于任何原生函数文件都不会超过的 64 MiB。"},
+    {txInitUnreadable, "无法读取文件夹 {folder}。"},
+    {txInitMoreUnreadable, "另有 {count} 个文件夹无法读取。"},
+    {txInitStopped, "查找在 {count} 个文件和文件夹后停止。"},
+    {txInitCounts, "找到要检查的 {scripts}和 {maps}。"},
+    {txScriptsOne, "{count} 个脚本"},
+    {txScriptsMany, "{count} 个脚本"},
+    {txMapsOne, "{count} 张地图"},
+    {txMapsMany, "{count} 张地图"},
+    {txInitWrote, "已写入 {file}："},
+    {txInitNext, "下一步：{command}"},
 };
 
 }  // namespace
