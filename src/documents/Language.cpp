@@ -188,9 +188,9 @@ constexpr TTextEntry EnglishTexts[] = {
      "\n"
      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
      "comma-separated list of rule names, \"recommended\" (the warnings that find\n"
-     "real faults and are quiet on working maps), \"warnings\" (every opt-in\n"
-     "warning) or \"all\"; the rule options apply in order, the last one naming a\n"
-     "rule wins.\n"
+     "real faults and are quiet on working maps), \"map\" (the checks of a map's\n"
+     "script against the map's own data), \"warnings\" (every opt-in warning) or\n"
+     "\"all\"; the rule options apply in order, the last one naming a rule wins.\n"
      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
@@ -199,7 +199,9 @@ constexpr TTextEntry EnglishTexts[] = {
      "A map (.w3m, .w3x: an MPQ archive, told by its content) stands for its\n"
      "script war3map.j, checked under the map's name; natives the map carries\n"
      "(scripts\\common.j, scripts\\Blizzard.j) are checked in place of the files of\n"
-     "the same name before it (a note line says so), or before the script.\n"
+     "the same name before it (a note line says so), or before the script. With\n"
+     "--select map its script is also checked against the map's trigger strings\n"
+     "(war3map.wts), objects and files.\n"
      "\n"
      "Hints on standard error say what to try when a run looks wrong (natives\n"
      "missing, several maps on one command line, errors the game profile does not\n"
@@ -221,8 +223,8 @@ constexpr TTextEntry EnglishTexts[] = {
     {txRulesProfile, "profile"},
     {txRulesSummary, "summary"},
     {txRulesFooter,
-     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"warnings\" every "
-     "opt-in warning, \"all\" every rule."},
+     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"map\" the checks "
+     "against a map's data, \"warnings\" every opt-in warning, \"all\" every rule."},
     {txSeverityError, "error"},
     {txSeverityWarning, "warning"},
     {txSeverityOptIn, "warning, opt-in"},
@@ -235,6 +237,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txExplainFix, "Fix: {fix}"},
     {txExplainOptIn, "Off unless selected: --select {rule} (or --select warnings)."},
     {txExplainOptInRecommended, "Off unless selected: --select {rule} (or --select recommended)."},
+    {txExplainOptInMap, "Off unless selected: --select {rule} (or --select map)."},
 
     {txTokenNone, "none"},
     {txTokenExpression, "expression"},

@@ -160,6 +160,7 @@ enum TText : std::uint16_t {
   txExplainFix,
   txExplainOptIn,
   txExplainOptInRecommended,
+  txExplainOptInMap,
   // The names of token kinds that are not keywords (TokenKindNames).
   txTokenNone,
   txTokenExpression,

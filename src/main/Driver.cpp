@@ -23,6 +23,7 @@
 #include "main/FormatRun.h"
 #include "main/Hints.h"
 #include "main/Init.h"
+#include "mapdata/MapChecks.h"
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
@@ -146,6 +147,8 @@ int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language,
   for (TCheckInput& input : expanded.Inputs)
     if (!input.Rules && IsNativesFileName(input.InnerName.empty() ? input.Name : input.InnerName))
       input.Rules = &nativesRules;
+  TMapCheckRun mapChecks;
+  mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
   THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
