@@ -192,6 +192,7 @@ constexpr TSectionPair Sections[] = {
     {"OPTIONS", "Options"},
     {"PROJECTS", "Projects"},
     {"Targets", "Targets"},
+    {"FORMATTING", "Formatting"},
     {"OUTPUT", "Output"},
     {"FORMATS", "Output formats"},
     {"RULES", "Rules, profiles and warnings"},

@@ -102,6 +102,7 @@ TFileReport TChecker::CheckAndReport(const TCheckInput& input, TCheckSink& sink,
     // on its zero byte, so the length is known without reading it again.
     report.Text = std::string_view(text, static_cast<std::size_t>(CurrentToken.Start - text));
     CountDiagnostics(*document, report);
+    if (LiteralObserver) report.Note = LiteralObserver->Note();
     report.Written = &written;
     if (report.Errors()) ExitCode = 1;
     sink.ReportFile(report);
@@ -162,6 +163,16 @@ TFileReport TChecker::CheckNextInput(const TCheckInput& input, TCheckSink& sink,
   const TArena::TMark locals = LocalArena.Mark();
   // Diagnostics written before a failure count as the input's problems too.
   std::uint32_t written = 0;
+  // The input's literal observer in place of the checker's while it is checked.
+  struct TObserverScope {
+    TLiteralObserver*& Observer;
+    TLiteralObserver* Kept;
+    ~TObserverScope() {
+      if (Observer) Observer->Finished();
+      Observer = Kept;
+    }
+  } observerScope{LiteralObserver, LiteralObserver};
+  if (input.Literals) LiteralObserver = input.Literals;
   try {
     TFileReport checked = CheckAndReport(input, sink, written);
     report.Diagnostics = checked.Diagnostics;

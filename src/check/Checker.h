@@ -100,6 +100,9 @@ class TChecker : public TScannerState,
 
   // Told of declarations and uses while set.
   TCheckObserver* Observer = nullptr;
+  // Told of string literals and raw ids while set; an input's own
+  // (TCheckInput::Literals) takes its place while that input is checked.
+  TLiteralObserver* LiteralObserver = nullptr;
 
   TNameTable Names;
   // Everything that lives to the end of the run. Its first block is small

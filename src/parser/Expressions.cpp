@@ -310,11 +310,13 @@ TTypeSymbol* TChecker::ParsePrimary(TSourceSpan& span) {
       if (Warn.Literals) Warn.IntegerLiteral(CurrentToken);
       return ParseLiteral(span, TypeIntegerConstant);
     case ttRawId:
+      if (LiteralObserver) [[unlikely]] LiteralObserver->Literal(*this, CurrentToken);
       return ParseLiteral(span, TypeIntegerConstant);
     case ttFloat:
       return ParseLiteral(span, TypeRealConstant);
     case ttString:
       if (Warn.Literals) Warn.StringLiteral(CurrentToken);
+      if (LiteralObserver) [[unlikely]] LiteralObserver->Literal(*this, CurrentToken);
       return ParseLiteral(span, TypeStringConstant);
     case ttTrue:
     case ttFalse:
