@@ -474,6 +474,7 @@ class TChecker : public TScannerState,
   void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t);
   bool CanCompare(TTypeSymbol* a, TTypeSymbol* b);
   TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type);
+  void NoteLiteral(TTokenKind kind);
   TTypeSymbol* ParseName(TSourceSpan& span);
   TTypeSymbol* ParseFunctionReference(TSourceSpan& span);
   TTypeSymbol* ParseParenthesized(TSourceSpan& span);
