@@ -211,7 +211,7 @@ class TLayout {
       // Past the line's first token, more than one blank before a token
       // (or a tab) may make a column.
       const std::size_t gap = token.Start - lastEnd;
-      padded |= !Line_.empty() & (gap > 1 || (gap == 1 && Text_[token.Start - 1] == '\t'));
+      if (!Line_.empty() && (gap > 1 || (gap == 1 && Text_[token.Start - 1] == '\t'))) padded = true;
       lastEnd = token.Start + token.Length;
       if (token.Kind == ttInvalid || token.Kind == ttString || token.Kind == ttRawId) {
         const std::string_view text = stream.Text(token);
