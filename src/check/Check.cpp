@@ -19,7 +19,7 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
-TChecker::TChecker() = default;
+TChecker::TChecker() { SetScanLevel(BestScanLevel()); }
 
 TChecker::~TChecker() { ReleaseCheckState(); }
 
@@ -48,19 +48,27 @@ void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
 }
 
 // The text of an input: the one given in memory, or the file read whole.
-const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made) {
+// `readableEnd` is set to one past the last byte of its buffer.
+const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made, const char*& readableEnd) {
+  auto inMemory = [&](const std::string& text) {
+    readableEnd = text.c_str() + text.size() + 1;
+    return text.c_str();
+  };
   if (input.Source) {
     made = input.Source->Text();
     if (made.size() > MaxSourceSize) Fail("EReadError", txTextTooLong, {{"name", input.Name}});
-    return made.c_str();
+    return inMemory(made);
   }
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
     if (input.Text->size() > MaxSourceSize)
       Fail("EReadError", txTextTooLong, {{"name", VisibleText(input.Name)}});
-    return input.Text->c_str();
+    return inMemory(*input.Text);
   }
   read = ReadSourceFile(input.Name.c_str());
+  // The buffer holds the capacity and the zero byte after it (a mapped
+  // text's last page, at least that).
+  readableEnd = read.Bytes() + read.Capacity() + 1;
   return read.Bytes();
 }
 
@@ -72,11 +80,12 @@ const char* InputText(const TCheckInput& input, TSourceText& read, std::string& 
 TFileReport TChecker::CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   std::string made;
-  const char* text = InputText(input, read, made);
+  const char* readableEnd = nullptr;
+  const char* text = InputText(input, read, made, readableEnd);
   // Room in TopScopes first, so that nothing can fail once the report is out.
   TopScopes.reserve(TopScopes.size() + 1);
   TScope* scope = NewDocumentScope();
-  TDocumentInfo* document = OpenDocument(text);
+  TDocumentInfo* document = OpenDocument(text, readableEnd);
   scope->Document = document;
   TFileReport report;
   try {

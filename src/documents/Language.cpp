@@ -406,13 +406,29 @@ namespace {
 
 constexpr std::size_t LanguageCount = std::size(CatalogueList) + 1;
 
-// Built on first use; nothing here allocates.
+// English first, then the catalogues' languages. Each part is built on its
+// first use (a run in English builds no other: checking every catalogue's
+// texts against the English ones was most of the instructions of a run on
+// an empty file); nothing here allocates.
+TLanguage* AllLanguages() {
+  static TLanguage all[LanguageCount];
+  return all;
+}
+
+const TLanguage* EnglishLanguage() {
+  static const TLanguage* english = [] {
+    TLanguageBuilder::English(AllLanguages()[0]);
+    return &AllLanguages()[0];
+  }();
+  return english;
+}
+
 const TLanguage* Languages() {
-  static const auto* languages = [] {
-    static TLanguage all[LanguageCount];
-    TLanguageBuilder::English(all[0]);
+  static const TLanguage* languages = [] {
+    const TLanguage& english = *EnglishLanguage();
+    TLanguage* all = AllLanguages();
     for (std::size_t i = 0; i < std::size(CatalogueList); ++i)
-      TLanguageBuilder::Translated(all[i + 1], all[0], *CatalogueList[i]);
+      TLanguageBuilder::Translated(all[i + 1], english, *CatalogueList[i]);
     return all;
   }();
   return languages;
@@ -438,7 +454,7 @@ std::string_view TLanguage::NameKindName(unsigned kind) const {
   return Texts_[txNameUnknown + (kind < static_cast<unsigned>(TranslatedNameKinds) ? kind : 0)];
 }
 
-const TLanguage& English() { return Languages()[0]; }
+const TLanguage& English() { return *EnglishLanguage(); }
 
 const TLanguage* LanguageByTag(std::string_view tag) {
   const TLanguage* languages = Languages();
