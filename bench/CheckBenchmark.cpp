@@ -9,7 +9,8 @@
 //   BM_Check     start-up of the symbol tables, scan and parse of natives and
 //                script, release: the whole per-run work of the checker.
 //   BM_CheckWithRules/1  the same in the game profile; /2 with every rule on.
-//   BM_ScanOnly  NextToken from the first token of the script to its end.
+//   BM_ScanOnly/L NextToken from the first token of the script to its end, at
+//                scan level L (0 scalar, 1 SSE2, 2 AVX2).
 //   BM_Attack    inputs built to be slow (AttackGenerator.h), 1 to 32 MB each.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "parser/Statements.h"
+#include "scanner/ByteRuns.h"
 #include "scanner/Scanner.h"
 #include "types/Arena.h"
 #include "types/Scopes.h"
@@ -146,10 +148,19 @@ void BM_CheckWithRules(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckWithRules)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scanner alone over the script at a scan level (scanner/ByteRuns.h),
+// with its buffer's end given as the check gives it.
 void BM_ScanOnly(benchmark::State& state) {
+  const std::string& text = Input.Script;
+  const auto level = static_cast<TScanLevel>(state.range(0));
+  if (!ScanLevelAvailable(level)) {
+    state.SkipWithError("this processor does not run the level");
+    return;
+  }
+  Checker.SetScanLevel(level);
   std::size_t tokens = 0;
   for (auto _ : state) {
-    TDocumentInfo* document = Checker.OpenDocument(Input.Script.c_str());
+    TDocumentInfo* document = Checker.OpenDocument(text.c_str(), text.c_str() + text.size() + 1);
     tokens = 1;
     while (Checker.CurrentToken.Kind != ttEnd) {
       Checker.NextToken();
@@ -158,11 +169,13 @@ void BM_ScanOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(tokens);
     Checker.FreeDocument(document);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(Input.Script.size()));
+  Checker.SetScanLevel(BestScanLevel());
+  state.SetLabel(ScanLevelName(level));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
   state.counters["tokens"] = static_cast<double>(tokens);
 }
-BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_ScanOnly)->DenseRange(0, ScanLevelCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The attack inputs (see AttackGenerator.h), checked as a run of their
 // files, at sizes from 1 to 32 MB: linear checking shows as the same

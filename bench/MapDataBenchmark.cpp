@@ -9,6 +9,8 @@
 //                     texts and the objects' names
 //   BM_CheckMap       the check of the map's script after the natives (the
 //                     natives checked too), for scale
+//   BM_CheckMapWithMapRules  the same with the map's checks on (--select
+//                     map): what they add, side by side
 //
 // Counters: the facts kept (objects, strings, file names) and the bytes of
 // the texts and names kept.
@@ -23,6 +25,7 @@
 #include "archive/MapInputs.h"
 #include "check/Check.h"
 #include "check/Checker.h"
+#include "mapdata/MapChecks.h"
 #include "mapdata/MapFacts.h"
 
 namespace {
@@ -107,17 +110,28 @@ class TSilentSink : public TCheckSink {
   void FinishRun(const TRunTotals&) override {}
 };
 
-void BM_CheckMap(benchmark::State& state) {
+void CheckMap(benchmark::State& state, bool mapRules) {
   const TMapCase& map = Cases()[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(map.Label);
   const fs::path scripts = fs::path(VORLANE_MAPS_DIR) / "scripts";
-  const TExpandedInputs expanded = ExpandMapInputs(
-      {(scripts / "reforged-common.j").string(), (scripts / "reforged-blizzard.j").string(), map.Map});
+  TRuleSettings rules;
+  std::string error;
+  if (mapRules) ApplyRuleList(rules, TRuleAction::Select, "map", error);
   TSilentSink sink;
   TChecker checker;
-  for (auto _ : state) benchmark::DoNotOptimize(checker.CheckInputs(expanded.Inputs, sink));
+  for (auto _ : state) {
+    // The map's data is read anew each time, as by a new command line.
+    TExpandedInputs expanded = ExpandMapInputs(
+        {(scripts / "reforged-common.j").string(), (scripts / "reforged-blizzard.j").string(), map.Map});
+    TMapCheckRun checks;
+    checks.Attach(expanded, rules);
+    benchmark::DoNotOptimize(checker.CheckInputs(expanded.Inputs, sink, rules));
+  }
   checker.ReleaseCheckState();
 }
+
+void BM_CheckMap(benchmark::State& state) { CheckMap(state, false); }
+void BM_CheckMapWithMapRules(benchmark::State& state) { CheckMap(state, true); }
 
 void MapArguments(benchmark::internal::Benchmark* benchmark) {
   for (std::size_t i = 0; i < Cases().size(); ++i) benchmark->Arg(static_cast<std::int64_t>(i));
@@ -127,6 +141,7 @@ BENCHMARK(BM_MapInfo)->Apply(MapArguments);
 BENCHMARK(BM_MapFactsCheck)->Apply(MapArguments);
 BENCHMARK(BM_MapFactsAll)->Apply(MapArguments);
 BENCHMARK(BM_CheckMap)->Apply(MapArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckMapWithMapRules)->Apply(MapArguments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,10 +23,15 @@ failures=0
 compared=0
 
 # Runs both in DIR with the arguments; compares stdout, stderr and status.
+# When `fresh` names a command, it is run before each of the two to lay the
+# directory out anew (a case may write files there, as `vorlane init` does).
+fresh=
 same() {
   local dir=$1
   shift
+  [[ -n $fresh ]] && $fresh
   (cd "$dir" && "$old" "$@" >"$work/old.out" 2>"$work/old.err"; echo $? >"$work/old.status")
+  [[ -n $fresh ]] && $fresh
   (cd "$dir" && "$new" "$@" >"$work/new.out" 2>"$work/new.err"; echo $? >"$work/new.status")
   compared=$((compared + 1))
   if cmp -s "$work/old.out" "$work/new.out" && cmp -s "$work/old.err" "$work/new.err" &&
@@ -74,13 +79,18 @@ while i < len(lines):
 print("\n".join(a.replace("{dir}", target) for a in (args if args is not None else files)))
 EOF
 golden=0
-while IFS= read -r case; do
-  dir=$work/case
+# The case's files, written anew into the same directory.
+unpack_case() {
   rm -rf "$dir"
   mkdir -p "$dir"
-  mapfile -t args < <(python3 "$work/unpack.py" "$case" "$dir")
+  python3 "$work/unpack.py" "$case" "$dir" >"$work/args"
+}
+while IFS= read -r case; do
+  dir=$work/case
+  unpack_case
+  mapfile -t args <"$work/args"
   label=${case#"$root"/}
-  same "$dir" "${args[@]}"
+  fresh=unpack_case same "$dir" "${args[@]}"
   golden=$((golden + 1))
 done < <(find "$root/tests/golden" -name '*.test' | sort)
 echo "golden cases: $golden compared"

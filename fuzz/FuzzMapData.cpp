@@ -1,7 +1,9 @@
 // libFuzzer target: the map-data readers on the input bytes. The first byte
 // chooses the reader of the rest: war3map.w3i ('i'), war3map.wts ('s'), an
 // object file ('o', 'O': of a kind without and with levels), an object
-// table ('t'), war3map.imp ('m'), a trigger-string reference ('r'); any
+// table ('t'), war3map.imp ('m'), a trigger-string reference ('r'); the
+// start of a war3map.wts and an object file read on piece by piece must
+// agree with the whole file; any
 // other byte reads the facts of a whole map in memory, whose files are the
 // rest's pieces between lines "=====" (w3i, wts, two object files, an
 // object table, the import list), every part asked for. A TMapDataError
@@ -17,6 +19,7 @@
 #include "mapdata/ImportList.h"
 #include "mapdata/MapBytes.h"
 #include "mapdata/MapFacts.h"
+#include "mapdata/ObjectData.h"
 #include "mapdata/ObjectTable.h"
 
 namespace {
@@ -75,12 +78,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0]) {
       case 'i': ReadMapInfo(rest); break;
       case 's': {
+        // The start of the file defines no string the whole file does not.
+        bool partial = false;
+        const TTriggerStrings start = ReadTriggerStrings(rest.substr(0, rest.size() / 2), false, &partial);
         const TTriggerStrings strings = ReadTriggerStrings(rest, true);
         for (std::uint32_t number : strings.Numbers()) strings.Text(number);
+        for (std::uint32_t number : start.Numbers())
+          if (!strings.Defines(number)) __builtin_trap();
         break;
       }
-      case 'o': ReadObjectFile(rest, TObjectKind::Unit, objects, &names); break;
-      case 'O': ReadObjectFile(rest, TObjectKind::Ability, objects, &names); break;
+      case 'o':
+      case 'O': {
+        const TObjectKind kind = data[0] == 'o' ? TObjectKind::Unit : TObjectKind::Ability;
+        // Read on piece by piece: the objects read whole come as the whole file's do.
+        std::vector<TMapObject> readOn;
+        TObjectFileProgress progress;
+        bool failed = false;
+        try {
+          for (std::size_t at = 64; !progress.Done(); at += 64) {
+            ReadObjectFileOn(rest.substr(0, at), at >= rest.size(), kind, progress, readOn);
+            if (at >= rest.size()) break;
+          }
+        } catch (const TMapDataError&) {
+          failed = true;
+        }
+        ReadObjectFile(rest, kind, objects, &names);
+        if (failed || readOn.size() != objects.size()) __builtin_trap();
+        for (std::size_t i = 0; i < objects.size(); ++i)
+          if (readOn[i].Id != objects[i].Id) __builtin_trap();
+        break;
+      }
       case 't': ReadObjectTable(rest, TObjectKind::Item, objects); break;
       case 'm': ReadImportList(rest); break;
       case 'r': TriggerStringReference(rest); break;

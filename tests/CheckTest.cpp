@@ -183,7 +183,7 @@ TEST(DiagnosticCodes, OneDistinctCodePerKind) {
     for (char c : info.Code) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << info.Code;
     raised += info.Raised;
   }
-  EXPECT_EQ(raised, 60);
+  EXPECT_EQ(raised, 63);
   EXPECT_EQ(DiagnosticCode(ekTypeMismatch), "type-mismatch");
   EXPECT_EQ(DiagnosticCode(static_cast<TErrorKind>(200)), "unknown");
 }

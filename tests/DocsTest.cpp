@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -197,6 +198,7 @@ constexpr TSectionPair Sections[] = {
     {"OPTIONS", "Options"},
     {"PROJECTS", "Projects"},
     {"Targets", "Targets"},
+    {"FORMATTING", "Formatting"},
     {"OUTPUT", "Output"},
     {"FORMATS", "Output formats"},
     {"RULES", "Rules, profiles and warnings"},
@@ -472,6 +474,38 @@ TEST(VsCodeSettings, TheRuleListsNameEveryRuleWithItsSummary) {
   for (const auto& [key, text] : wantedEnglish.items()) EXPECT_EQ(english.value(key, TJson()), text) << key;
   for (const auto& [key, text] : wantedChinese.items()) EXPECT_EQ(chinese.value(key, TJson()), text) << key;
   if (HasFailure()) std::cout << wantedEnglish.dump(2) << "\n" << wantedChinese.dump(2) << "\n";
+}
+
+// --- The design's layout table -----------------------------------------------
+
+// Every folder of src/ has its row in doc/design.md's layout table, and every
+// header of a folder is named in that row (as `Name`), so the table stays a
+// map of the code.
+TEST(DesignLayout, EveryHeaderOfSrcIsNamedInItsFoldersRow) {
+  std::map<std::string, std::string> rows;  // "src/check/" -> the row
+  for (const std::string& line : LinesOf(ReadWhole(Source / "doc" / "design.md"))) {
+    static const std::regex row(R"(^\| `(src/[^`]+/)` \|(.*)$)");
+    std::smatch match;
+    if (std::regex_match(line, match, row)) rows[match[1]] = match[2];
+  }
+  ASSERT_FALSE(rows.empty()) << "no layout table in doc/design.md";
+  std::vector<std::string> missing;
+  for (const fs::directory_entry& folder : fs::directory_iterator(Source / "src")) {
+    if (!folder.is_directory()) continue;
+    const std::string key = "src/" + folder.path().filename().string() + "/";
+    const auto row = rows.find(key);
+    if (row == rows.end()) {
+      missing.push_back(key + " (no row)");
+      continue;
+    }
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder.path())) {
+      if (file.path().extension() != ".h") continue;
+      const std::string name = file.path().stem().string();
+      if (row->second.find("`" + name + "`") == std::string::npos) missing.push_back(key + name + ".h");
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(missing, std::vector<std::string>{}) << "name them in doc/design.md's layout table";
 }
 
 }  // namespace

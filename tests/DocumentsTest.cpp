@@ -398,8 +398,14 @@ TEST_F(ErrorMessageTest, EveryKind) {
        "war3map.w3i has format 31, which the game reads from patch 1.32 on, not patch 1.26"},
       {64, [](TParseError& e) { e.Param1 = 1; e.Text = "1.32.8.15801"; e.Detail = "1.32.6"; },
        "The map was saved for game version 1.32.8.15801, newer than patch 1.32.6"},
-      {65, none, "Unknown Error"},
-      {66, subject(&X), "Unknown Error"},
+      {65, [](TParseError& e) { e.Text = "TRIGSTR_012"; e.ExtraCount = 12; },
+       "\"TRIGSTR_012\" names trigger string 12, which the map's war3map.wts does not define"},
+      {66, [](TParseError& e) { e.Text = "A000"; }, "No object of the map has the id 'A000'"},
+      {66, [](TParseError& e) { e.Text = "a000"; e.Param1 = 1; e.Detail = "'A000', 'a00A'"; },
+       "No object of the map has the id 'a000', but one has 'A000', 'a00A' (the game tells ids apart by case)"},
+      {67, [](TParseError& e) { e.Text = "war3mapImported\\Glow.mdx"; }, "The map holds no file \"war3mapImported\\Glow.mdx\""},
+      {68, none, "Unknown Error"},
+      {69, subject(&X), "Unknown Error"},
       {255, none, "Unknown Error"},
   };
   for (const auto& row : rows) {

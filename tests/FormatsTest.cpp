@@ -160,6 +160,8 @@ std::vector<TExpectedLine> TextFromJson(const json& document) {
     std::vector<std::string> notes;
     AddReplacementNotes(file, runTargets, notes);
     for (std::string& note : notes) exact(std::move(note));
+    // Map checks that its map's data left undone: their note before the diagnostics.
+    if (file.contains("note")) exact(name + ": note: " + file.at("note").get<std::string>());
     for (const json& d : file.at("diagnostics")) {
       bool warning = d.value("severity", "error") == "warning";
       std::string after = warning ? ": warning: " + d.at("message").get<std::string>() + " [" +
@@ -239,6 +241,8 @@ std::vector<TCase> GoldenCases() {
 // Whether a case is no report to compare across formats: it names its own
 // format, or asks for something else (help, the version, init).
 bool NamesFormat(const std::vector<std::string>& args) {
+  // vorlane format writes no check report.
+  if (!args.empty() && args.front() == "format") return true;
   for (const std::string& arg : args)
     if (arg.rfind("--format", 0) == 0 || arg == "--help" || arg == "--version" || arg == "init") return true;
   return false;
@@ -340,6 +344,13 @@ TEST_F(FormatsTest, EveryGoldenCaseGivesTheSameReportInEveryFormat) {
     EXPECT_EQ(std::count_if(notifications.begin(), notifications.end(),
                             [](const json& notification) { return notification["level"] == "error"; }),
               static_cast<std::ptrdiff_t>(failures));
+    // A note of map checks left undone: a notification of the map.
+    std::vector<std::string> notes, sarifNotes;
+    for (const json& file : document.at("files"))
+      if (file.contains("note")) notes.push_back(file.at("name").get<std::string>() + ": " + file.at("note").get<std::string>());
+    for (const json& notification : notifications)
+      if (notification["descriptor"]["id"] == "map-data") sarifNotes.push_back(notification["message"]["text"]);
+    EXPECT_EQ(sarifNotes, notes);
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -382,9 +393,14 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   Write("dir with space/b.j", "function g takes nothing returns integer\nreturn\nendfunction\n");
   // A map with its war3map.w3i: the notification of what it says.
   fs::copy_file(fs::path(VORLANE_TEST_DATA) / "archive" / "data" / "mapdata.w3x", Dir / "data.w3x");
-  std::string log = RunFormat("sarif", {"natives.j", "map.j", "dir with space/b.j", (Dir / "map.j").string(),
-                                        "missing.j", "/nonexistent/x.j", "data.w3x"});
+  // A map whose war3map.wts cannot be read, under the map rules: the note.
+  Write("note.w3x/war3map.j", "globals\n    string s = \"TRIGSTR_1\"\n    string p = \"war3mapImported\\\\x.mdx\"\nendglobals\n");
+  Write("note.w3x/war3map.wts", "STRING 1\n{\n");
+  std::string log = RunFormat("sarif", {"--select", "map", "natives.j", "map.j", "dir with space/b.j",
+                                        (Dir / "map.j").string(), "missing.j", "/nonexistent/x.j", "data.w3x", "note.w3x"});
   ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-info\"}"), std::string::npos) << log;
+  ASSERT_NE(log.find("\"descriptor\":{\"id\":\"map-data\"}"), std::string::npos) << log;
+  ASSERT_NE(log.find("\"ruleId\":\"missing-import\""), std::string::npos) << log;
   std::string report;
   EXPECT_EQ(ValidatorErrors(tool, Dir, log, report), 0u) << report;
   // The absolute name under the current folder is relative; the other is a file: URI.
@@ -394,7 +410,7 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   bool sawSpaced = false;
   for (const json& result : results2) {
     std::string uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
-    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j" || uri == "data.w3x") << uri;
+    EXPECT_TRUE(uri == "map.j" || uri == "dir%20with%20space/b.j" || uri == "data.w3x" || uri == "note.w3x") << uri;
     sawSpaced |= uri == "dir%20with%20space/b.j";
   }
   EXPECT_TRUE(sawSpaced);
@@ -402,11 +418,14 @@ TEST_F(FormatsTest, SarifPassesTheValidator) {
   for (const json& result : results2) fixes += result.value("fixes", json::array()).size();
   EXPECT_EQ(fixes, 4u) << log;  // two files name map.j
   const json& notes = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"];
-  ASSERT_EQ(notes.size(), 3u);
+  ASSERT_EQ(notes.size(), 5u);  // two failures; each map's w3i; the note that a map check was left undone
   EXPECT_EQ(notes[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///nonexistent/x.j");
   EXPECT_EQ(notes[2]["level"], "note");
   EXPECT_EQ(notes[2]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "data.w3x");
   EXPECT_EQ(notes[2]["properties"]["gameVersion"], "1.32.8.15801");
+  EXPECT_EQ(notes[4]["level"], "note");
+  EXPECT_EQ(notes[4]["descriptor"]["id"], "map-data");
+  EXPECT_EQ(notes[4]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "note.w3x");
   EXPECT_FALSE(sarif["runs"][0]["invocations"][0]["executionSuccessful"].get<bool>());
 
   // A project with targets: results, notes and notifications of only some

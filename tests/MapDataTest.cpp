@@ -176,6 +176,32 @@ TEST(TriggerStrings, BlocksWithoutTheirEndFail) {
   }
 }
 
+// The start of the file, cut anywhere (inside a number, a text, a line
+// end), defines what the whole file defines in the blocks it holds whole,
+// and nothing else; a zero byte ends the text there.
+TEST(TriggerStrings, EveryStartOfTheFile) {
+  const std::string text =
+      "\xEF\xBB\xBFSTRING 1000\r\n{\r\nA\r\n}\r\nSTRING 20\n// note\n{\nB\nmore\n}\nSTRING 3000\r{\r}\r"
+      "STRING 1000\n{\nagain\n}\nSTRING 400\n{\nno end";
+  const std::vector<std::pair<std::size_t, std::uint32_t>> ends = {{23, 1000}, {53, 20}, {69, 3000}};  // where each block is whole
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    SCOPED_TRACE(size);
+    bool partial = false;
+    TTriggerStrings strings;
+    ASSERT_EQ(ErrorOf([&] { strings = ReadTriggerStrings(text.substr(0, size), false, &partial); }), "");
+    EXPECT_TRUE(partial);
+    std::vector<std::uint32_t> whole;
+    for (const auto& [end, number] : ends)
+      if (size >= end) whole.push_back(number);
+    std::sort(whole.begin(), whole.end());
+    EXPECT_EQ(strings.Numbers(), whole);
+  }
+  bool partial = true;
+  ReadTriggerStrings("STRING 5\n{\nx\n}\n\0STRING 6\n{"s, false, &partial);
+  EXPECT_FALSE(partial);
+  EXPECT_NE(ErrorOf([&] { ReadTriggerStrings(text, false); }), "");
+}
+
 TEST(TriggerStrings, References) {
   const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
       {"TRIGSTR_7", 7},     {"TRIGSTR_007", 7}, {"TRIGSTR_7abc", 7},       {"TRIGSTR_1234", 1234},
@@ -277,6 +303,54 @@ TEST(ObjectData, DamagedAndHostileFilesFail) {
 }
 
 // --- object tables (SYLK) -----------------------------------------------------
+
+// Read on piece by piece, an object file gives the objects read whole, in
+// order, and in the end every object; cut inside an object, the bytes are
+// read on from that object's start.
+TEST(ObjectData, ReadOnPieceByPiece) {
+  for (const std::int32_t version : {1, 2, 3}) {
+    SCOPED_TRACE(version);
+    const std::string bytes = ObjectFileBytes(version, true, "anam", {{"AHbz", "", ""}, {"AHfs", "", "Named"}},
+                                              {{"AHbz", "A000", "Frost"}, {"AHfs", "A001", ""}, {"Aloc", "A002", "Z"}});
+    std::vector<TMapObject> whole;
+    ReadObjectFile(bytes, TObjectKind::Ability, whole);
+    ASSERT_EQ(whole.size(), 5u);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+      SCOPED_TRACE(piece);
+      TObjectFileProgress progress;
+      std::vector<TMapObject> objects;
+      std::string start;
+      for (std::size_t at = 0; !progress.Done(); at += piece) {
+        start = bytes.substr(0, std::min(at, bytes.size()));
+        const bool all = at >= bytes.size();
+        ASSERT_EQ(ErrorOf([&] { ReadObjectFileOn(start, all, TObjectKind::Ability, progress, objects); }), "");
+        ASSERT_LE(objects.size(), whole.size());
+        if (all) break;
+      }
+      EXPECT_TRUE(progress.Done());
+      ASSERT_EQ(objects.size(), whole.size());
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(objects[i].Id, whole[i].Id);
+        EXPECT_EQ(objects[i].Custom, whole[i].Custom);
+      }
+    }
+    // What was read may be dropped: the rest is read from the next object on.
+    TObjectFileProgress progress;
+    std::vector<TMapObject> objects;
+    ReadObjectFileOn(bytes.substr(0, bytes.size() / 2), false, TObjectKind::Ability, progress, objects);
+    ASSERT_GT(progress.At, 4u);
+    const std::string rest = bytes.substr(progress.At);
+    progress.At = 0;
+    ReadObjectFileOn(rest, true, TObjectKind::Ability, progress, objects);
+    EXPECT_EQ(objects.size(), whole.size());
+  }
+  // The whole file ending inside an object is a fault; a version is one at once.
+  TObjectFileProgress progress;
+  std::vector<TMapObject> objects;
+  EXPECT_NE(ErrorOf([&] { ReadObjectFileOn(Int32(2) + Int32(3), true, TObjectKind::Unit, progress, objects); }), "");
+  TObjectFileProgress other;
+  EXPECT_NE(ErrorOf([&] { ReadObjectFileOn(Int32(9), false, TObjectKind::Unit, other, objects); }), "");
+}
 
 TEST(ObjectTable, IdsOfTheFirstColumn) {
   struct TCase {

@@ -1,5 +1,6 @@
 #include "archive/MapFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,42 @@ using TFilePointer = std::unique_ptr<std::FILE, TFileCloser>;
 // before it, holds a zero byte in them; a script never does.
 constexpr std::size_t FirstLookBytes = 512;
 
+// A file read whole, as its one piece.
+class TWholeFileReader final : public TMapFileReader {
+ public:
+  TWholeFileReader(TMapFiles& map, std::string_view name, std::uint64_t limit) : Map_(map), Name_(name), Limit_(limit) {}
+  bool ReadMore(std::string& out) override {
+    if (Done_) return false;
+    out += Map_.Read(Name_, Limit_);
+    Done_ = true;
+    return true;
+  }
+
+ private:
+  TMapFiles& Map_;
+  std::string Name_;
+  std::uint64_t Limit_;
+  bool Done_ = false;
+};
+
+// An archive's file, sector by sector.
+class TSectorFileReader final : public TMapFileReader {
+ public:
+  TSectorFileReader(TMpqArchive& archive, TMpqArchive::TFileReader reader)
+      : Archive_(archive), Reader_(std::move(reader)) {}
+  bool ReadMore(std::string& out) override { return Archive_.ReadMore(Reader_, out); }
+  // What the stored bytes plausibly give, as Read keeps room for: a size
+  // that is only claimed costs nothing.
+  std::uint64_t Size() const override {
+    if (!Reader_.InSectors) return 0;
+    return std::min<std::uint64_t>(Reader_.Block.Size, std::uint64_t{Reader_.Block.CompressedSize} * 8 + 4096);
+  }
+
+ private:
+  TMpqArchive& Archive_;
+  TMpqArchive::TFileReader Reader_;
+};
+
 // A map archive, its file kept open: read at offsets, never held whole.
 class TArchiveMapFiles final : public TMapFiles {
  public:
@@ -34,6 +71,12 @@ class TArchiveMapFiles final : public TMapFiles {
     const std::optional<std::uint64_t> size = Archive_.FileSize(name);
     if (size && *size > limit && limit <= MaxArchiveFileSize) throw TArchiveError(MapFileTooLarge(*size, limit));
     return Archive_.Read(name);
+  }
+
+  std::unique_ptr<TMapFileReader> OpenReader(std::string_view name, std::uint64_t limit) override {
+    const std::optional<std::uint64_t> size = Archive_.FileSize(name);
+    if (!size || (*size > limit && limit <= MaxArchiveFileSize)) return TMapFiles::OpenReader(name, limit);
+    return std::make_unique<TSectorFileReader>(Archive_, Archive_.OpenReader(name));
   }
 
   std::vector<std::uint64_t> NameKeys() override { return Archive_.NameKeys(); }
@@ -69,6 +112,10 @@ class TArchiveMapFiles final : public TMapFiles {
 };
 
 }  // namespace
+
+std::unique_ptr<TMapFileReader> TMapFiles::OpenReader(std::string_view name, std::uint64_t limit) {
+  return std::make_unique<TWholeFileReader>(*this, name, limit);
+}
 
 std::string MapFileTooLarge(std::uint64_t size, std::uint64_t limit) {
   const std::string most = limit % (1 << 20) ? std::to_string(limit) + " bytes" : std::to_string(limit >> 20) + " MiB";

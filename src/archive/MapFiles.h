@@ -14,6 +14,19 @@
 
 #include "archive/ArchiveBytes.h"
 
+// A file of a map read a piece at a time, for readers that stop once they
+// have what they look for: ReadMore appends the next piece (an archive's
+// next sector; a folder's file, or an archive's file stored whole, in one
+// piece) and answers false once the file was read whole. TArchiveError as
+// TMapFiles::Read, when the piece cannot be read.
+class TMapFileReader {
+ public:
+  virtual ~TMapFileReader() = default;
+  virtual bool ReadMore(std::string& out) = 0;
+  // The size the map gives the file (room to keep for it), 0 when unknown.
+  virtual std::uint64_t Size() const { return 0; }
+};
+
 class TMapFiles {
  public:
   virtual ~TMapFiles() = default;
@@ -24,6 +37,9 @@ class TMapFiles {
   // MaxArchiveFileSize (64 MiB), the most any file of a map is read to (told
   // before it is read, so a huge file costs nothing).
   virtual std::string Read(std::string_view name, std::uint64_t limit = UINT64_MAX) = 0;
+  // The named file, to be read a piece at a time (the map must outlive the
+  // reader): its pieces are Read's bytes in order, with its faults.
+  virtual std::unique_ptr<TMapFileReader> OpenReader(std::string_view name, std::uint64_t limit = UINT64_MAX);
   // The name key (MpqNameKey) of every file the map holds, in no order
   // (TArchiveError as ListedNames).
   virtual std::vector<std::uint64_t> NameKeys() = 0;

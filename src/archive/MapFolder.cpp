@@ -80,33 +80,66 @@ std::optional<fs::path> TMapFolder::Locate(std::string_view name) const {
   return path;
 }
 
-std::string TMapFolder::Read(std::string_view name, std::uint64_t limit) {
-  const std::optional<fs::path> path = Locate(name);
-  if (!path) throw TArchiveError("the folder holds no file " + std::string(name));
-  const std::string utf8 = Utf8Of(*path);
-  // Looked at before it is opened: a pipe put in the file's place is not
-  // opened (opening one waits for a writer).
-  if (!IsRegularFile(utf8.c_str())) throw TArchiveError("it is not a regular file");
-  int error = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(OpenFileForReading(utf8.c_str(), error));
-  if (!file) throw TArchiveError("it cannot be opened: " + SystemErrorText(error));
-  std::uint64_t size = 0;
-  if (!RegularFileSize(file.get(), size)) throw TArchiveError("it is not a regular file");
-  limit = std::min(limit, MaxArchiveFileSize);
-  if (size > limit) throw TArchiveError(MapFileTooLarge(size, limit));
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  // What the file holds now, up to the size it had: a file that shrinks
-  // while read gives what is left.
-  while (got < bytes.size()) {
-    std::size_t count = 0;
-    if (!ReadFileAt(file.get(), got, bytes.data() + got, bytes.size() - got, count, error))
-      throw TArchiveError("it cannot be read: " + SystemErrorText(error));
-    if (count == 0) break;
-    got += count;
+namespace {
+
+// A file of the folder, open, read up to the size it had when opened: a
+// file that shrinks while read gives what is left.
+class TFolderFile final : public TMapFileReader {
+ public:
+  TFolderFile(const std::optional<fs::path>& path, std::string_view name, std::uint64_t limit) {
+    if (!path) throw TArchiveError("the folder holds no file " + std::string(name));
+    const std::string utf8 = Utf8Of(*path);
+    // Looked at before it is opened: a pipe put in the file's place is not
+    // opened (opening one waits for a writer).
+    if (!IsRegularFile(utf8.c_str())) throw TArchiveError("it is not a regular file");
+    int error = 0;
+    File_.reset(OpenFileForReading(utf8.c_str(), error));
+    if (!File_) throw TArchiveError("it cannot be opened: " + SystemErrorText(error));
+    if (!RegularFileSize(File_.get(), Size_)) throw TArchiveError("it is not a regular file");
+    limit = std::min(limit, MaxArchiveFileSize);
+    if (Size_ > limit) throw TArchiveError(MapFileTooLarge(Size_, limit));
   }
-  bytes.resize(got);
+  std::uint64_t Size() const override { return Size_; }
+  // Appends up to `most` bytes more; false once the file is read.
+  bool ReadMore(std::string& out, std::uint64_t most) {
+    if (At_ >= Size_) return false;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(std::min(most, Size_ - At_)));
+    std::size_t got = start;
+    while (got < out.size()) {
+      std::size_t count = 0;
+      int error = 0;
+      if (!ReadFileAt(File_.get(), At_ + (got - start), out.data() + got, out.size() - got, count, error))
+        throw TArchiveError("it cannot be read: " + SystemErrorText(error));
+      if (count == 0) break;
+      got += count;
+    }
+    const bool shrank = got < out.size();
+    out.resize(got);
+    At_ = shrank ? Size_ : At_ + (got - start);
+    return true;
+  }
+  bool ReadMore(std::string& out) override { return ReadMore(out, Piece); }
+
+ private:
+  static constexpr std::uint64_t Piece = std::uint64_t{64} << 10;
+  std::unique_ptr<std::FILE, TFileCloser> File_;
+  std::uint64_t Size_ = 0;
+  std::uint64_t At_ = 0;
+};
+
+}  // namespace
+
+std::string TMapFolder::Read(std::string_view name, std::uint64_t limit) {
+  TFolderFile file(Locate(name), name, limit);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(file.Size()));
+  file.ReadMore(bytes, file.Size());
   return bytes;
+}
+
+std::unique_ptr<TMapFileReader> TMapFolder::OpenReader(std::string_view name, std::uint64_t limit) {
+  return std::make_unique<TFolderFile>(Locate(name), name, limit);
 }
 
 std::vector<std::string> TMapFolder::ListedNames() {

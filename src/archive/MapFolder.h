@@ -22,6 +22,8 @@ class TMapFolder final : public TMapFiles {
   explicit TMapFolder(std::filesystem::path root) : Root_(std::move(root)) {}
   bool Contains(std::string_view name) override { return Locate(name).has_value(); }
   std::string Read(std::string_view name, std::uint64_t limit = UINT64_MAX) override;
+  // Read 64 KiB at a time.
+  std::unique_ptr<TMapFileReader> OpenReader(std::string_view name, std::uint64_t limit = UINT64_MAX) override;
   std::vector<std::uint64_t> NameKeys() override;
   std::vector<std::string> ListedNames() override;
   bool IsFolder() const override { return true; }

@@ -122,6 +122,7 @@ TExpandedInputs ExpandMapInputs(const std::vector<std::string>& files, TMapWatch
   expanded.Inputs.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (TCheckInput& input : before[i]) expanded.Inputs.push_back(std::move(input));
+    if (isMap[i]) expanded.MapScripts.push_back(expanded.Inputs.size());
     expanded.Inputs.push_back(std::move(slots[i]));
   }
   return expanded;

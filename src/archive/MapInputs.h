@@ -29,6 +29,7 @@ class TMapWatcher {
 struct TExpandedInputs {
   std::vector<TCheckInput> Inputs;
   std::vector<std::unique_ptr<TInputSource>> Sources;
+  std::vector<std::size_t> MapScripts;  // the places in Inputs of the maps' scripts (each named as its map)
 };
 
 // Looks at each regular file: a map's inputs replace it (and the natives

@@ -193,7 +193,7 @@ std::string TMpqArchive::ReadWhole(const TBlockEntry& block, std::uint32_t key) 
   return data;
 }
 
-std::string TMpqArchive::ReadSectors(const TBlockEntry& block, std::uint32_t key) {
+std::vector<std::uint32_t> TMpqArchive::SectorOffsets(const TBlockEntry& block, std::uint32_t key) {
   const std::uint64_t sectors = (std::uint64_t{block.Size} + SectorSize_ - 1) / SectorSize_;
   const std::uint64_t entries = sectors + 1 + ((block.Flags & FileSectorCrc) ? 1 : 0);
   const std::uint64_t position = Header_ + block.Position;
@@ -207,6 +207,60 @@ std::string TMpqArchive::ReadSectors(const TBlockEntry& block, std::uint32_t key
   for (std::size_t i = 0; i < sectors; ++i)
     if (offsets[i + 1] < offsets[i]) Bad("a file's sectors are out of order");
   if (position + offsets[sectors] > fileSize) Bad("a file's sectors lie past the end of the archive");
+  return offsets;
+}
+
+TMpqArchive::TFileReader TMpqArchive::OpenReader(std::string_view name) {
+  const TBlockEntry* block = FindBlock(name);
+  const bool packed = block && (block->Flags & (FileCompress | FileImplode)) != 0;
+  TFileReader reader;
+  reader.Name = name;
+  // A file stored whole, or plain, is read whole, as Read reads it.
+  if (!packed || (block->Flags & FileSingleUnit) || (block->Flags & FilePatch) || block->Size > MaxArchiveFileSize ||
+      block->Size == 0)
+    return reader;
+  reader.Block = *block;
+  reader.Key = block->Flags & FileEncrypted
+                   ? MpqFileKey(name, block->Position, block->Size, (block->Flags & FileFixKey) != 0)
+                   : 0;
+  reader.Offsets = SectorOffsets(*block, reader.Key);
+  reader.InSectors = true;
+  return reader;
+}
+
+bool TMpqArchive::ReadMore(TFileReader& reader, std::string& out) {
+  if (reader.Done) return false;
+  if (!reader.InSectors) {
+    out += Read(reader.Name);
+    reader.Done = true;
+    return true;
+  }
+  const std::size_t sectors = reader.Offsets.size() - 1;
+  const std::size_t i = reader.Next;
+  const TBlockEntry& block = reader.Block;
+  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(SectorSize_, block.Size - i * SectorSize_));
+  if (i >= reader.StoredEnd) {
+    // The stored bytes of the next sectors in one read.
+    const std::size_t end = std::min(sectors, i + TFileReader::SectorsPerRead);
+    const std::uint64_t position = Header_ + block.Position;
+    reader.Stored = Bytes_.Read(position + reader.Offsets[i], reader.Offsets[end] - reader.Offsets[i]);
+    if (reader.Stored.size() != reader.Offsets[end] - reader.Offsets[i]) Bad("the archive ends early");
+    reader.StoredFirst = i;
+    reader.StoredEnd = end;
+  }
+  const std::size_t from = reader.Offsets[i] - reader.Offsets[reader.StoredFirst];
+  // The piece's room is kept from sector to sector.
+  reader.Piece.assign(reader.Stored, from, reader.Offsets[i + 1] - reader.Offsets[i]);
+  UnpackPiece(block, reader.Piece, reader.Key + static_cast<std::uint32_t>(i), size, out);
+  // Only a sector unpacked whole counts as read.
+  if (++reader.Next == sectors) reader.Done = true;
+  return true;
+}
+
+std::string TMpqArchive::ReadSectors(const TBlockEntry& block, std::uint32_t key) {
+  const std::uint64_t sectors = (std::uint64_t{block.Size} + SectorSize_ - 1) / SectorSize_;
+  const std::uint64_t position = Header_ + block.Position;
+  const std::vector<std::uint32_t> offsets = SectorOffsets(block, key);
   // All of the file's stored bytes in one read.
   const std::string stored = Bytes_.Read(position + offsets[0], offsets[sectors] - offsets[0]);
   if (stored.size() != offsets[sectors] - offsets[0]) Bad("the archive ends early");

@@ -48,6 +48,10 @@ std::optional<std::uint64_t> FindMpqHeader(TArchiveBytes& bytes);
 std::uint64_t MpqNameKey(std::string_view name);
 
 class TMpqArchive {
+  struct TBlockEntry {
+    std::uint32_t Position, CompressedSize, Size, Flags;
+  };
+
  public:
   // Reads the header at `headerOffset` and both tables.
   TMpqArchive(TArchiveBytes& bytes, std::uint64_t headerOffset);
@@ -58,6 +62,28 @@ class TMpqArchive {
   // The bytes of the named file; throws TArchiveError when it is not there
   // or cannot be read.
   std::string Read(std::string_view name);
+
+  // A file read a piece at a time: its sectors one by one, as ReadMore
+  // unpacks them (a file not in sectors, or one Read refuses, in one piece,
+  // as Read gives it).
+  struct TFileReader {
+    std::string Name;
+    bool InSectors = false;
+    bool Done = false;
+    std::size_t Next = 0;
+    std::uint32_t Key = 0;
+    std::vector<std::uint32_t> Offsets;
+    TBlockEntry Block{};
+    // The stored bytes of sectors StoredFirst to StoredEnd (read 16 at a time).
+    static constexpr std::size_t SectorsPerRead = 16;
+    std::string Stored;
+    std::size_t StoredFirst = 0, StoredEnd = 0;
+    std::string Piece;  // the sector being unpacked
+  };
+  TFileReader OpenReader(std::string_view name);
+  // Appends the next piece of the file to `out`; answers false once the
+  // file was read whole. TArchiveError as Read.
+  bool ReadMore(TFileReader& reader, std::string& out);
 
   // The size the block table gives the named file (claimed, not yet read),
   // or none when the archive holds no such file.
@@ -84,14 +110,11 @@ class TMpqArchive {
     std::uint16_t Locale, Platform;
     std::uint32_t Block;
   };
-  struct TBlockEntry {
-    std::uint32_t Position, CompressedSize, Size, Flags;
-  };
-
   const TBlockEntry* FindBlock(std::string_view name) const;
   bool Live(const THashEntry& entry) const;
   std::string ReadWhole(const TBlockEntry& block, std::uint32_t key);
   std::string ReadSectors(const TBlockEntry& block, std::uint32_t key);
+  std::vector<std::uint32_t> SectorOffsets(const TBlockEntry& block, std::uint32_t key);
   void UnpackPiece(const TBlockEntry& block, std::string& piece, std::uint32_t key, std::size_t size, std::string& out);
 
   TArchiveBytes& Bytes_;

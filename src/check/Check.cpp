@@ -19,7 +19,7 @@
 #include "types/Scopes.h"
 #include "types/TypesUtils.h"
 
-TChecker::TChecker() = default;
+TChecker::TChecker() { SetScanLevel(BestScanLevel()); }
 
 TChecker::~TChecker() { ReleaseCheckState(); }
 
@@ -48,19 +48,27 @@ void CountDiagnostics(const TDocumentInfo& document, TFileReport& report) {
 }
 
 // The text of an input: the one given in memory, or the file read whole.
-const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made) {
+// `readableEnd` is set to one past the last byte of its buffer.
+const char* InputText(const TCheckInput& input, TSourceText& read, std::string& made, const char*& readableEnd) {
+  auto inMemory = [&](const std::string& text) {
+    readableEnd = text.c_str() + text.size() + 1;
+    return text.c_str();
+  };
   if (input.Source) {
     made = input.Source->Text();
     if (made.size() > MaxSourceSize) Fail("EReadError", txTextTooLong, {{"name", input.Name}});
-    return made.c_str();
+    return inMemory(made);
   }
   if (input.Text) {
     // Positions inside a document are 32-bit, as for a file read from disk.
     if (input.Text->size() > MaxSourceSize)
       Fail("EReadError", txTextTooLong, {{"name", VisibleText(input.Name)}});
-    return input.Text->c_str();
+    return inMemory(*input.Text);
   }
   read = ReadSourceFile(input.Name.c_str());
+  // The buffer holds the capacity and the zero byte after it (a mapped
+  // text's last page, at least that).
+  readableEnd = read.Bytes() + read.Capacity() + 1;
   return read.Bytes();
 }
 
@@ -72,11 +80,12 @@ const char* InputText(const TCheckInput& input, TSourceText& read, std::string& 
 TFileReport TChecker::CheckAndReport(const TCheckInput& input, TCheckSink& sink, std::uint32_t& written) {
   TSourceText read;
   std::string made;
-  const char* text = InputText(input, read, made);
+  const char* readableEnd = nullptr;
+  const char* text = InputText(input, read, made, readableEnd);
   // Room in TopScopes first, so that nothing can fail once the report is out.
   TopScopes.reserve(TopScopes.size() + 1);
   TScope* scope = NewDocumentScope();
-  TDocumentInfo* document = OpenDocument(text);
+  TDocumentInfo* document = OpenDocument(text, readableEnd);
   scope->Document = document;
   TFileReport report;
   try {
@@ -93,6 +102,7 @@ TFileReport TChecker::CheckAndReport(const TCheckInput& input, TCheckSink& sink,
     // on its zero byte, so the length is known without reading it again.
     report.Text = std::string_view(text, static_cast<std::size_t>(CurrentToken.Start - text));
     CountDiagnostics(*document, report);
+    if (LiteralObserver) report.Note = LiteralObserver->Note();
     report.Written = &written;
     if (report.Errors()) ExitCode = 1;
     sink.ReportFile(report);
@@ -153,6 +163,16 @@ TFileReport TChecker::CheckNextInput(const TCheckInput& input, TCheckSink& sink,
   const TArena::TMark locals = LocalArena.Mark();
   // Diagnostics written before a failure count as the input's problems too.
   std::uint32_t written = 0;
+  // The input's literal observer in place of the checker's while it is checked.
+  struct TObserverScope {
+    TLiteralObserver*& Observer;
+    TLiteralObserver* Kept;
+    ~TObserverScope() {
+      if (Observer) Observer->Finished();
+      Observer = Kept;
+    }
+  } observerScope{LiteralObserver, LiteralObserver};
+  if (input.Literals) LiteralObserver = input.Literals;
   try {
     TFileReport checked = CheckAndReport(input, sink, written);
     report.Diagnostics = checked.Diagnostics;

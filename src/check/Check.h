@@ -17,6 +17,7 @@
 #include "documents/Rules.h"
 
 struct TDocumentInfo;
+class TLiteralObserver;
 
 // A text that a front end makes when its input's turn comes (a script read
 // out of a map archive); throws TFailure when it cannot.
@@ -33,6 +34,7 @@ struct TCheckInput {
   const TInputSource* Source = nullptr;  // when set, the text comes from it (borrowed)
   std::string InnerName{};            // the file inside an archive that the text is, if any
   std::string Replaces{};             // the input named on the command line that this one stands for, if any
+  TLiteralObserver* Literals = nullptr;  // told of this input's literals (borrowed), or none: the checker's
 };
 
 // A failure that is not a diagnostic (a file that cannot be opened, input
@@ -58,6 +60,9 @@ struct TFileReport {
   std::string_view Text;                     // the checked text, up to its first zero byte
   std::uint64_t Diagnostics = 0;             // number of diagnostics in Document
   std::uint64_t Warnings = 0;                // how many of them are warnings
+  // What the input's literal observer says of the check (why some checks
+  // were skipped); empty for none, and always when the check failed.
+  std::string_view Note;
   const TCheckFailure* Failure = nullptr;    // set when the check of this input failed
   // Where a sink counts the diagnostic lines it has written out for this
   // input. When writing them fails part way, the input's problems are the
@@ -101,6 +106,28 @@ class TCheckObserver {
   virtual ~TCheckObserver() = default;
   virtual void Declared(const TChecker& checker, TSymbol& symbol) = 0;
   virtual void Resolved(const TChecker& checker, TSymbol& symbol) = 0;
+};
+
+struct TToken;
+
+// Told of every string literal and raw id a check reads as an operand,
+// while the checker's CurrentToken is that literal (the checks of a map's
+// script against the map's data). It may report diagnostics at the token
+// (TChecker::NewErrorAtToken and AddError, so that the rules in force and
+// suppression comments apply). Set on a checker (TChecker::LiteralObserver)
+// or for one input (TCheckInput::Literals); a check without one pays one
+// test of a pointer per literal.
+class TLiteralObserver {
+ public:
+  virtual ~TLiteralObserver() = default;
+  // The token is a ttString (its quotes included, the closing one missing
+  // when it is not terminated) or a ttRawId.
+  virtual void Literal(TChecker& checker, const TToken& token) = 0;
+  // A note for the input's report, once its text is checked: why checks
+  // were skipped, or empty.
+  virtual std::string_view Note() const { return {}; }
+  // The input's check is over (reported, or failed).
+  virtual void Finished() {}
 };
 
 // A point of a checker's run to come back to: the finished inputs, their

@@ -100,6 +100,9 @@ class TChecker : public TScannerState,
 
   // Told of declarations and uses while set.
   TCheckObserver* Observer = nullptr;
+  // Told of string literals and raw ids while set; an input's own
+  // (TCheckInput::Literals) takes its place while that input is checked.
+  TLiteralObserver* LiteralObserver = nullptr;
 
   TNameTable Names;
   // Everything that lives to the end of the run. Its first block is small
@@ -116,7 +119,17 @@ class TChecker : public TScannerState,
   // --- the scanner (scanner/) --------------------------------------------------
 
   // Opens a document on a zero-terminated text and scans its first token.
+  // `readableEnd` is one past the last byte of the text's buffer that may be
+  // read (at least one past its zero byte): the scanner reads blocks of
+  // bytes up to there. Without it, the text is measured for it.
+  TDocumentInfo* OpenDocument(const char* text, const char* readableEnd);
   TDocumentInfo* OpenDocument(const char* text);
+
+  // Scans with the handlers of the level (scanner/ByteRuns.h; by default
+  // BestScanLevel()), which must be available on this processor. Every
+  // level gives the same tokens and diagnostics.
+  void SetScanLevel(TScanLevel level);
+  TScanLevel ScanLevelInUse() const { return ScanLevel_; }
 
   // Scans the next token into CurrentToken. Handlers that produce no token
   // (comments, runs of invalid bytes) leave Kind as ttNone and the loop goes
@@ -128,7 +141,7 @@ class TChecker : public TScannerState,
       while (IsWhitespace(*Cursor)) ++Cursor;
       CurrentToken.Start = Cursor;
       CurrentToken.ErrorLatch = false;
-      CharHandlers[static_cast<unsigned char>(*Cursor)](*this);
+      Handlers[static_cast<unsigned char>(*Cursor)](*this);
     } while (CurrentToken.Kind == ttNone);
   }
 
@@ -152,15 +165,18 @@ class TChecker : public TScannerState,
 
   // The character handlers: one routine per class of first byte. Each
   // consumes one token (or something to skip), sets its kind and end, keeps
-  // the line count and records the scanner's own diagnostics.
-  using TCharHandler = void (*)(TChecker&);
-  static const std::array<TCharHandler, 256> CharHandlers;
+  // the line count and records the scanner's own diagnostics. One table per
+  // scan level; they differ in the handlers of the tokens whose bytes are
+  // long runs (comments, strings), which take the level's TRuns.
+  using TCharHandler = ::TCharHandler;
+  static const std::array<TCharHandler, 256> CharHandlerTables[ScanLevelCount];
   // The handler of bytes that start no token.
   static const TCharHandler InvalidHandler;
 
   void HandleEndOfText();
   void HandleNewLine();
   void HandleWhitespace();
+  template <class TRuns>
   void HandleSlash();
   void HandleComma();
   void HandleOpenParen();
@@ -179,6 +195,7 @@ class TChecker : public TScannerState,
   void HandleZero();
   void HandleDollar();
   void HandleRawId();
+  template <class TRuns>
   void HandleString();
   void HandleInvalid();
   // The identifier's bytes are read once; its entry in the name table says
@@ -457,6 +474,7 @@ class TChecker : public TScannerState,
   void CheckComparisonOperand(TComparisonState& s, TTypeSymbol* t);
   bool CanCompare(TTypeSymbol* a, TTypeSymbol* b);
   TTypeSymbol* ParseLiteral(TSourceSpan& span, TTypeSymbol* type);
+  void NoteLiteral(TTokenKind kind);
   TTypeSymbol* ParseName(TSourceSpan& span);
   TTypeSymbol* ParseFunctionReference(TSourceSpan& span);
   TTypeSymbol* ParseParenthesized(TSourceSpan& span);
@@ -481,6 +499,7 @@ class TChecker : public TScannerState,
 
   std::uint64_t RunNumber_ = 0;
   std::uint64_t InputCount_ = 0;
+  TScanLevel ScanLevel_ = slScalar;
 };
 
 inline TTypeSymbol* TChecker::ParseExpressionAt(TSourceSpan& chain) {

@@ -656,6 +656,56 @@ constexpr TDiagnosticKindInfo KindInfos[DiagnosticKindCount] = {
                 "[\"natives/1.26/common.j\", \"natives/1.26/Blizzard.j\"]",
      .Fix = "Save the map with the editor of the oldest patch it must run on, or drop that target.",
     },
+    // The map checks: a map's script against the map's own data.
+    {.Code = "unknown-trigstr",
+     .Description = "A \"TRIGSTR_n\" string whose trigger string the map does not define",
+     .Message = "\"{reference}\" names trigger string {number}, which the map's war3map.wts does not define",
+     .Slots = {{"reference", ssVisibleText}, {"number", ssNumber}},
+     .Natural = Warning,
+     .OptIn = true,
+     .MapRule = true,
+     .Why = "The game replaces a string literal that starts with TRIGSTR_ by the string of that number in the map's "
+             "war3map.wts (TRIGSTR_7, TRIGSTR_007 and TRIGSTR_7abc all mean string 7; no digits mean string 0). A "
+             "number the file does not define, or a map without the file, shows as the raw text TRIGSTR_7 in the "
+             "game. Checked for a map's script, against its war3map.wts.",
+     .Example = "call SetPlayerName(Player(0), \"TRIGSTR_012\")  // war3map.wts has no STRING 12",
+     .Fix = "Define the string in war3map.wts (the editor does when the text is typed in again), or write the text "
+             "itself in the script.",
+    },
+    {.Code = "unknown-object-id",
+     .Description = "An object id of the editor's custom shape that no object of the map has",
+     .Message = "No object of the map has the id '{id}'",
+     .Others = {"No object of the map has the id '{id}', but one has {other} (the game tells ids apart by case)"},
+     .Slots = {{"id", ssText}, {"other", ssDetail}},
+     .Choice = mcParameter,
+     .Natural = Warning,
+     .OptIn = true,
+     .MapRule = true,
+     .Why = "The editor gives a map's own objects ids of a letter, a digit and two of 0-9 and A-Z ('A000', 'h00F', "
+             "'I01B'). An id of that shape that none of the map's object files (war3map.w3u, .w3t, .w3b, .w3d, .w3a, "
+             ".w3h, .w3q and the war3mapSkin files) nor object tables (Units\\UnitData.slk and the others of an "
+             "optimised map) defines makes the natives given it do nothing: CreateUnit makes no unit, UnitAddAbility "
+             "adds nothing. 'a000' and 'A000' are two ids. Ids of the game's own objects ('hfoo', 'AHbz') are not "
+             "judged: a map does not list them. Checked for a map's script, against its object data.",
+     .Example = "call UnitAddAbility(u, 'A01X')  // the map's abilities are 'A000' to 'A01W'",
+     .Fix = "Use the id the object editor shows for the object (View, Display Values As Raw Data), in the same case.",
+    },
+    {.Code = "missing-import",
+     .Description = "A path under war3mapImported\\ to a file the map does not hold",
+     .Message = "The map holds no file \"{path}\"",
+     .Slots = {{"path", ssVisibleText}},
+     .Natural = Warning,
+     .OptIn = true,
+     .MapRule = true,
+     .Why = "Files a map maker imports are kept in the map under war3mapImported\\. A model, texture, icon or sound "
+             "path there that the map does not hold loads nothing: a model shows as a green box, an icon as a black "
+             "square, a sound is silent. Paths are compared as the game finds files: in any case, with / for \\, "
+             "and a model written .mdl is found as its .mdx, which the game loads in its place. A string joined to "
+             "others with + is only part of a path and is not judged. Checked for a map's script, against the files "
+             "of the map.",
+     .Example = "call AddSpecialEffect(\"war3mapImported\\\\Glow.mdx\", x, y)  // no file imported as Glow.mdx",
+     .Fix = "Import the file under that path (the import manager shows each file's path), or correct the path.",
+    },
 };
 
 // The codes in sorted order, for lookups by halving: suppression comments

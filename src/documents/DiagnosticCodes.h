@@ -37,6 +37,7 @@ enum TSlotSource : std::uint8_t {
   ssEscape,          // the character after a backslash (Param1), control bytes by name
   ssReturnType,      // the return type of the subject function
   ssNumber2,         // the number in Param2
+  ssNumber,          // a number the message names (ExtraCount)
 };
 
 // A slot of a message: `{Name}` in its text stands for the text of Source.
@@ -69,6 +70,7 @@ struct TDiagnosticKindInfo {
   TSeverity Natural = TSeverity::Error;       // its severity when it is on
   bool OptIn = false;                         // off unless selected
   bool Recommended = false;                   // in the group "recommended": finds real faults, quiet on working maps
+  bool MapRule = false;                       // compares the script with its map's data (the group "map")
   TRuleProfiles Profiles = TRuleProfiles::Both;
   bool Unnecessary = false;                   // about code that does nothing (editors fade it)
   std::string_view Why = {};                  // why it matters

@@ -290,6 +290,7 @@ void AppendSlot(std::string& out, TSlotSource source, const TParseError& e, cons
       return;
     }
     case ssNumber2: out += std::to_string(e.Param2); return;
+    case ssNumber: out += std::to_string(e.ExtraCount); return;
   }
 }
 

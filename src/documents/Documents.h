@@ -37,10 +37,12 @@ enum TErrorKind : std::uint8_t {
   ekLocalNotNulled,
   // A project's targets.
   ekMapTooNew,
+  // The map checks: the script against its map's data (mapdata/MapChecks.h).
+  ekUnknownTrigstr, ekUnknownObjectId, ekMissingImport,
 };
 
 // The number of kinds (values 0 to DiagnosticKindCount - 1).
-inline constexpr int DiagnosticKindCount = ekMapTooNew + 1;
+inline constexpr int DiagnosticKindCount = ekMissingImport + 1;
 
 // How a diagnostic is reported: errors fail the file, warnings do not
 // (unless warnings are made errors); a rule that is off reports nothing.
@@ -76,7 +78,7 @@ struct TParseError {
   };
   union {
     const TSymbol* Extra = nullptr;  // ekTypeMismatch: the required type; ekUndeclaredIdentifier: the name suggested, if any
-    std::intptr_t ExtraCount;        // ekParameterCount: the arguments found
+    std::intptr_t ExtraCount;        // ekParameterCount: the arguments found; ekUnknownTrigstr: the string's number
     const char* Detail;              // borrowed name quoted by the message
   };
 };

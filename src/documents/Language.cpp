@@ -81,7 +81,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txKeyMustBeStrings, "'{key}' must be a list of strings"},
     {txKeyMustBeBoolean, "'{key}' must be true or false"},
     {txKeyMustBeTable, "'{key}' must be a table"},
-    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file], [targets]"},
+    {txUnknownKey, "unknown key '{key}'; the keys are {keys}, and the tables [natives], [files], [per-file], [targets], [format]"},
     {txUnknownNativesKey, "unknown key '{key}'; the keys of [natives] are map, ai"},
     {txUnknownFilesKey, "unknown key '{key}'; the keys of [files] are include, exclude"},
     {txUnknownPerFileKey, "unknown key '{key}'; a [per-file] entry takes {keys}"},
@@ -98,9 +98,41 @@ constexpr TTextEntry EnglishTexts[] = {
     {txTargetsSameName, "targets '{name}' and '{other}' have the same name but for case"},
     {txTooManyTargets, "more than {count} targets; a project may have at most that many"},
 
+    {txKeyMustBeIndentWidth, "'{key}' must be a whole number from 1 to {most}"},
+    {txUnknownFormatKey, "unknown key '{key}'; the keys of [format] are {keys}"},
+
+    {txFormatFormatted, "{name}: formatted"},
+    {txFormatWouldChange, "{name}: would be formatted"},
+    {txFormatNotFormatted, "{name}:{line}: not formatted: {reason}"},
+    {txFormatNotFormattedFile, "{name}: not formatted: {reason}"},
+    {txFormatZeroByte, "it holds a zero byte, so it is no script text"},
+    {txFormatTooLong, "it is longer than {bytes} bytes"},
+    {txFormatInvalidBytes, "'{word}' starts no token of the language"},
+    {txFormatUnclosedString, "a string without its closing quote"},
+    {txFormatUnclosedRawId, "a raw id without its closing quote"},
+    {txFormatUnexpectedStart, "'{word}' cannot start a line here, so the blocks are not certain"},
+    {txFormatUnmatchedEnd, "'{word}' closes no block that is open"},
+    {txFormatWrongEnd, "'{word}' does not close the '{open}' of line {other}"},
+    {txFormatUnclosedBlock, "the '{word}' here is never closed"},
+    {txFormatTooDeep, "blocks nested more than {levels} levels deep"},
+    {txFormatTooLarge, "formatted, it would be larger than {bytes} bytes"},
+    {txFormatTokensChanged, "formatting would change its tokens (a fault of Vorlane: please report it)"},
+    {txFormatCannotOpen, "it cannot be opened. {reason}"},
+    {txFormatCannotRead, "it cannot be read. {reason}"},
+    {txFormatNotRegular, "it is not a regular file"},
+    {txFormatChangedMeanwhile, "it changed while it was being formatted, and is left as it is"},
+    {txFormatCannotWrite, "it cannot be written. {reason}"},
+    {txFormatMapArchive, "it is a map archive: formatting leaves maps alone"},
+    {txFormatMapFolder, "it is a map folder: --include-maps formats its war3map.j"},
+    {txFormatNeedsPaths,
+     "vorlane format needs the files or folders to format, or a project (a vorlane.toml here or above)"},
+    {txFormatOptionsOnly, "{option} is an option of vorlane format"},
+    {txFormatStandardInputAlone, "'-' (standard input) cannot stand beside other paths"},
+
     {txHelpIntro,
      "Usage: vorlane [OPTION]... [FILE]...\n"
      "  or:  vorlane [OPTION]... check [OPTION]... [PATH]...\n"
+     "  or:  vorlane format [--check] [--diff] [OPTION]... [PATH]...\n"
      "  or:  vorlane init\n"
      "Checks the syntax and the types of JASS scripts. The files are checked in\n"
      "order; the global declarations of each file are visible to the files after it.\n"
@@ -115,6 +147,10 @@ constexpr TTextEntry EnglishTexts[] = {
      "init: finds the natives files below the current folder and writes a\n"
      "vorlane.toml for them (the game profile, the recommended warnings); an\n"
      "existing vorlane.toml is left as it is.\n"
+     "\n"
+     "format: lays out the scripts under the PATHs (or the project's) in the house\n"
+     "style of Blizzard.j, in place: every line stays on its line and every token\n"
+     "as it is; \"-\" formats standard input to standard output.\n"
      "\n"
      "Options (anywhere on the command line, before check too; \"--\" ends them,\n"
      "every argument after it is a file; any other argument is a file, even one\n"
@@ -133,6 +169,9 @@ constexpr TTextEntry EnglishTexts[] = {
     {txHelpTarget, "check only these targets of the project (comma-separated)"},
     {txHelpLang, "the language of the messages: en (the default) or zh-CN"},
     {txHelpLsp, "serve editors as a language server on standard input and output (no files)"},
+    {txHelpCheck, "with format: change nothing, list the files that would change"},
+    {txHelpDiff, "with format: change nothing, print what would change as a diff"},
+    {txHelpIncludeMaps, "with format: format the war3map.j of map folders too"},
     {txHelpHelp, "show this help and exit (also: -h)"},
     {txHelpVersion, "show the version and exit"},
     {txHelpMore,
@@ -149,9 +188,9 @@ constexpr TTextEntry EnglishTexts[] = {
      "\n"
      "Rules: every diagnostic comes from a rule, an error or a warning. RULES is a\n"
      "comma-separated list of rule names, \"recommended\" (the warnings that find\n"
-     "real faults and are quiet on working maps), \"warnings\" (every opt-in\n"
-     "warning) or \"all\"; the rule options apply in order, the last one naming a\n"
-     "rule wins.\n"
+     "real faults and are quiet on working maps), \"map\" (the checks of a map's\n"
+     "script against the map's own data), \"warnings\" (every opt-in warning) or\n"
+     "\"all\"; the rule options apply in order, the last one naming a rule wins.\n"
      "Warnings print as NAME:LINE: warning: MESSAGE [RULE] and leave the exit\n"
      "status alone. \"// vorlane: ignore[RULE,...]\" at the end of a line (or on the\n"
      "line before) hides its diagnostics; \"// vorlane: ignore-file[RULE,...]\" a\n"
@@ -160,7 +199,9 @@ constexpr TTextEntry EnglishTexts[] = {
      "A map (.w3m, .w3x: an MPQ archive, told by its content) stands for its\n"
      "script war3map.j, checked under the map's name; natives the map carries\n"
      "(scripts\\common.j, scripts\\Blizzard.j) are checked in place of the files of\n"
-     "the same name before it (a note line says so), or before the script.\n"
+     "the same name before it (a note line says so), or before the script. With\n"
+     "--select map its script is also checked against the map's trigger strings\n"
+     "(war3map.wts), objects and files.\n"
      "\n"
      "Hints on standard error say what to try when a run looks wrong (natives\n"
      "missing, several maps on one command line, errors the game profile does not\n"
@@ -172,7 +213,8 @@ constexpr TTextEntry EnglishTexts[] = {
      "\n"
      "Exit status:\n"
      "  0    no file had a problem (warnings aside)\n"
-     "  1    the last problem reported was a file's errors\n"
+     "  1    the last problem reported was a file's errors; with format --check:\n"
+     "       a file would be formatted\n"
      "  255  the last problem was a failure (a file that cannot be read, ...), or\n"
      "       the command line is not usable\n"},
 
@@ -181,8 +223,8 @@ constexpr TTextEntry EnglishTexts[] = {
     {txRulesProfile, "profile"},
     {txRulesSummary, "summary"},
     {txRulesFooter,
-     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"warnings\" every "
-     "opt-in warning, \"all\" every rule."},
+     "\"vorlane --explain RULE\" tells more; \"recommended\" names the warnings marked so, \"map\" the checks "
+     "against a map's data, \"warnings\" every opt-in warning, \"all\" every rule."},
     {txSeverityError, "error"},
     {txSeverityWarning, "warning"},
     {txSeverityOptIn, "warning, opt-in"},
@@ -195,6 +237,7 @@ constexpr TTextEntry EnglishTexts[] = {
     {txExplainFix, "Fix: {fix}"},
     {txExplainOptIn, "Off unless selected: --select {rule} (or --select warnings)."},
     {txExplainOptInRecommended, "Off unless selected: --select {rule} (or --select recommended)."},
+    {txExplainOptInMap, "Off unless selected: --select {rule} (or --select map)."},
 
     {txTokenNone, "none"},
     {txTokenExpression, "expression"},
@@ -365,13 +408,29 @@ namespace {
 
 constexpr std::size_t LanguageCount = std::size(CatalogueList) + 1;
 
-// Built on first use; nothing here allocates.
+// English first, then the catalogues' languages. Each part is built on its
+// first use (a run in English builds no other: checking every catalogue's
+// texts against the English ones was most of the instructions of a run on
+// an empty file); nothing here allocates.
+TLanguage* AllLanguages() {
+  static TLanguage all[LanguageCount];
+  return all;
+}
+
+const TLanguage* EnglishLanguage() {
+  static const TLanguage* english = [] {
+    TLanguageBuilder::English(AllLanguages()[0]);
+    return &AllLanguages()[0];
+  }();
+  return english;
+}
+
 const TLanguage* Languages() {
-  static const auto* languages = [] {
-    static TLanguage all[LanguageCount];
-    TLanguageBuilder::English(all[0]);
+  static const TLanguage* languages = [] {
+    const TLanguage& english = *EnglishLanguage();
+    TLanguage* all = AllLanguages();
     for (std::size_t i = 0; i < std::size(CatalogueList); ++i)
-      TLanguageBuilder::Translated(all[i + 1], all[0], *CatalogueList[i]);
+      TLanguageBuilder::Translated(all[i + 1], english, *CatalogueList[i]);
     return all;
   }();
   return languages;
@@ -397,7 +456,7 @@ std::string_view TLanguage::NameKindName(unsigned kind) const {
   return Texts_[txNameUnknown + (kind < static_cast<unsigned>(TranslatedNameKinds) ? kind : 0)];
 }
 
-const TLanguage& English() { return Languages()[0]; }
+const TLanguage& English() { return *EnglishLanguage(); }
 
 const TLanguage* LanguageByTag(std::string_view tag) {
   const TLanguage* languages = Languages();

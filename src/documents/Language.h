@@ -91,6 +91,35 @@ enum TText : std::uint16_t {
   txUnknownTargetKey,
   txTargetsSameName,
   txTooManyTargets,
+  txKeyMustBeIndentWidth,
+  txUnknownFormatKey,
+  // vorlane format: a line per file, and why a file is not formatted.
+  txFormatFormatted,       // "{name}: formatted"
+  txFormatWouldChange,     // "{name}: would be formatted"
+  txFormatNotFormatted,    // "{name}:{line}: not formatted: {reason}"
+  txFormatNotFormattedFile,  // "{name}: not formatted: {reason}"
+  txFormatZeroByte,
+  txFormatTooLong,
+  txFormatInvalidBytes,
+  txFormatUnclosedString,
+  txFormatUnclosedRawId,
+  txFormatUnexpectedStart,
+  txFormatUnmatchedEnd,
+  txFormatWrongEnd,
+  txFormatUnclosedBlock,
+  txFormatTooDeep,
+  txFormatTooLarge,
+  txFormatTokensChanged,
+  txFormatCannotOpen,
+  txFormatCannotRead,
+  txFormatNotRegular,
+  txFormatChangedMeanwhile,
+  txFormatCannotWrite,
+  txFormatMapArchive,
+  txFormatMapFolder,
+  txFormatNeedsPaths,
+  txFormatOptionsOnly,
+  txFormatStandardInputAlone,
   // --help.
   txHelpIntro,
   txHelpFormat,
@@ -107,6 +136,9 @@ enum TText : std::uint16_t {
   txHelpTarget,
   txHelpLang,
   txHelpLsp,
+  txHelpCheck,
+  txHelpDiff,
+  txHelpIncludeMaps,
   txHelpHelp,
   txHelpVersion,
   txHelpMore,
@@ -128,6 +160,7 @@ enum TText : std::uint16_t {
   txExplainFix,
   txExplainOptIn,
   txExplainOptInRecommended,
+  txExplainOptInMap,
   // The names of token kinds that are not keywords (TokenKindNames).
   txTokenNone,
   txTokenExpression,

@@ -194,7 +194,12 @@ std::string ExplainText(std::string_view rule, const TLanguage& language) {
   text += "\n" + std::string(language.Text(txExplainExample)) + "\n" + Indented(info.Example) + "\n";
   text += "\n" + Wrapped(FillText(language, txExplainFix, {{"fix", texts.Fix}})) + "\n";
   if (info.OptIn)
-    text += "\n" + FillText(language, info.Recommended ? txExplainOptInRecommended : txExplainOptIn, {{"rule", info.Code}}) +
+    text += "\n" +
+            FillText(language,
+                     info.MapRule       ? txExplainOptInMap
+                     : info.Recommended ? txExplainOptInRecommended
+                                        : txExplainOptIn,
+                     {{"rule", info.Code}}) +
             "\n";
   return text;
 }

@@ -36,6 +36,11 @@ bool AddNamedRules(std::string_view name, TRuleSet& rules) {
       if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).Recommended) rules.set(kind);
     return true;
   }
+  if (name == "map") {
+    for (int kind = 0; kind < DiagnosticKindCount; ++kind)
+      if (DiagnosticKindInfo(static_cast<TErrorKind>(kind)).MapRule) rules.set(kind);
+    return true;
+  }
   std::optional<TErrorKind> kind = RuleByName(name);
   if (!kind) return false;
   rules.set(*kind);

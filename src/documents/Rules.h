@@ -49,13 +49,13 @@ std::string_view ProfileName(TProfile profile);
 // The kind a rule name (its code) stands for; none for an unknown name.
 std::optional<TErrorKind> RuleByName(std::string_view name);
 
-// Adds the rules that one name stands for (a code, "warnings", "recommended"
-// or "all"); answers false for an unknown name.
+// Adds the rules that one name stands for (a code, "warnings",
+// "recommended", "map" or "all"); answers false for an unknown name.
 bool AddNamedRules(std::string_view name, TRuleSet& rules);
 
 // Adds the rules a comma-separated list names: codes, "warnings" (every
 // opt-in warning), "recommended" (the warnings that find real faults and are
-// quiet on working maps) or "all". Blanks around the names are ignored, empty names
+// quiet on working maps), "map" (the checks against a map's data) or "all". Blanks around the names are ignored, empty names
 // are skipped, and every known name counts. Answers false, with `unknown`
 // set to the first unknown name, when there is one.
 bool ParseRuleList(std::string_view list, TRuleSet& rules, std::string& unknown);

@@ -9,6 +9,8 @@
 #include "documents/Output.h"
 #include "documents/VisibleText.h"
 #include "lsp/Completion.h"
+#include "lsp/Formatting.h"
+#include "project/Paths.h"
 #include "lsp/JsonLimits.h"
 #include "lsp/Navigation.h"
 #include "lsp/QuickFixes.h"
@@ -398,6 +400,9 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
     const TOpenDocument& document = OpenDocument(params);
     return Reply(id, FoldingRangesJson(*document.Source.Text, *document.Source.Lines));
   }
+  if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting" ||
+      method == "textDocument/onTypeFormatting")
+    return Format(id, method, params);
   if (method.rfind("textDocument/", 0) == 0) return DocumentRequest(id, method, params);
   ReplyError(id, ecMethodNotFound, "Unknown method " + method);
 }
@@ -452,6 +457,36 @@ void TServer::Notification(const std::string& method, TJson& params) {
     return ReplyError(id, ecRequestCancelled, "Cancelled");
   }
   // $/setTrace and unknown notifications.
+}
+
+// The formatting requests, from the document's text. A document that cannot
+// be formatted is an error with the reason, except while typing (on a line
+// break), when the blocks are often open: then no edit.
+void TServer::Format(const TJson& id, const std::string& method, const TJson& params) {
+  const TOpenDocument& document = OpenDocument(params);
+  TLineRange range;
+  if (method == "textDocument/rangeFormatting") {
+    const TJson& lines = ObjectMember(params, "range");
+    range = {PositionMember(lines, "start").Line, PositionMember(lines, "end").Line};
+    // A range that ends at the start of a line holds none of it.
+    if (PositionMember(lines, "end").Character == 0 && range.Last > range.First) --range.Last;
+  } else if (method == "textDocument/onTypeFormatting") {
+    // The line just ended.
+    const std::uint32_t line = PositionMember(params, "position").Line;
+    if (line == 0) return Reply(id, TJson::array());
+    range = {line - 1, line - 1};
+  }
+  std::string problem;
+  const TProjectFile* project = Workspace_.Project(problem);
+  const TFormatStyle style = project ? project->Format : TFormatStyle{};
+  TJson edits;
+  std::string refusal;
+  const TLanguage& language = SettingLanguage_ ? *SettingLanguage_ : *LocaleLanguage_;
+  const std::string name = document.Path.empty() ? document.Uri : Utf8Of(PathFromUtf8(document.Path).filename());
+  if (FormattingEdits(name, *document.Source.Text, *document.Source.Lines, style, range, Encoding_, language, edits, refusal) ||
+      method == "textDocument/onTypeFormatting")
+    return Reply(id, std::move(edits));
+  ReplyError(id, ecRequestFailed, refusal);
 }
 
 const TOpenDocument& TServer::OpenDocument(const TJson& params) {
@@ -608,6 +643,9 @@ TJson TServer::Initialize(const TJson& params) {
         {"semanticTokensProvider",
          {{"legend", SemanticTokensLegend()}, {"full", {{"delta", true}}}, {"range", true}}},
         {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+        {"documentFormattingProvider", true},
+        {"documentRangeFormattingProvider", true},
+        {"documentOnTypeFormattingProvider", {{"firstTriggerCharacter", "\n"}}},
         {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}}}},
       {"serverInfo", {{"name", "vorlane"}, {"version", *VORLANE_VERSION ? VORLANE_VERSION : "unknown"}}},
   };

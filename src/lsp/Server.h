@@ -133,6 +133,7 @@ class TServer {
   // The same for a request that reads every open document.
   void AllDocumentsChecked();
   const TOpenDocument& OpenDocument(const TJson& params);
+  void Format(const TJson& id, const std::string& method, const TJson& params);
   void DocumentRequest(const TJson& id, const std::string& method, const TJson& params);
   TJson ResolveItem(const TJson& item);
   void SemanticTokens(const TJson& id, const std::string& method, const TJson& params, TOpenDocument& document);

@@ -20,8 +20,10 @@
 #include "lsp/LanguageServer.h"
 #include "check/Checker.h"
 #include "main/ErrorLines.h"
+#include "main/FormatRun.h"
 #include "main/Hints.h"
 #include "main/Init.h"
+#include "mapdata/MapChecks.h"
 #include "main/Options.h"
 #include "project/Paths.h"
 #include "project/ProjectFile.h"
@@ -145,6 +147,8 @@ int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language,
   for (TCheckInput& input : expanded.Inputs)
     if (!input.Rules && IsNativesFileName(input.InnerName.empty() ? input.Name : input.InnerName))
       input.Rules = &nativesRules;
+  TMapCheckRun mapChecks;
+  mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
   THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
@@ -344,7 +348,9 @@ int RunChecker(int argc, const char* const* argv) {
       HintAtConsoleCodePage(*language);
       return RunInit(*out, *language);
     }
-    if (WantsProject(options)) {
+    if (options.FormatCommand) {
+      status = RunFormat(options, *out, *language);
+    } else if (WantsProject(options)) {
       if (!CheckProject(options, *out, status, language, hints)) return -1;
     } else if (!options.Targets.empty()) {
       WriteErrorLine(language->Text(txTargetWithoutProject));

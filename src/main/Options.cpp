@@ -117,6 +117,9 @@ constexpr TOptionRule OptionRules[] = {
     {"--target", "NAMES", txHelpTarget, ApplyTargets},
     {"--lang", "LANG", txHelpLang, ApplyLanguage},
     {"--lsp", "", txHelpLsp, [](TOptions& options, std::string_view) { options.Lsp = true; }},
+    {"--check", "", txHelpCheck, [](TOptions& options, std::string_view) { options.FormatCheck = true; }},
+    {"--diff", "", txHelpDiff, [](TOptions& options, std::string_view) { options.FormatDiff = true; }},
+    {"--include-maps", "", txHelpIncludeMaps, [](TOptions& options, std::string_view) { options.IncludeMaps = true; }},
     {"--help", "", txHelpHelp, [](TOptions& options, std::string_view) { options.Help = true; }},
     {"--version", "", txHelpVersion, [](TOptions& options, std::string_view) { options.Version = true; }},
 };
@@ -173,11 +176,14 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     }
     if (optionsEnded || arg.substr(0, 2) != "--") {
       // The first argument that is not an option may name a command.
-      const bool first = options.Files.empty() && !options.Check && !options.Init && !optionsEnded;
+      const bool first =
+          options.Files.empty() && !options.Check && !options.Init && !options.FormatCommand && !optionsEnded;
       if (first && arg == "check")
         options.Check = true;
       else if (first && arg == "init")
         options.Init = true;
+      else if (first && arg == "format")
+        options.FormatCommand = true;
       else
         options.Files.emplace_back(arg);
       continue;
@@ -205,6 +211,11 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     }
     rule->Apply(options, value);
     if (!options.Error.empty()) return options;
+    const bool ofFormat = rule->Name == "--check" || rule->Name == "--diff" || rule->Name == "--include-maps";
+    if (ofFormat && !options.FormatCommand) {
+      SetError(options, txFormatOptionsOnly, {{"option", rule->Name}});
+      return options;
+    }
   }
   return options;
 }

@@ -3,7 +3,8 @@
 // stands; "--" ends the options; every other argument is a file to check,
 // even one that begins with "--". "-h" is --help. When the first argument
 // that is not an option is "check", it asks for the project mode (the files
-// after it are the paths to check); "init", for writing a project file.
+// after it are the paths to check); "format", for the formatter (the files
+// are the paths to format); "init", for writing a project file.
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ struct TOptions {
   bool Check = false;     // "check" came first: the project mode, the files are its paths
   bool Init = false;      // "init" came first: write a project file here
   bool NoHints = false;   // --no-hints: no hint lines on standard error
+  bool FormatCommand = false;  // "format" came first: the files are the paths to format
+  bool FormatCheck = false;    // --check: change nothing, list what would change
+  bool FormatDiff = false;     // --diff: change nothing, print the changes
+  bool IncludeMaps = false;    // --include-maps: the war3map.j of map folders too
   std::string Config;     // --config: the project file; empty: looked for
   unsigned Jobs = 0;      // --jobs; 0: one per CPU
   // --target: the project's targets to check, in the order given; empty: all.

@@ -19,6 +19,7 @@
 #include "main/MapTooNew.h"
 #include "main/Hints.h"
 #include "project/NativesSearch.h"
+#include "mapdata/MapChecks.h"
 #include "platform/Platform.h"
 #include "report/MergedReport.h"
 #include "report/RecordedReport.h"
@@ -438,6 +439,8 @@ TFragment CheckScript(const TProjectRunSettings& settings, std::size_t script, T
     TCheckInput& input = inputs.Expanded.Inputs[i];
     input.Rules = input.InnerName.empty() ? &natives.Rules().Of(input.Name) : natives.Rules().Default;
   }
+  TMapCheckRun mapChecks;
+  if (!inputs.Expanded.MapScripts.empty()) mapChecks.Attach(inputs.Expanded.Inputs.back(), rules);
   TFragment fragment = CheckToFragment(natives.Checker(), inputs.Expanded.Inputs, writer, rules, natives.Hints());
   if (fragment.NativesHint)
     fragment.NativesHint =

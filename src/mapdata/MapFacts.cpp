@@ -196,20 +196,216 @@ void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts) {
   facts.Read |= wanted;
 }
 
-const TMapFacts& TMapData::Facts(unsigned wanted) {
-  if ((wanted & ~Facts_.Read) == 0) return Facts_;
+TMapFiles* TMapData::Map() {
+  if (Map_) return Map_.get();
   try {
     int openError = 0;
-    std::unique_ptr<TMapFiles> map = OpenMapFiles(Path_, openError);
-    if (!map) {
+    Map_ = OpenMapFiles(Path_, openError);
+    if (!Map_)
       Facts_.Notes.push_back({"map", openError ? "it cannot be opened: " + SystemErrorText(openError) : "it is not a map"});
-      Facts_.Read |= wanted;
-      return Facts_;
-    }
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({"map", error.Message});
+  }
+  return Map_.get();
+}
+
+void TMapData::Close() {
+  Strings_.reset();
+  StringsSoFar_.reset();
+  ObjectSources_.clear();
+  ObjectSourcesListed_ = false;
+  IdsSoFar_.clear();
+  Map_.reset();
+}
+
+const TMapFacts& TMapData::Facts(unsigned wanted) {
+  if ((wanted & ~Facts_.Read) == 0) return Facts_;
+  TMapFiles* map = Map();
+  if (!map) {
+    Facts_.Read |= wanted;
+    return Facts_;
+  }
+  try {
     ReadMapFacts(*map, wanted, Facts_);
   } catch (const TArchiveError& error) {
     Facts_.Notes.push_back({"map", error.Message});
     Facts_.Read |= wanted;
   }
+  LetGoUnlessReading();
   return Facts_;
+}
+
+void TMapData::LetGoUnlessReading() {
+  if (!Strings_ && ObjectSources_.empty()) Map_.reset();
+}
+
+void TMapData::Grow(TMapFileStart& start, std::size_t step) {
+  constexpr std::size_t First = std::size_t{16} << 10;
+  const std::size_t target = step ? start.Bytes.size() + step : std::max(start.Bytes.size() * 2, First);
+  // Room for what this step reads (and a sector more), as far as the file
+  // goes: not the whole file at once, whose fresh pages (a huge page, for a
+  // large one) would cost more to clear than the start read takes.
+  if (start.Reader) {
+    const std::uint64_t size = start.Reader->Size();
+    const std::size_t room = target + (std::size_t{4} << 10);
+    start.Bytes.reserve(size ? std::min<std::size_t>(room, static_cast<std::size_t>(size)) : room);
+  }
+  while (!start.Whole && start.Bytes.size() < target) {
+    // A piece that fails (running out of memory too) leaves the bytes as
+    // they were, to be read again.
+    const std::size_t before = start.Bytes.size();
+    try {
+      if (!start.Reader->ReadMore(start.Bytes)) start.Whole = true;
+    } catch (...) {
+      start.Bytes.resize(before);
+      throw;
+    }
+  }
+  if (start.Whole) start.Reader.reset();
+}
+
+void TMapData::ReadMoreStrings() {
+  try {
+    if (!Strings_) {
+      TMapFiles* map = Map();
+      if (!map || !map->Contains(TriggerStringsFile)) {
+        // No map: nothing is known. No war3map.wts: no string is defined.
+        if (map) Facts_.Strings.emplace();
+        Facts_.Read |= MapStringsPart;
+        LetGoUnlessReading();
+        return;
+      }
+      std::unique_ptr<TMapFileReader> reader = map->OpenReader(TriggerStringsFile, MaxMapDataSize);
+      Strings_.emplace();
+      Strings_->Reader = std::move(reader);
+    }
+    Grow(*Strings_);
+    bool partial = false;
+    StringsSoFar_ = ReadTriggerStrings(Strings_->Bytes, false, Strings_->Whole ? nullptr : &partial);
+    if (partial) return;
+    Facts_.Strings = std::move(StringsSoFar_);
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({TriggerStringsFile, error.Message});
+  } catch (const TMapDataError& error) {
+    Facts_.Notes.push_back({TriggerStringsFile, error.Message});
+  }
+  Facts_.Read |= MapStringsPart;
+  Strings_.reset();
+  StringsSoFar_.reset();
+  LetGoUnlessReading();
+}
+
+TMapAnswer TMapData::DefinesString(std::uint32_t number) {
+  for (;;) {
+    if (Facts_.Read & MapStringsPart) {
+      if (!Facts_.Strings) return TMapAnswer::Unknown;
+      return Facts_.Strings->Defines(number) ? TMapAnswer::Yes : TMapAnswer::No;
+    }
+    if (StringsSoFar_ && StringsSoFar_->Defines(number)) return TMapAnswer::Yes;
+    ReadMoreStrings();
+  }
+}
+
+namespace {
+
+// How much more of an object file is read at a time.
+constexpr std::size_t ObjectStep = std::size_t{16} << 10;
+
+// Whether an object of the kind is likely to have the id: the editor gives
+// a new object an id starting with its kind's letter (units by race).
+bool LikelyKind(std::uint32_t id, TObjectKind kind) {
+  switch (static_cast<char>(id >> 24)) {
+    case 'A': return kind == TObjectKind::Ability;
+    case 'B': return kind == TObjectKind::Buff || kind == TObjectKind::Destructable;
+    case 'D': return kind == TObjectKind::Doodad;
+    case 'I': return kind == TObjectKind::Item;
+    case 'R': return kind == TObjectKind::Upgrade;
+    case 'h': case 'o': case 'u': case 'e': case 'n':
+    case 'H': case 'O': case 'U': case 'E': case 'N': return kind == TObjectKind::Unit;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool TMapData::ReadMoreObjects(TMapObjectSource& source) {
+  try {
+    if (!source.Start.Reader && !source.Start.Whole) source.Start.Reader = Map_->OpenReader(source.Name, MaxMapDataSize);
+    Grow(source.Start, source.Table ? 0 : ObjectStep);
+    if (source.Table && !source.Start.Whole) return true;
+    const std::size_t before = source.Objects.size();
+    if (source.Table)
+      ReadObjectTable(source.Start.Bytes, source.Kind, source.Objects);
+    else
+      ReadObjectFileOn(source.Start.Bytes, source.Start.Whole, source.Kind, source.Progress, source.Objects);
+    for (std::size_t i = before; i < source.Objects.size(); ++i) IdsSoFar_.insert(source.Objects[i].Id);
+    // What lies before the next object is read: only the rest is kept.
+    if (!source.Table && source.Progress.At >= ObjectStep) {
+      source.Start.Bytes.erase(0, source.Progress.At);
+      source.Progress.At = 0;
+    }
+    if (source.Table || source.Progress.Done() || source.Start.Whole) {
+      // Read to its end (or its second table's): its bytes are let go.
+      source.Done = true;
+      source.Start = {};
+    }
+    return true;
+  } catch (const TArchiveError& error) {
+    Facts_.Notes.push_back({source.Name, error.Message});
+  } catch (const TMapDataError& error) {
+    Facts_.Notes.push_back({source.Name, error.Message});
+  }
+  return false;
+}
+
+TMapAnswer TMapData::DefinesObject(std::uint32_t id) {
+  if (!(Facts_.Read & MapObjectsPart) && IdsSoFar_.count(id)) return TMapAnswer::Yes;
+  if (!(Facts_.Read & MapObjectsPart) && !ObjectSourcesListed_) {
+    TMapFiles* map = Map();
+    if (!map) {
+      Facts_.Read |= MapObjectsPart;
+    } else {
+      try {
+        std::vector<TMapObjectSource> sources;
+        for (const TObjectFile& file : ObjectFiles)
+          if (map->Contains(file.Name)) sources.push_back({file.Name, file.Kind, false, {}, {}, {}, false});
+        for (const TObjectTable& table : ObjectTables)
+          if (map->Contains(table.Name)) sources.push_back({table.Name, table.Kind, true, {}, {}, {}, false});
+        ObjectSources_ = std::move(sources);
+        ObjectSourcesListed_ = true;
+      } catch (const TArchiveError& error) {
+        Facts_.Notes.push_back({"map", error.Message});
+        Facts_.Read |= MapObjectsPart;
+      }
+    }
+  }
+  if (!(Facts_.Read & MapObjectsPart)) {
+    // The files of the likely kind first, then the others, each read on
+    // until it holds the id or ends.
+    for (const bool likely : {true, false})
+      for (TMapObjectSource& source : ObjectSources_) {
+        if (LikelyKind(id, source.Kind) != likely) continue;
+        while (!source.Done) {
+          if (!ReadMoreObjects(source)) {
+            // An id may be in the file that cannot be read: none is known missing.
+            Facts_.Read |= MapObjectsPart;
+            ObjectSources_.clear();
+            IdsSoFar_.clear();
+            LetGoUnlessReading();
+            return TMapAnswer::Unknown;
+          }
+          if (IdsSoFar_.count(id)) return TMapAnswer::Yes;
+        }
+      }
+    // Every file read whole: the objects in the order of the files.
+    std::vector<TMapObject> objects;
+    for (const TMapObjectSource& source : ObjectSources_) objects.insert(objects.end(), source.Objects.begin(), source.Objects.end());
+    Facts_.Objects.emplace(objects);
+    Facts_.Read |= MapObjectsPart;
+    ObjectSources_.clear();
+    IdsSoFar_.clear();
+    LetGoUnlessReading();
+  }
+  if (!Facts_.Objects) return TMapAnswer::Unknown;
+  return Facts_.Objects->Defines(id) ? TMapAnswer::Yes : TMapAnswer::No;
 }

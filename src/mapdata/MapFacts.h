@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/MapFiles.h"
@@ -108,16 +110,75 @@ struct TMapFacts {
 // Reads, from an open map, the parts of `wanted` that `facts` has not read.
 void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts);
 
+// The start of a part's file, read on as a question needs (TMapData's).
+struct TMapFileStart {
+  std::unique_ptr<TMapFileReader> Reader;
+  std::string Bytes;
+  bool Whole = false;
+};
+
+// An object file or table as TMapData's questions read it.
+struct TMapObjectSource {
+  const char* Name;
+  TObjectKind Kind;
+  bool Table;  // an object table (SYLK), read whole before it is walked
+  TMapFileStart Start;              // of an object file: from its next object on
+  TObjectFileProgress Progress;     // how far an object file is read
+  std::vector<TMapObject> Objects;  // those read so far
+  bool Done = false;
+};
+
+// An answer of the map's data that may not be known.
+enum class TMapAnswer : std::uint8_t { Yes, No, Unknown };
+
 // A map's facts, read when asked for: the map is opened by its name as
-// typed (an archive or a map folder) for each part first asked for, and
-// not kept open between. A map that cannot be opened is one note on "map".
+// typed (an archive or a map folder) when a part is first asked for, and
+// kept open only while a question has a part's file read part way (until
+// the part is read whole, or Close). A map that cannot be opened is one
+// note on "map".
+//
+// The checks of a script ask single questions (DefinesString,
+// DefinesObject), which read the part's files only as far as the answer
+// needs: war3map.wts from its start (16 KiB, then twice as much each time,
+// read again each time) until it holds the answer, an object file 16 KiB
+// more at a time (read on from its last whole object), and only a No reads
+// every file whole. Their answers are those of the part read whole (Facts): a
+// string or an object found in the start of a file is there whatever the
+// rest holds (the first definition of a string wins; an object file's
+// objects come one after the other), and a file that turns out to be
+// unreadable makes the part unknown as it would have.
 class TMapData {
  public:
   explicit TMapData(std::string path) : Path_(std::move(path)) {}
   const TMapFacts& Facts(unsigned wanted);
   const std::string& Path() const { return Path_; }
 
+  // Whether war3map.wts defines the string; Unknown when it cannot be read
+  // (a note says why). A map without one defines none.
+  TMapAnswer DefinesString(std::uint32_t number);
+  // Whether an object file or object table defines the id, those of the
+  // kind its first letter suggests read first; Unknown when one cannot be
+  // read. After a No, Facts(MapObjectsPart) holds every object.
+  TMapAnswer DefinesObject(std::uint32_t id);
+  // Lets the map go: what was read whole stays, what was begun is dropped.
+  void Close();
+
  private:
+  TMapFiles* Map();
+  // Closes the map when no part's file is read part way.
+  void LetGoUnlessReading();
+  // Reads on: to twice as much (16 KiB at first), or `step` bytes more.
+  static void Grow(TMapFileStart& start, std::size_t step = 0);
+  void ReadMoreStrings();
+  // Reads more of one object file; false when it cannot be read (noted).
+  bool ReadMoreObjects(TMapObjectSource& source);
+
   std::string Path_;
   TMapFacts Facts_;
+  std::unique_ptr<TMapFiles> Map_;
+  std::optional<TMapFileStart> Strings_;
+  std::optional<TTriggerStrings> StringsSoFar_;
+  std::vector<TMapObjectSource> ObjectSources_;
+  bool ObjectSourcesListed_ = false;
+  std::unordered_set<std::uint32_t> IdsSoFar_;  // of the objects read so far
 };

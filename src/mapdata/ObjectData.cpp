@@ -1,6 +1,7 @@
 #include "mapdata/ObjectData.h"
 
 #include <optional>
+#include <string_view>
 
 #include "mapdata/MapBytes.h"
 
@@ -75,10 +76,41 @@ const char* ObjectKindName(TObjectKind kind) {
   return "object";
 }
 
-void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
-  TMapBytes in(bytes);
+namespace {
+
+// One object at the reader's place; its name, when `names`, into `name`.
+TMapObject ReadObject(TMapBytes& in, std::int32_t version, TObjectKind kind, bool custom, bool names,
+                      std::optional<std::string_view>& name) {
+  TMapObject object;
+  object.Kind = kind;
+  object.Custom = custom;
+  object.Base = in.Id();
+  const std::uint32_t id = in.Id();
+  object.Id = custom ? id : object.Base;
+  const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
+  // (Soft bytes that end give zeros: the loops stop there.)
+  for (std::uint32_t set = 0; set < sets && !in.Ended(); ++set) {
+    if (version >= 3) in.Skip(4);  // the set's flags
+    const std::uint32_t changes = Count(in, "changes");
+    for (std::uint32_t change = 0; change < changes && !in.Ended(); ++change) {
+      const std::optional<std::string_view> value = ReadChange(in, kind);
+      if (value && names && !name) name = value;
+    }
+  }
+  return object;
+}
+
+std::int32_t ReadVersion(TMapBytes& in) {
   const std::int32_t version = in.Int();
   if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+  return version;
+}
+
+}  // namespace
+
+void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects, TObjectNames* names) {
+  TMapBytes in(bytes);
+  const std::int32_t version = ReadVersion(in);
   // Read apart, so that a file that fails adds nothing.
   std::vector<TMapObject> read;
   TObjectNames readNames;
@@ -87,32 +119,52 @@ void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapOb
     // file's end, never before a pass over it.
     const std::uint32_t count = Count(in, "objects");
     for (std::uint32_t i = 0; i < count; ++i) {
-      TMapObject object;
-      object.Kind = kind;
-      object.Custom = custom;
-      object.Base = in.Id();
-      const std::uint32_t id = in.Id();
-      object.Id = custom ? id : object.Base;
-      const std::uint32_t sets = version >= 3 ? Count(in, "sets") : 1;
-      bool named = false;
-      for (std::uint32_t set = 0; set < sets; ++set) {
-        if (version >= 3) in.Skip(4);  // the set's flags
-        const std::uint32_t changes = Count(in, "changes");
-        for (std::uint32_t change = 0; change < changes; ++change) {
-          const std::optional<std::string_view> name = ReadChange(in, kind);
-          if (!name || !names || named) continue;
-          named = true;
-          readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size()),
-                                       static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
-                                       static_cast<std::uint32_t>(name->size())});
-          readNames.Text += *name;
-        }
-      }
-      read.push_back(object);
+      std::optional<std::string_view> name;
+      read.push_back(ReadObject(in, version, kind, custom, names != nullptr, name));
+      if (!name) continue;
+      readNames.Entries.push_back({static_cast<std::uint32_t>(objects.size() + read.size() - 1),
+                                   static_cast<std::uint32_t>(names->Text.size() + readNames.Text.size()),
+                                   static_cast<std::uint32_t>(name->size())});
+      readNames.Text += *name;
     }
   }
   objects.insert(objects.end(), read.begin(), read.end());
   if (!names) return;
   names->Entries.insert(names->Entries.end(), readNames.Entries.begin(), readNames.Entries.end());
   names->Text += readNames.Text;
+}
+
+void ReadObjectFileOn(std::string_view bytes, bool whole, TObjectKind kind, TObjectFileProgress& progress,
+                      std::vector<TMapObject>& objects) {
+  // Bytes that end inside an object are read on when more of them come:
+  // told by Ended(), not thrown (the first exception of a process costs
+  // more than reading a whole object file).
+  TMapBytes in(bytes, !whole);
+  in.Skip(progress.At);
+  if (!progress.Begun) {
+    const std::int32_t version = in.Int();
+    if (in.Ended()) return;
+    if (version < 1 || version > 3) BadMapData("its version " + std::to_string(version) + " is not one of 1 to 3");
+    progress.Version = version;
+    progress.Begun = true;
+    progress.At = in.Offset();
+  }
+  while (progress.Table < 2) {
+    if (!progress.Counted) {
+      const std::uint32_t count = Count(in, "objects");
+      if (in.Ended()) return;
+      progress.Left = count;
+      progress.Counted = true;
+      progress.At = in.Offset();
+    }
+    for (; progress.Left > 0; --progress.Left) {
+      std::optional<std::string_view> name;
+      const TMapObject object = ReadObject(in, progress.Version, kind, progress.Table == 1, false, name);
+      if (in.Ended()) return;
+      objects.push_back(object);
+      progress.At = in.Offset();
+    }
+    ++progress.Table;
+    progress.Counted = false;
+  }
 }

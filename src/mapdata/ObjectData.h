@@ -63,3 +63,25 @@ inline constexpr TObjectFile ObjectFiles[] = {
 // Bytes after the second table are ignored.
 void ReadObjectFile(std::string_view bytes, TObjectKind kind, std::vector<TMapObject>& objects,
                     TObjectNames* names = nullptr);
+
+// How far a reading of the start of an object file got: where its next
+// object begins, and in which table.
+struct TObjectFileProgress {
+  std::size_t At = 0;          // in the bytes given (which may drop what lies before it)
+  bool Begun = false;          // the file's version is read
+  std::int32_t Version = 0;
+  int Table = 0;               // 0: the game's objects, 1: the map's own, 2: both read
+  std::uint32_t Left = 0;      // objects of the table still to be read
+  bool Counted = false;        // the table's count is read
+  bool Done() const { return Table == 2; }
+};
+
+// Reads on from `progress` in the start of an object file (`bytes`, from
+// the file's first byte, or from any point before progress.At with At
+// moved back as much; more of it at each call): appends the objects that
+// the bytes hold whole and moves `progress` past them. TMapDataError
+// as ReadObjectFile, except for bytes that end inside an object, which are
+// read on when more of the file comes (call with `whole` once the bytes
+// are the whole file: then they must not end there).
+void ReadObjectFileOn(std::string_view bytes, bool whole, TObjectKind kind, TObjectFileProgress& progress,
+                      std::vector<TMapObject>& objects);

@@ -70,8 +70,11 @@ std::vector<std::uint32_t> TTriggerStrings::Numbers() const {
   return numbers;
 }
 
-TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts) {
-  bytes = bytes.substr(0, bytes.find('\0'));
+TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts, bool* partial) {
+  // A zero byte ends the text, however much of the file follows.
+  const std::size_t zero = bytes.find('\0');
+  if (partial) *partial = zero == std::string_view::npos;
+  bytes = bytes.substr(0, zero);
   // Offsets into the kept texts are 32-bit (the map's parts are far smaller).
   if (bytes.size() > UINT32_MAX) BadMapData("it is larger than 4 GiB");
   if (bytes.substr(0, ByteOrderMark.size()) == ByteOrderMark) bytes.remove_prefix(ByteOrderMark.size());
@@ -90,6 +93,7 @@ TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts) {
     const std::string name = "string " + (negative ? std::string(rest.substr(0, 12)) : std::to_string(number));
     bool opened = false;
     while (!opened && lines.Next(line, start)) opened = !line.empty() && line[0] == '{';
+    if (!opened && partial && *partial) break;  // the rest of the block is further on
     if (!opened) BadMapData(name + " has no text: the file ends before its \"{\"");
     std::size_t textStart = SIZE_MAX, textEnd = 0;
     bool closed = false;
@@ -98,6 +102,7 @@ TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts) {
       closed = !line.empty() && line[0] == '}';
       if (!closed) textEnd = start + line.size();
     }
+    if (!closed && partial && *partial) break;
     if (!closed) BadMapData(name + " has no end: the file ends before its \"}\"");
     if (negative) continue;
     TTriggerStrings::TEntry entry{number, 0, 0};

@@ -36,7 +36,7 @@ class TTriggerStrings {
   std::vector<std::uint32_t> Numbers() const;
 
  private:
-  friend TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts);
+  friend TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts, bool* partial);
   struct TEntry {
     std::uint32_t Number;
     std::uint32_t Offset, Size;  // in Texts_
@@ -51,7 +51,10 @@ class TTriggerStrings {
 // lines between the braces, their line breaks as the file has them, without
 // the one before "}"). TMapDataError for a block that the file ends in
 // ("{" or "}" missing).
-TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts);
+// With `partial`, the bytes may be only the start of the file: the blocks
+// before the first one they end in are read, and *partial says whether
+// more of the file could define more strings (no zero byte ended the text).
+TTriggerStrings ReadTriggerStrings(std::string_view bytes, bool keepTexts, bool* partial = nullptr);
 
 // The number a "TRIGSTR_" reference stands for, or none when the text does
 // not start with "TRIGSTR_".

@@ -1,5 +1,7 @@
 #include "parser/Expressions.h"
 
+#include <array>
+
 #include "check/Checker.h"
 
 #include "documents/Documents.h"
@@ -23,6 +25,19 @@ inline bool IsConstantRoot(const TBuiltinTypes& types, const TTypeSymbol* root) 
   return root == types.TypeIntegerConstant || root == types.TypeRealConstant;
 }
 inline bool IsLogicOperator(TTokenKind kind) { return kind == ttAnd || kind == ttOr; }
+
+// The type of each literal's kind; none for the other kinds.
+using TLiteralTypeTable = std::array<TTypeSymbol* TBuiltinTypes::*, TokenKindCount>;
+constexpr TLiteralTypeTable MakeLiteralTypes() {
+  TLiteralTypeTable table{};
+  for (TTokenKind kind : {ttNumber, ttOctalNumber, ttHexNumber, ttRawId}) table[kind] = &TBuiltinTypes::TypeIntegerConstant;
+  table[ttFloat] = &TBuiltinTypes::TypeRealConstant;
+  table[ttString] = &TBuiltinTypes::TypeStringConstant;
+  table[ttTrue] = table[ttFalse] = &TBuiltinTypes::TypeBooleanConstant;
+  table[ttNull] = &TBuiltinTypes::TypeNull;
+  return table;
+}
+constexpr TLiteralTypeTable LiteralTypes = MakeLiteralTypes();
 
 }  // namespace
 
@@ -303,26 +318,16 @@ TTypeSymbol* TChecker::ParseArithmetic(TSourceSpan& span) { return ParseOnOwnSpa
 
 // primary := literal | name | 'function' name | '(' expression ')' | ('not' | '+' | '-') primary
 TTypeSymbol* TChecker::ParsePrimary(TSourceSpan& span) {
-  switch (CurrentToken.Kind) {
-    case ttNumber:
-    case ttOctalNumber:
-    case ttHexNumber:
-      if (Warn.Literals) Warn.IntegerLiteral(CurrentToken);
-      return ParseLiteral(span, TypeIntegerConstant);
-    case ttRawId:
-      return ParseLiteral(span, TypeIntegerConstant);
-    case ttFloat:
-      return ParseLiteral(span, TypeRealConstant);
-    case ttString:
-      if (Warn.Literals) Warn.StringLiteral(CurrentToken);
-      return ParseLiteral(span, TypeStringConstant);
-    case ttTrue:
-    case ttFalse:
-      return ParseLiteral(span, TypeBooleanConstant);
-    case ttNull:
-      return ParseLiteral(span, TypeNull);
-    case ttIdentifier:
-      return ParseName(span);
+  const TTokenKind kind = CurrentToken.Kind;
+  // Names first, the most common operand; then the literals, through the
+  // table of their types.
+  if (kind == ttIdentifier) return ParseName(span);
+  if (TTypeSymbol* TBuiltinTypes::*literal = LiteralTypes[kind]) {
+    if (Warn.Literals || LiteralObserver) [[unlikely]]
+      NoteLiteral(kind);
+    return ParseLiteral(span, this->*literal);
+  }
+  switch (kind) {
     case ttFunction:
       return ParseFunctionReference(span);
     case ttOpenParen:
@@ -335,6 +340,15 @@ TTypeSymbol* TChecker::ParsePrimary(TSourceSpan& span) {
       ReportExpected(ttExpression, false);
       return nullptr;
   }
+}
+
+// What the warnings on literals and the literal observer are told of a
+// literal operand, before it is read.
+void TChecker::NoteLiteral(TTokenKind kind) {
+  const bool integer = kind == ttNumber || kind == ttOctalNumber || kind == ttHexNumber;
+  if (integer && Warn.Literals) Warn.IntegerLiteral(CurrentToken);
+  if (kind == ttString && Warn.Literals) Warn.StringLiteral(CurrentToken);
+  if ((kind == ttRawId || kind == ttString) && LiteralObserver) LiteralObserver->Literal(*this, CurrentToken);
 }
 
 // variable [ '[' expression ']' ]

@@ -75,6 +75,31 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view text, int&
 // and on Windows also the system's errors of a pipe being closed, which the
 // C library reports as EINVAL. Asked right after the failed write.
 bool WriteFailedForGoneReader(int error);
+// What a file was when it was read, to tell whether it changed since: its
+// size and time of last change, and (on POSIX systems) the file it is.
+struct TFileStamp {
+  std::uint64_t Size = 0;
+  std::int64_t Modified = 0, Changed = 0;  // in the system's units
+  std::uint64_t Device = 0, Inode = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of the regular file open for reading; false for anything else
+// (a pipe, a device) or when the system cannot tell.
+bool StampOfOpenFile(std::FILE* file, TFileStamp& stamp);
+
+// Replaces the content of the named file (as typed; a link's target is the
+// file replaced) with `bytes`: they go to a new file in the same folder,
+// made with the permissions of the file (and its owner, where the system
+// lets the program keep it), written to the disk, then renamed over the
+// file, so that the file holds either its old bytes or all of the new ones
+// whatever happens meanwhile. The file is left as it is, and the new file
+// removed, when the file's stamp is no longer `stamp` just before the
+// rename (Changed: it changed since it was read), or when the file cannot
+// be written by the program or anything fails (Failed, with the system's
+// error number in `error`).
+enum class TReplaceResult { Replaced, Changed, Failed };
+TReplaceResult ReplaceFileContent(const char* name, std::string_view bytes, const TFileStamp& stamp, int& error);
 
 // Forgets the last system error, before a read.
 void ClearSystemError();

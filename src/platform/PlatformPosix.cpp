@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -149,6 +151,84 @@ unsigned ConsoleCodePage() { return 0; }
 void WriteConsoleHint(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+namespace {
+
+TFileStamp StampOf(const struct stat& status) {
+  TFileStamp stamp;
+  stamp.Size = static_cast<std::uint64_t>(status.st_size);
+  stamp.Modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  stamp.Changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+  stamp.Device = static_cast<std::uint64_t>(status.st_dev);
+  stamp.Inode = static_cast<std::uint64_t>(status.st_ino);
+  return stamp;
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(descriptor, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StampOfOpenFile(std::FILE* file, TFileStamp& stamp) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  stamp = StampOf(status);
+  return true;
+}
+
+TReplaceResult ReplaceFileContent(const char* name, std::string_view bytes, const TFileStamp& stamp, int& error) {
+  char* real = realpath(name, nullptr);
+  if (!real) {
+    error = errno ? errno : ENOENT;
+    return TReplaceResult::Failed;
+  }
+  const std::string target(real);
+  std::free(real);
+  struct stat status;
+  if (stat(target.c_str(), &status) != 0 || access(target.c_str(), W_OK) != 0) {
+    error = errno ? errno : EACCES;
+    return TReplaceResult::Failed;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;
+    return TReplaceResult::Failed;
+  }
+  const std::size_t slash = target.rfind('/');
+  std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".vorlane-XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) {
+    error = errno;
+    return TReplaceResult::Failed;
+  }
+  bool open = true;
+  auto fail = [&](int reason) {
+    if (open) close(descriptor);
+    unlink(temporary.c_str());
+    error = reason ? reason : EIO;
+    return TReplaceResult::Failed;
+  };
+  if (fchmod(descriptor, status.st_mode & 07777) != 0) return fail(errno);
+  // Only a privileged program may give a file to another owner: anyone
+  // else's new file stays their own, as any file they write.
+  if (fchown(descriptor, status.st_uid, status.st_gid) != 0) errno = 0;
+  if (!WriteAll(descriptor, bytes) || fsync(descriptor) != 0) return fail(errno);
+  open = false;
+  if (close(descriptor) != 0) return fail(errno);
+  struct stat now;
+  if (stat(target.c_str(), &now) != 0 || !(StampOf(now) == stamp)) {
+    unlink(temporary.c_str());
+    return TReplaceResult::Changed;
+  }
+  if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  return TReplaceResult::Replaced;
 }
 
 #endif

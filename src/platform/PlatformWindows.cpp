@@ -187,6 +187,84 @@ bool IsRegularFile(const char* name) {
   return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+namespace {
+
+bool StampOfHandle(HANDLE handle, TFileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.Modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+  stamp.Changed = 0;
+  stamp.Device = info.dwVolumeSerialNumber;
+  stamp.Inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+bool StampOfOpenFile(std::FILE* file, TFileStamp& stamp) {
+  return StampOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), stamp);
+}
+
+TReplaceResult ReplaceFileContent(const char* name, std::string_view bytes, const TFileStamp& stamp, int& error) {
+  // By its full path: ReplaceFileW wants one (and the new file goes beside
+  // it).
+  const std::wstring typed = Widen(name);
+  const std::wstring full = IsFileWithDeviceName(typed) ? FullPathOfDeviceNamed(typed) : FullWidePath(typed);
+  const std::wstring target = full.empty() ? NameToOpen(typed) : (full.size() < MAX_PATH ? full : LongForm(full));
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = static_cast<int>(GetLastError());
+    return TReplaceResult::Failed;
+  }
+  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+    error = ERROR_ACCESS_DENIED;
+    return TReplaceResult::Failed;
+  }
+  // A new file beside it, by a name no other file has.
+  std::wstring temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = target + L".vorlane-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
+      error = static_cast<int>(GetLastError());
+      return TReplaceResult::Failed;
+    }
+  }
+  auto fail = [&](DWORD reason) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    DeleteFileW(temporary.c_str());
+    error = reason ? static_cast<int>(reason) : ERROR_WRITE_FAULT;
+    return TReplaceResult::Failed;
+  };
+  while (!bytes.empty()) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+    if (!WriteFile(handle, bytes.data(), chunk, &wrote, nullptr) || wrote == 0) return fail(GetLastError());
+    bytes.remove_prefix(wrote);
+  }
+  if (!FlushFileBuffers(handle)) return fail(GetLastError());
+  CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+  TFileStamp now;
+  HANDLE current = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool stamped = StampOfHandle(current, now);
+  if (current != INVALID_HANDLE_VALUE) CloseHandle(current);
+  if (!stamped || !(now == stamp)) {
+    DeleteFileW(temporary.c_str());
+    return TReplaceResult::Changed;
+  }
+  // ReplaceFileW keeps the file's attributes and its access rights.
+  if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    return fail(GetLastError());
+  return TReplaceResult::Replaced;
+}
+
 TListResult ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, int& error) {
   entries.clear();
   WIN32_FIND_DATAW found;

@@ -29,7 +29,7 @@ struct TProjectError {
   std::string Message(const TLanguage& language) const {
     return FillText(language, Text,
                     {{"key", Key}, {"keys", Value}, {"levels", Value}, {"bytes", Value}, {"language", Key}, {"languages", Value},
-                     {"name", Key}, {"value", Value}, {"count", Value}, {"other", Value}});
+                     {"name", Key}, {"value", Value}, {"count", Value}, {"other", Value}, {"most", Value}});
   }
 };
 
@@ -216,6 +216,39 @@ void ReadTargets(const toml::table& table, TProjectFile& project) {
   }
 }
 
+constexpr std::string_view FormatKeys =
+    "indent-width, tabs, align-trailing-comments, align-columns, collapse-blank-lines, include-maps";
+
+bool BooleanOf(const toml::node& node, const std::string& key) {
+  if (!node.is_boolean()) Fault(node, txKeyMustBeBoolean, key);
+  return node.as_boolean()->get();
+}
+
+void ReadFormat(const toml::table& table, TProjectFile& project) {
+  for (const auto& [name, node] : table) {
+    const std::string key = "format." + std::string(name.str());
+    TFormatStyle& style = project.Format;
+    if (name == "indent-width") {
+      const auto* value = node.as_integer();
+      if (!value || value->get() < MinIndentWidth || value->get() > MaxIndentWidth)
+        Fault(node, txKeyMustBeIndentWidth, key, std::to_string(MaxIndentWidth));
+      style.IndentWidth = static_cast<std::uint32_t>(value->get());
+    } else if (name == "tabs") {
+      style.Tabs = BooleanOf(node, key);
+    } else if (name == "align-trailing-comments") {
+      style.AlignTrailingComments = BooleanOf(node, key);
+    } else if (name == "align-columns") {
+      style.AlignColumns = BooleanOf(node, key);
+    } else if (name == "collapse-blank-lines") {
+      style.CollapseBlankLines = BooleanOf(node, key);
+    } else if (name == "include-maps") {
+      project.FormatIncludeMaps = BooleanOf(node, key);
+    } else {
+      Fault(node, txUnknownFormatKey, key, std::string(FormatKeys));
+    }
+  }
+}
+
 void ReadTopLevel(const toml::table& root, TProjectFile& project) {
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
@@ -235,6 +268,8 @@ void ReadTopLevel(const toml::table& root, TProjectFile& project) {
       ReadPerFile(TableOf(node, key), project);
     else if (key == "targets")
       ReadTargets(TableOf(node, key), project);
+    else if (key == "format")
+      ReadFormat(TableOf(node, key), project);
     else
       Fault(node, txUnknownKey, key, "lang, hints, " + std::string(RuleKeys));
   }

@@ -12,6 +12,7 @@
 
 #include "documents/Language.h"
 #include "project/GamePatch.h"
+#include "format/FormatStyle.h"
 
 // A list of rule names as the project file gives it, with the line it is on
 // (for the messages about a rule name that is not known).
@@ -70,6 +71,10 @@ struct TProjectFile {
   const TLanguage* Language = nullptr;  // lang: the language of the report; none when not given
   // `hints = false`: no hints on standard error for the project's runs.
   std::optional<bool> Hints;
+  // [format]: how `vorlane format` lays scripts out, and whether it formats
+  // the script of a map folder.
+  TFormatStyle Format;
+  bool FormatIncludeMaps = false;
 };
 
 inline constexpr const char* ProjectFileName = "vorlane.toml";

@@ -113,6 +113,11 @@ void TJsonWriter::ReportFile(const TFileReport& file) {
     ++*file.Written;
   }
   Out_.Write("],\"failure\":null");
+  // A map's script whose checks its map's data left undone.
+  if (!file.Note.empty()) {
+    Out_.Write(",\"note\":");
+    PutJsonString(Out_, file.Note);
+  }
 }
 
 void TJsonWriter::FinishFile(const TFileReport& file) {
@@ -239,6 +244,10 @@ void TJsonWriter::WriteMergedFile(const TMergedFile& file) {
   } else {
     const TMergedFailure& failure = file.Failures.front();
     WriteFailure(TFailureView(*failure.Failure).Failure, TargetsMember(names, file, failure.Targets));
+  }
+  if (!file.Note.empty()) {
+    Out_.Write(",\"note\":");
+    PutJsonString(Out_, file.Note);
   }
   WriteCounts(file.Failed, file.Lines, file.Errors(), file.Warnings);
   // Each target's verdict on the file.

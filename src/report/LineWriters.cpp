@@ -27,12 +27,20 @@ void WriteReplacementNote(const TFileReport& file, TOutput& out, const TLanguage
 
 }  // namespace
 
+// The checks of a map's script that its map's data left undone say so,
+// before its diagnostics: "NAME: note: cannot check RULE: PART: WHY".
+void TTextWriter::WriteCheckNote(std::string_view name, std::string_view note) {
+  if (note.empty()) return;
+  Out_.WriteLine(VisibleText(name) + ": note: " + VisibleText(note));
+}
+
 void TTextWriter::ReportFile(const TFileReport& file) {
   WriteReplacementNote(file, Out_, Language_);
   if (file.Failure) {
     WriteFailureLine(Out_, file.Name, *file.Failure, Language_);
     return;
   }
+  WriteCheckNote(file.Name, file.Note);
   PrintDocumentErrors(*file.Document, *file.Written, Out_, Language_);
 }
 
@@ -65,6 +73,7 @@ void TTextWriter::WriteMergedFile(const TMergedFile& file) {
   const std::vector<std::string>& names = *Targets_;
   for (const TMergedReplacement& note : file.Replacements)
     WriteNote(file, note.Replaces, TargetSuffix(Language_, names, file, note.Targets));
+  WriteCheckNote(file.Name, file.Note);
   for (const TMergedDiagnostic& diagnostic : file.Diagnostics)
     WriteDiagnostic(file, *diagnostic.Diagnostic, TargetSuffix(Language_, names, file, diagnostic.Targets));
   for (const TMergedFailure& failure : file.Failures)
@@ -125,6 +134,7 @@ void TGccWriter::ReportFile(const TFileReport& file) {
     Out_("\n");
     return;
   }
+  WriteCheckNote(file.Name, file.Note);
   if (!file.Document->FirstError) return;
   const std::string name = VisibleText(file.Name);
   const char* text = file.Text.data();
@@ -210,6 +220,7 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
     Out_("\n");
     return;
   }
+  WriteCheckNote(file.Name, file.Note);
   const char* text = file.Text.data();
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     WriteDiagnosticCommand(Out_, file.Name, RecordDiagnostic(*error, text, Language_), {});
@@ -220,6 +231,14 @@ void TGithubWriter::ReportFile(const TFileReport& file) {
 void TGithubWriter::FinishFile(const TFileReport& file) {
   WriteFileSummaryLine(Out_, file, TNameForm::GithubPlain, Language_);
   Out_.Flush();
+}
+
+void TGithubWriter::WriteCheckNote(std::string_view name, std::string_view note) {
+  if (note.empty()) return;
+  std::string command = "::notice ";
+  AddProperty(command, "file", name);
+  AddProperty(command, "title", "map-data");
+  WriteErrorCommand(Out_, std::move(command), std::string(name) + ": " + std::string(note));
 }
 
 void TGithubWriter::WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) {

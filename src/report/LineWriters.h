@@ -22,6 +22,8 @@ class TTextWriter : public TReportWriter {
  protected:
   // The lines of a merged file, each with its targets' suffix.
   virtual void WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix);
+  // The note of map checks the map's data left undone (for every target).
+  virtual void WriteCheckNote(std::string_view name, std::string_view note);
   virtual void WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic, const std::string& suffix);
   virtual void WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix);
   virtual TNameForm SummaryForm() const { return TNameForm::Visible; }
@@ -49,6 +51,7 @@ class TGithubWriter : public TTextWriter {
 
  protected:
   void WriteNote(const TMergedFile& file, std::string_view replaces, const std::string& suffix) override;
+  void WriteCheckNote(std::string_view name, std::string_view note) override;
   void WriteDiagnostic(const TMergedFile& file, const TRecordedDiagnostic& diagnostic, const std::string& suffix) override;
   void WriteFailure(const TMergedFile& file, const TRecordedFailure& failure, const std::string& suffix) override;
   TNameForm SummaryForm() const override { return TNameForm::GithubPlain; }

@@ -198,6 +198,7 @@ std::vector<TMergedFile> MergeReports(const std::vector<TTargetReport>& reports,
     merged.Failed = true;
     for (const auto& [target, file] : merged.Sources) {
       if (!merged.Map && file->Map) merged.Map = &*file->Map;
+      if (merged.Note.empty()) merged.Note = file->Note;
       if (file->Failure || !merged.Failed) continue;
       merged.Failed = false;
       merged.Lines = file->Lines;

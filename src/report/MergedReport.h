@@ -66,6 +66,7 @@ struct TMergedFile {
   std::vector<TMergedDiagnostic> Diagnostics;
   std::vector<TMergedFailure> Failures;
   const TMapDescription* Map = nullptr;  // a map's script: what its war3map.w3i says
+  std::string_view Note;                 // a map's script: the first target's note of map checks left undone
   std::uint64_t Warnings = 0;            // how many of the merged diagnostics are warnings
 
   // The problems its summary counts: its diagnostics that are errors, and

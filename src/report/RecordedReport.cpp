@@ -26,6 +26,7 @@ void TRecordingWriter::ReportFile(const TFileReport& file) {
     recorded.Failure = TRecordedFailure{std::string(file.Failure->Kind), std::move(message), file.Failure->Line};
     return;
   }
+  recorded.Note = file.Note;
   const char* text = file.Text.data();
   TUtf16Cursor cursor;
   std::size_t cursorLine = SIZE_MAX;

@@ -43,6 +43,7 @@ struct TRecordedFile {
   std::uint64_t Warnings = 0;  // how many of the diagnostics are warnings
   std::optional<TRecordedFailure> Failure;
   std::optional<TMapDescription> Map;  // a map's script: what its war3map.w3i says
+  std::string Note;                     // a map's script: the map checks its data left undone (TFileReport::Note)
   // Its problems as a report counts them: errors, and one for a failure.
   std::uint64_t Errors() const { return Diagnostics.size() - Warnings + (Failure ? 1 : 0); }
 };

@@ -360,6 +360,24 @@ void TSarifWriter::AddReplacementNote(const TFileReport& file, std::string_view 
   Notifications_ += note;
 }
 
+// A note that checks of a map's script were left undone (a part of the
+// map's data could not be read), located at the map.
+void TSarifWriter::AddCheckNote(const TFileReport& file) {
+  if (file.Note.empty()) return;
+  std::string note = NotificationCount_++ ? ",\n" : "\n";
+  TAppend put{note};
+  note += "{\"level\":\"note\",\"message\":{\"text\":\"";
+  PutJsonStringBody(put, file.Name);
+  note += ": ";
+  PutJsonStringBody(put, file.Note);
+  note += "\"},\"descriptor\":{\"id\":\"map-data\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
+  TFileReport mapItself = file;
+  mapItself.InnerName = {};
+  note += ArtifactLocation(mapItself);
+  note += "}}]}";
+  Notifications_ += note;
+}
+
 // What a map says of itself, for its script's report: a notification of
 // level note (not a failure) located at the map, its facts as properties.
 // Running out of memory for it fails the input, as any allocation of its
@@ -428,6 +446,7 @@ void TSarifWriter::ReportFile(const TFileReport& file) {
   Location_ = ArtifactLocation(file);
   if (!file.Replaces.empty()) AddReplacementNote(file, {});
   AddMapNote(file);
+  AddCheckNote(file);
   CursorLine_ = SIZE_MAX;
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TRecordedDiagnostic diagnostic = RecordDiagnostic(*error, file.Text.data(), Language_);
@@ -520,6 +539,8 @@ void TSarifWriter::WriteMergedFile(const TMergedFile& file) {
   }
   view.Replaces = {};
   if (file.Map) AddMapNote(view, *file.Map);
+  view.Note = file.Note;
+  AddCheckNote(view);
   for (const TMergedDiagnostic& diagnostic : file.Diagnostics) {
     std::string text = ResultText(*diagnostic.Diagnostic, TargetsProperties(names, file, diagnostic.Targets));
     Out_.Write(Results_ ? ",\n" : "\n");

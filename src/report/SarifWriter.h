@@ -59,6 +59,7 @@ class TSarifWriter : public TReportWriter {
   void AddReplacementNote(const TFileReport& file, std::string_view properties);
   void AddMapNote(const TFileReport& file);
   void AddMapNote(const TFileReport& file, const TMapDescription& map);
+  void AddCheckNote(const TFileReport& file);
   TMapDescriptions Maps_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "check/Checker.h"
 #include "documents/Documents.h"
+#include "scanner/LevelHandlers.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ void Call(TChecker& checker) {
   (checker.*Handler)();
 }
 
-constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
+// The handler table of one scan level: the same but for the handlers of
+// the tokens whose bytes are long runs.
+constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers(TChecker::TCharHandler slash,
+                                                                   TChecker::TCharHandler string) {
   std::array<TChecker::TCharHandler, 256> table{};
   for (auto& handler : table) handler = Call<&TChecker::HandleInvalid>;
   auto set = [&](int from, int to, TChecker::TCharHandler handler) {
@@ -28,7 +32,7 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
   on('\n', Call<&TChecker::HandleNewLine>);
   on('\r', Call<&TChecker::HandleNewLine>);
   on('!', Call<&TChecker::HandleExclamation>);
-  on('"', Call<&TChecker::HandleString>);
+  on('"', string);
   on('$', Call<&TChecker::HandleDollar>);
   on('\'', Call<&TChecker::HandleRawId>);
   on('(', Call<&TChecker::HandleOpenParen>);
@@ -38,7 +42,7 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
   on(',', Call<&TChecker::HandleComma>);
   on('-', Call<&TChecker::HandleMinus>);
   on('.', Call<&TChecker::HandlePoint>);
-  on('/', Call<&TChecker::HandleSlash>);
+  on('/', slash);
   on('0', Call<&TChecker::HandleZero>);
   set('1', '9', Call<&TChecker::HandleDigit>);
   on('<', Call<&TChecker::HandleLess>);
@@ -54,13 +58,25 @@ constexpr std::array<TChecker::TCharHandler, 256> BuildCharHandlers() {
 
 }  // namespace
 
-constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlers = BuildCharHandlers();
+constinit const std::array<TChecker::TCharHandler, 256> TChecker::CharHandlerTables[ScanLevelCount] = {
+    BuildCharHandlers(SlashScalar, StringScalar),
+    BuildCharHandlers(SlashSse2, StringSse2),
+    BuildCharHandlers(SlashAvx2, StringAvx2),
+};
 constinit const TChecker::TCharHandler TChecker::InvalidHandler = Call<&TChecker::HandleInvalid>;
 
-TDocumentInfo* TChecker::OpenDocument(const char* text) {
+void TChecker::SetScanLevel(TScanLevel level) {
+  ScanLevel_ = level;
+  Handlers = CharHandlerTables[level].data();
+}
+
+TDocumentInfo* TChecker::OpenDocument(const char* text) { return OpenDocument(text, text + std::strlen(text) + 1); }
+
+TDocumentInfo* TChecker::OpenDocument(const char* text, const char* readableEnd) {
   auto* document = NewDocument(text);
   CurrentDocument = document;
   Cursor = text;
+  RunLimit = ScanBlockLimit(text, readableEnd);
   CurrentToken.Kind = ttNone;
   CurrentToken.Document = document;
   CurrentToken.Line = 0;

@@ -10,12 +10,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scanner/ByteRuns.h"
 #include "scanner/LanguageFacts.h"
 #include "scanner/NameHash.h"
 #include "scanner/Tokens.h"
 
+class TChecker;
 struct TDocumentInfo;
 struct TName;
+
+// A character handler (check/Checker.h): scans the token its byte starts.
+using TCharHandler = void (*)(TChecker&);
 
 struct TToken {
   TTokenKind Kind;
@@ -50,6 +55,11 @@ struct TScannerState {
   // where a comment ends and on the paths of faulty tokens, so a check pays
   // nothing for it.
   bool Streaming = false;
+  // The handler table of the scan level in use (scanner/ByteRuns.h), and
+  // the first address from which a block read would pass the end of the
+  // document's buffer (ScanBlockLimit).
+  const TCharHandler* Handlers = nullptr;
+  const char* RunLimit = nullptr;
 };
 
 // Whitespace bytes: 1 to 9, 11, 12 and 14 to 32.

@@ -7,6 +7,8 @@
 #include "documents/Documents.h"
 #include "documents/Rules.h"
 #include "documents/Suppressions.h"
+#include "scanner/ByteRuns.h"
+#include "scanner/LevelHandlers.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -95,15 +97,14 @@ void TChecker::HandleWhitespace() {
   CurrentToken.Kind = ttNone;
 }
 
-void TChecker::HandleSlash() {
+template <class TRuns>
+[[gnu::always_inline]] inline void TChecker::HandleSlash() {
   ++Cursor;
   if (*Cursor != '/') {
     Finish(ttDivide);
     return;
   }
-  ++Cursor;
-  for (char c = *Cursor; c != '\0' && c != '\n' && c != '\r'; c = *++Cursor) {
-  }
+  Cursor = TRuns::LineEnd(Cursor + 1, RunLimit);
   if (Streaming) [[unlikely]]
     return Finish(ttComment);
   CurrentToken.Kind = ttNone;
@@ -205,12 +206,16 @@ void TChecker::HandleRawId() {
   Report(ekRawIdNotTerminated);
 }
 
-void TChecker::HandleString() {
+template <class TRuns>
+[[gnu::always_inline]] inline void TChecker::HandleString() {
   ++Cursor;
   const std::uint32_t startLine = CurrentToken.Line;
   const char* const startLineStart = CurrentToken.LineStart;
   CurrentToken.Kind = ttString;
   for (;;) {
+    // Up to the next byte that is not plain (the end, a line break, the
+    // closing quote, an escape).
+    Cursor = TRuns::StringStop(Cursor, RunLimit);
     switch (*Cursor) {
       case '\0':
         CurrentToken.End = Cursor;
@@ -263,14 +268,15 @@ void TChecker::HandleString() {
         }
         break;
       }
-      default:
-        ++Cursor;
     }
   }
 }
 
+VORLANE_LEVEL_HANDLERS(Slash, HandleSlash)
+VORLANE_LEVEL_HANDLERS(String, HandleString)
+
 void TChecker::HandleInvalid() {
-  while (CharHandlers[static_cast<unsigned char>(*Cursor)] == InvalidHandler) ++Cursor;
+  while (CharHandlerTables[slScalar][static_cast<unsigned char>(*Cursor)] == InvalidHandler) ++Cursor;
   if (Streaming) return Finish(ttInvalid);
   Finish(ttNone);
   auto* error = NewError(ekInvalidCharacter);

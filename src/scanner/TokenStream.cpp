@@ -18,7 +18,7 @@ struct TTokenStream::TState {
 TTokenStream::TTokenStream(std::string_view text, std::size_t from) : Text_(text), State_(std::make_unique<TState>()) {
   TChecker& checker = State_->Checker;
   checker.Streaming = true;
-  State_->Document = checker.OpenDocument(text.data());
+  State_->Document = checker.OpenDocument(text.data(), text.data() + text.size() + 1);
   Scanned_ = true;
   if (from > 0) Seek(from);
 }

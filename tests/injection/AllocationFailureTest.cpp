@@ -30,6 +30,7 @@
 #include "documents/Documents.h"
 #include "lsp/NativesRun.h"
 #include "main/Driver.h"
+#include "mapdata/MapBytes.h"
 #include "mapdata/MapFacts.h"
 
 namespace {
@@ -86,7 +87,8 @@ std::string ReadAll(const fs::path& path) {
 
 // Runs the checker in this process in `dir` with standard output and error
 // going to files; `failAt` is the allocation to fail (0: none).
-TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std::string>& names, std::size_t failAt) {
+TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std::string>& names, std::size_t failAt,
+          const std::vector<std::string>& options = {}) {
   const fs::path out = dir.parent_path() / "stdout.txt";
   const fs::path err = dir.parent_path() / "stderr.txt";
   std::fflush(stdout);
@@ -105,6 +107,7 @@ TRun RunIn(const fs::path& dir, const std::string& format, const std::vector<std
   // Without the hints, which a failed natives file calls for: standard error
   // must stay empty.
   std::vector<const char*> argv{"vorlane", formatOption.c_str(), "--no-hints"};
+  for (const std::string& option : options) argv.push_back(option.c_str());
   for (const std::string& name : names) argv.push_back(name.c_str());
 
   AllocationsMade = 0;
@@ -298,6 +301,7 @@ struct TScenario {
   const char* Name;
   std::vector<std::pair<std::string, std::string>> Files;  // name and text; no text: a missing file
   std::vector<std::string> Args;
+  std::vector<std::string> Options = {};  // before the files
 };
 
 const char* const Natives = R"(// natives
@@ -370,11 +374,14 @@ void RunEveryAllocationFailing(const TScenario& scenario, const std::string& for
   // Writes the files, file `emptied` without its text: what later files see
   // when that file fails is none of its declarations.
   auto writeFiles = [&](const std::string& emptied) {
-    for (const auto& [name, text] : scenario.Files)
-      if (text != Missing) std::ofstream(dir / name, std::ios::binary) << (name == emptied ? std::string() : text);
+    for (const auto& [name, text] : scenario.Files) {
+      if (text == Missing) continue;
+      fs::create_directories((dir / name).parent_path());
+      std::ofstream(dir / name, std::ios::binary) << (name == emptied ? std::string() : text);
+    }
   };
   writeFiles("");
-  const TRun clean = RunIn(dir, format, scenario.Args, 0);
+  const TRun clean = RunIn(dir, format, scenario.Args, 0, scenario.Options);
   const TParsed cleanRun = Parse(format, clean.Stdout, scenario.Args);
   ASSERT_FALSE(cleanRun.Total.empty()) << clean.Stdout;
   const std::vector<TReport>& cleanReports = cleanRun.Reports;
@@ -383,13 +390,13 @@ void RunEveryAllocationFailing(const TScenario& scenario, const std::string& for
   std::vector<std::vector<TReport>> without(scenario.Args.size());
   for (std::size_t i = 0; i < scenario.Args.size(); ++i) {
     writeFiles(scenario.Args[i]);
-    without[i] = Parse(format, RunIn(dir, format, scenario.Args, 0).Stdout, scenario.Args).Reports;
+    without[i] = Parse(format, RunIn(dir, format, scenario.Args, 0, scenario.Options).Stdout, scenario.Args).Reports;
   }
   writeFiles("");
 
   std::size_t failures = 0;
   for (std::size_t n = 1;; ++n) {
-    const TRun run = RunIn(dir, format, scenario.Args, n);
+    const TRun run = RunIn(dir, format, scenario.Args, n, scenario.Options);
     if (!AllocationFailed) break;  // past the last allocation of the run
     ++failures;
     SCOPED_TRACE("allocation " + std::to_string(n) + " failing\n" + run.Stdout + run.Stderr);
@@ -504,6 +511,26 @@ TEST_P(AllocationFailure, AMapWithItsDataBetweenNativesAndAScript) {
                             GetParam());
 }
 
+// The map checks on a map folder with every part of a map's data, its
+// script naming strings, ids and imports the map has and lacks (their
+// warnings counted as errors, as the totals here are read): whichever
+// allocation fails while they read the map, only the map's script fails.
+TEST_P(AllocationFailure, AMapCheckedAgainstItsData) {
+  std::vector<std::pair<std::string, std::string>> files = {{"natives.j", Natives}};
+  for (auto [name, bytes] : MapDataSampleFiles()) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name != "war3map.j") files.emplace_back("map.w3x/" + name, bytes);
+  }
+  files.emplace_back("map.w3x/war3map.j",
+                     "globals\n    string a = \"TRIGSTR_1\"\n    string b = \"TRIGSTR_2\"\n    integer c = 'A000'\n"
+                     "    integer d = 'a000'\n    integer e = 'I001'\n    string f = \"war3mapImported\\\\Icon.blp\"\n"
+                     "    string g = \"war3mapImported\\\\Gone.mdx\"\nendglobals\n");
+  files.emplace_back("faulty.j", Faulty);
+  RunEveryAllocationFailing({"natives, map checked against its data, faulty script", files,
+                             {"natives.j", "map.w3x", "faulty.j"}, {"--select", "map", "--warnings-as-errors"}},
+                            GetParam());
+}
+
 // Every reader of a map's data, from an archive and from a folder, with
 // each allocation failing in turn: running out of memory reaches the caller
 // as std::bad_alloc (no note, nothing half-read kept), unless it changed
@@ -550,6 +577,40 @@ TEST(AllocationFailureMapData, EveryAllocationOfTheReadersFails) {
       // A new reading of the same map gives the clean facts.
       TMapData again(map.string());
       ASSERT_EQ(FactsText(again.Facts(AllMapParts)), clean) << "after allocation " << n << " failed";
+    }
+    EXPECT_GT(failures, 10u);
+    // The questions the map checks ask, which read a part's files as far as
+    // they need: the same answers, or std::bad_alloc.
+    auto answers = [&](TMapData& data) {
+      std::string text;
+      for (std::uint32_t number : {1u, 2u}) text += std::to_string(static_cast<int>(data.DefinesString(number)));
+      for (const char* id : {"A000", "a000", "h000", "I000", "I001"})
+        text += std::to_string(static_cast<int>(data.DefinesObject(RawId(id))));
+      return text;
+    };
+    TMapData cleanData(map.string());
+    const std::string cleanAnswers = answers(cleanData);
+    ASSERT_EQ(cleanAnswers, "0101001");  // Yes 0, No 1: string 2, 'a000' and 'I001' are not defined
+    failures = 0;
+    for (std::size_t n = 1;; ++n) {
+      TMapData data(map.string());
+      AllocationsMade = 0;
+      AllocationFailed = false;
+      AllocationsLeft = n;
+      std::string read;
+      try {
+        read = answers(data);
+      } catch (const std::bad_alloc&) {
+        read = "out of memory";
+      }
+      AllocationsLeft = 0;
+      if (!AllocationFailed) break;
+      ++failures;
+      if (read != "out of memory") {
+        EXPECT_EQ(read, cleanAnswers) << "allocation " << n << " failed and nobody was told";
+      }
+      // The same map data, asked again once memory is back, answers as a run without the failure.
+      ASSERT_EQ(answers(data), cleanAnswers) << "after allocation " << n << " failed";
     }
     EXPECT_GT(failures, 10u);
   }

@@ -355,6 +355,31 @@ constexpr TRuleTexts Rules[] = {
             "其第一行报告一次，针对它过新的那些目标。（各格式对应的补丁依据公开的地图文件库的说明，例如 war3parser "
             "的格式表，以及 2.0.3 补丁说明中格式 32 新增的选项。）",
      .Fix = "用地图必须运行的最旧补丁的编辑器保存地图，或去掉该目标。"},
+    {.Code = "unknown-trigstr",
+     .Description = "地图没有定义其触发器字符串的 \"TRIGSTR_n\" 字符串",
+     .Message = "\"{reference}\" 指向触发器字符串 {number}，但地图的 war3map.wts 没有定义它",
+     .Why = "游戏会把以 TRIGSTR_ 开头的字符串字面量替换为地图 war3map.wts 中该编号的字符串（TRIGSTR_7、TRIGSTR_007 "
+            "和 TRIGSTR_7abc 都表示字符串 7；没有数字表示字符串 0）。文件没有定义的编号，或地图没有这个文件时，"
+            "游戏中显示的是原样的 TRIGSTR_7。只对地图的脚本检查，依据它的 war3map.wts。",
+     .Fix = "在 war3map.wts 中定义该字符串（在编辑器中重新输入文字即可），或者直接在脚本中写出文字。"},
+    {.Code = "unknown-object-id",
+     .Description = "编辑器自定义形式的对象编号，但地图中没有这个对象",
+     .Message = "地图中没有编号为 '{id}' 的对象",
+     .Others = {"地图中没有编号为 '{id}' 的对象，但有 {other}（游戏区分编号的大小写）"},
+     .Why = "编辑器给地图自己的对象的编号由一个字母、一个数字和两个 0-9 或 A-Z 的字符组成（'A000'、'h00F'、'I01B'）。"
+            "地图的对象文件（war3map.w3u、.w3t、.w3b、.w3d、.w3a、.w3h、.w3q 以及 war3mapSkin 文件）和对象表"
+            "（优化过的地图中的 Units\\UnitData.slk 等）都没有定义的这种编号，会让接收它的原生函数什么也不做："
+            "CreateUnit 不创建单位，UnitAddAbility 不添加技能。'a000' 和 'A000' 是两个编号。游戏自带对象的编号"
+            "（'hfoo'、'AHbz'）不检查：地图并不列出它们。只对地图的脚本检查，依据它的对象数据。",
+     .Fix = "使用对象编辑器为该对象显示的编号（查看，以原始数据显示数值），大小写一致。"},
+    {.Code = "missing-import",
+     .Description = "war3mapImported\\ 下地图中没有的文件的路径",
+     .Message = "地图中没有文件 \"{path}\"",
+     .Why = "地图作者导入的文件保存在地图的 war3mapImported\\ 下。这里的模型、贴图、图标或声音路径如果地图中没有，"
+            "就什么也加载不了：模型显示为绿色方块，图标显示为黑色方块，声音没有声音。路径按游戏查找文件的方式比较："
+            "不区分大小写，/ 等同于 \\，写成 .mdl 的模型按游戏实际加载的 .mdx 查找。用 + 与其他字符串连接的字符串"
+            "只是路径的一部分，不检查。只对地图的脚本检查，依据地图中的文件。",
+     .Fix = "以该路径导入文件（导入管理器显示每个文件的路径），或改正路径。"},
 };
 
 constexpr TTextEntry Texts[] = {
@@ -421,7 +446,7 @@ constexpr TTextEntry Texts[] = {
     {txKeyMustBeStrings, "'{key}' 必须是字符串列表"},
     {txKeyMustBeBoolean, "'{key}' 必须是 true 或 false"},
     {txKeyMustBeTable, "'{key}' 必须是表"},
-    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]"},
+    {txUnknownKey, "未知的键 '{key}'；可用的键有 {keys}，以及表 [natives]、[files]、[per-file]、[targets]、[format]"},
     {txUnknownNativesKey, "未知的键 '{key}'；[natives] 的键有 map、ai"},
     {txUnknownFilesKey, "未知的键 '{key}'；[files] 的键有 include、exclude"},
     {txUnknownPerFileKey, "未知的键 '{key}'；[per-file] 的条目可以有 {keys}"},
@@ -438,9 +463,40 @@ constexpr TTextEntry Texts[] = {
     {txTargetsSameName, "目标 '{name}' 和 '{other}' 的名称只有大小写不同"},
     {txTooManyTargets, "目标超过 {count} 个；一个项目最多只能有这么多"},
 
+    {txKeyMustBeIndentWidth, "'{key}' 必须是 1 到 {most} 之间的整数"},
+    {txUnknownFormatKey, "未知的键 '{key}'；[format] 的键有 {keys}"},
+
+    {txFormatFormatted, "{name}: 已格式化"},
+    {txFormatWouldChange, "{name}: 将被格式化"},
+    {txFormatNotFormatted, "{name}:{line}: 未格式化：{reason}"},
+    {txFormatNotFormattedFile, "{name}: 未格式化：{reason}"},
+    {txFormatZeroByte, "其中有零字节，所以它不是脚本文本"},
+    {txFormatTooLong, "它长于 {bytes} 字节"},
+    {txFormatInvalidBytes, "'{word}' 不是语言中任何记号的开头"},
+    {txFormatUnclosedString, "字符串缺少结束的引号"},
+    {txFormatUnclosedRawId, "字符码缺少结束的引号"},
+    {txFormatUnexpectedStart, "'{word}' 不能在这里开始一行，所以无法确定代码块"},
+    {txFormatUnmatchedEnd, "'{word}' 没有可以结束的代码块"},
+    {txFormatWrongEnd, "'{word}' 不能结束第 {other} 行的 '{open}'"},
+    {txFormatUnclosedBlock, "这里的 '{word}' 一直没有结束"},
+    {txFormatTooDeep, "代码块的嵌套超过了 {levels} 层"},
+    {txFormatTooLarge, "格式化后它会大于 {bytes} 字节"},
+    {txFormatTokensChanged, "格式化会改变它的记号（这是 Vorlane 的错误：请报告它）"},
+    {txFormatCannotOpen, "无法打开它。{reason}"},
+    {txFormatCannotRead, "无法读取它。{reason}"},
+    {txFormatNotRegular, "它不是普通文件"},
+    {txFormatChangedMeanwhile, "格式化期间它被改动了，所以保持原样"},
+    {txFormatCannotWrite, "无法写入它。{reason}"},
+    {txFormatMapArchive, "它是地图档案：格式化不处理地图"},
+    {txFormatMapFolder, "它是地图文件夹：--include-maps 会格式化其中的 war3map.j"},
+    {txFormatNeedsPaths, "vorlane format 需要给出要格式化的文件或文件夹，或者一个项目（当前或上级文件夹中的 vorlane.toml）"},
+    {txFormatOptionsOnly, "{option} 是 vorlane format 的选项"},
+    {txFormatStandardInputAlone, "'-'（标准输入）不能与其他路径一起给出"},
+
     {txHelpIntro,
      "用法：vorlane [选项]... [文件]...\n"
      "  或：vorlane [选项]... check [选项]... [路径]...\n"
+     "  或：vorlane format [--check] [--diff] [选项]... [路径]...\n"
      "  或：vorlane init\n"
      "检查 JASS 脚本的语法和类型。文件按给出的顺序检查，每个文件的全局声明\n"
      "对它之后的文件可见。\n"
@@ -453,6 +509,9 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "init：在当前文件夹下查找原生函数文件，并为它们写一个 vorlane.toml（game 模式，\n"
      "推荐开启的警告）；已有的 vorlane.toml 不会被改动。\n"
+     "\n"
+     "format：按 Blizzard.j 的风格就地排版各路径下（或项目中）的脚本：每一行都\n"
+     "留在原来的行上，每个记号保持原样；\"-\" 把标准输入格式化到标准输出。\n"
      "\n"
      "选项（可以写在命令行的任何位置，也可以写在 check 之前；\"--\" 表示选项结束，\n"
      "其后的每个参数都是文件；其他参数都是文件，即使以 \"--\" 开头）：\n"},
@@ -470,6 +529,9 @@ constexpr TTextEntry Texts[] = {
     {txHelpTarget, "只检查项目中这些目标（用逗号分隔）"},
     {txHelpLang, "消息的语言：en（默认）或 zh-CN"},
     {txHelpLsp, "作为语言服务器在标准输入和输出上为编辑器服务（不接受文件）"},
+    {txHelpCheck, "用于 format：不做改动，列出会被改动的文件"},
+    {txHelpDiff, "用于 format：不做改动，以 diff 的形式显示会改动的内容"},
+    {txHelpIncludeMaps, "用于 format：也格式化地图文件夹中的 war3map.j"},
     {txHelpHelp, "显示本帮助后退出（也可写作 -h）"},
     {txHelpVersion, "显示版本后退出"},
     {txHelpMore,
@@ -485,6 +547,7 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "规则：每个诊断都来自一条规则，是错误或警告。RULES 是用逗号分隔的规则名，\n"
      "\"recommended\"（能发现真正的错误、在正常地图上很少报告的警告）、\n"
+     "\"map\"（用地图自己的数据检查地图脚本）、\n"
      "\"warnings\"（所有默认关闭的警告）或 \"all\"；规则选项按顺序生效，以最后\n"
      "提到某条规则的选项为准。警告显示为 名称:行号: warning: 消息 [规则]，不影响\n"
      "退出状态。行尾（或上一行）的 \"// vorlane: ignore[规则,...]\" 屏蔽该行的诊断，\n"
@@ -493,7 +556,9 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "地图（.w3m、.w3x：MPQ 档案，按内容识别）代表其中的脚本 war3map.j，以地图\n"
      "的名称检查；地图自带的原生函数文件（scripts\\common.j、scripts\\Blizzard.j）\n"
-     "代替它之前的同名文件检查（有一行 note 说明），或在脚本之前检查。\n"
+     "代替它之前的同名文件检查（有一行 note 说明），或在脚本之前检查。使用\n"
+     "--select map 时，还会用地图的触发器字符串（war3map.wts）、对象和文件\n"
+     "检查它的脚本。\n"
      "\n"
      "运行结果看起来不对时，标准错误上的提示会说明该尝试什么（缺少原生函数文件、\n"
      "一条命令行上有多张地图、game 模式不会报告的错误）；--no-hints 或 vorlane.toml\n"
@@ -504,7 +569,8 @@ constexpr TTextEntry Texts[] = {
      "\n"
      "退出状态：\n"
      "  0    没有文件有问题（警告除外）\n"
-     "  1    最后报告的问题是某个文件的错误\n"
+     "  1    最后报告的问题是某个文件的错误；用于 format --check 时：有文件\n"
+     "       会被格式化\n"
      "  255  最后的问题是一次失败（无法读取的文件等），或者命令行无法使用\n"},
 
     {txRulesRule, "规则"},
@@ -512,8 +578,8 @@ constexpr TTextEntry Texts[] = {
     {txRulesProfile, "模式"},
     {txRulesSummary, "说明"},
     {txRulesFooter,
-     "\"vorlane --explain 规则\" 给出详细说明；\"recommended\" 代表推荐开启的警告，\"warnings\" 代表所有默认关闭的警告，"
-     "\"all\" 代表所有规则。"},
+     "\"vorlane --explain 规则\" 给出详细说明；\"recommended\" 代表推荐开启的警告，\"map\" 代表用地图数据进行的检查，"
+     "\"warnings\" 代表所有默认关闭的警告，\"all\" 代表所有规则。"},
     {txSeverityError, "错误"},
     {txSeverityWarning, "警告"},
     {txSeverityOptIn, "警告，需开启"},
@@ -526,6 +592,7 @@ constexpr TTextEntry Texts[] = {
     {txExplainFix, "修改方法：{fix}"},
     {txExplainOptIn, "默认关闭，需要开启：--select {rule}（或 --select warnings）。"},
     {txExplainOptInRecommended, "默认关闭，需要开启：--select {rule}（或 --select recommended）。"},
+    {txExplainOptInMap, "默认关闭，需要开启：--select {rule}（或 --select map）。"},
 
     {txTokenNone, "无"},
     {txTokenExpression, "表达式"},
