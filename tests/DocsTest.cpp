@@ -453,8 +453,8 @@ TEST(VsCodeSettings, TheRuleListsNameEveryRuleWithItsSummary) {
   const TJson chinese = TJson::parse(ReadWhole(extension / "package.nls.zh-cn.json"));
   const TLanguage* zh = LanguageByTag("zh-CN");
   ASSERT_NE(zh, nullptr);
-  TJson names = {"recommended", "warnings", "all"};
-  TJson descriptions = {"%rule.group.recommended%", "%rule.group.warnings%", "%rule.group.all%"};
+  TJson names = {"recommended", "map", "warnings", "all"};
+  TJson descriptions = {"%rule.group.recommended%", "%rule.group.map%", "%rule.group.warnings%", "%rule.group.all%"};
   TJson wantedEnglish = TJson::object(), wantedChinese = TJson::object();
   for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
     const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));

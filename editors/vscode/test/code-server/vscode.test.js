@@ -362,6 +362,33 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await vorlaneStatus(page).filter({ has: page.locator('.codicon-check') }).waitFor();
     await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier again');
   });
+
+  await t.test('a rule\'s link opens its text as a read-only page', async () => {
+    const row = page.locator('.markers-panel-container .monaco-list-row', { hasText: "Undeclared identifier 'undeclaredThing'" });
+    await row.locator('a', { hasText: 'undeclared-identifier' }).first().click();
+    await page.locator('.tabs-container .tab.active', { hasText: 'undeclared-identifier.txt' }).waitFor();
+    const page_ = page.locator('.editor-instance .view-lines').first();
+    await editorLine(page, 'Fix:').waitFor();
+    await page_.click();
+    await page.keyboard.type('zzz');
+    await page.waitForTimeout(500);
+    assert.doesNotMatch(await page_.innerText(), /zzz/);
+    await page.screenshot({ path: path.join(artifacts, 'rule-text.png') });
+    await page.keyboard.press('Control+W');
+  });
+
+  await t.test('the game\'s verdict by default, the profile set over it', async () => {
+    await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="defaults.j"]').click();
+    await editorLine(page, 'local integer big').waitFor();
+    // The game profile and the recommended warnings: the integer too large,
+    // not the real written "1." that the game loads.
+    const text = await waitForProblems(page, (s) => s.includes('Integer literal outside 32 bits'), 'the recommended warning');
+    assert.doesNotMatch(text, /Invalid floating point number/);
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.profile': 'strict' });
+    await waitForProblems(page, (s) => s.includes('Invalid floating point number'), 'the strict profile\'s error');
+    await changeWorkspaceSettings(page, workspace, {});
+    await waitForProblems(page, (s) => !s.includes('Invalid floating point number'), 'the game profile again');
+  });
 });
 
 // The real map: a 3.6 MB script of a public map, checked after the natives
@@ -403,14 +430,91 @@ test(
     await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="war3map.j"]').click();
     await page.locator('.tabs-container .tab.active', { hasText: 'war3map.j' }).waitFor();
     await page.keyboard.press('Control+Shift+M');
-    // The map's faults, from the server: its reals written "1." among them.
-    const text = await waitForProblems(page, (s) => s.includes('Invalid floating point number'), 'the map\'s diagnostics');
+    // The map's faults under the game's verdict, from the server: a value of
+    // the wrong type among them (and none of the strict profile's alone).
+    const wrongType = "Unable to convert type 'integer' to type 'unit'";
+    const text = await waitForProblems(page, (s) => s.includes(wrongType), 'the map\'s diagnostics');
     assert.match(text, /vorlane/);
+    assert.doesNotMatch(text, /Invalid floating point number/);
     // To the first of them, as a user does from the Problems panel.
-    await page.locator('.markers-panel-container .monaco-list-row', { hasText: 'Invalid floating point number' }).first().click();
-    await page.waitForFunction(() => /Ln 652,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
+    await page.locator('.markers-panel-container .monaco-list-row', { hasText: wrongType }).first().click();
+    await page.waitForFunction(() => /Ln 11446,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
     await page.mouse.move(5, 5);
     await page.waitForTimeout(1000);
     await page.screenshot({ path: path.join(artifacts, 'real-map.png') });
+
+    // Keystroke to colour, measured (printed, never held to a bound): at a
+    // local's use in the middle of the map, a letter typed makes the name
+    // undeclared (its semantic colour goes) and Backspace brings it back;
+    // each time is from the key's keydown in the page to the first frame
+    // that shows the name in its new colour, the server's check and its
+    // semantic tokens (by delta) included.
+    const lines = fs.readFileSync(path.join(realScripts, 'dota.j'), 'utf8').split(/\r?\n/);
+    let lineIndex = Math.floor(lines.length / 2);
+    while (!/^\s*set (source|target|caster)=null$/.test(lines[lineIndex])) lineIndex++;
+    const word = /set (\w+)=null/.exec(lines[lineIndex])[1];
+    await page.keyboard.press('Control+G');
+    await page.keyboard.type(String(lineIndex + 1));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    for (let i = 0; i < '=null'.length; i++) await page.keyboard.press('ArrowLeft');
+    const lineText = `set ${word}=null`;
+    await editorLine(page, lineText).waitFor();
+    // The span of exactly `text` on the edited line, and its colour.
+    const colourOf = (text) =>
+      page.evaluate(
+        ({ lineText, text }) => {
+          const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
+            (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
+          );
+          const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === text);
+          return span ? getComputedStyle(span).color : '';
+        },
+        { lineText, text },
+      );
+    let semantic = '';
+    const deadline = Date.now() + WAIT;
+    while (!(semantic = await colourOf(word))) {
+      assert.ok(Date.now() < deadline, `no span "${word}" on line ${lineIndex + 1}`);
+      await page.waitForTimeout(200);
+    }
+    await page.screenshot({ path: path.join(artifacts, 'real-map-typing.png') });
+    await page.evaluate(() => {
+      const timing = { down: 0 };
+      window.vorlaneTiming = timing;
+      document.addEventListener('keydown', () => (timing.down = performance.now()), true);
+    });
+    const times = [];
+    for (let i = 0; i < 20; i++) {
+      const typed = i % 2 === 0;
+      await page.keyboard.press(typed ? 'q' : 'Backspace');
+      const spans = () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('.editor-instance .view-line')]
+            .filter((node) => /set \w+=null/.test(node.textContent))
+            .map((node) => [...node.querySelectorAll('span > span')].map((span) => `${span.textContent}:${getComputedStyle(span).color}`).join(' ')),
+        );
+      const elapsed = await page.waitForFunction(
+        ({ lineText, text, semantic, typed }) => {
+          const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
+            (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
+          );
+          const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === text);
+          if (!span || (getComputedStyle(span).color === semantic) !== !typed) return false;
+          return performance.now() - window.vorlaneTiming.down;
+        },
+        { lineText: `set ${typed ? `${word}q` : word}=null`, text: typed ? `${word}q` : word, semantic, typed },
+        { polling: 'raf', timeout: WAIT },
+      ).catch(async (error) => {
+        throw new Error(`${error.message}: keystroke ${i}, semantic colour ${semantic}, lines ${JSON.stringify(await spans())}`);
+      });
+      times.push(Math.round(await elapsed.jsonValue()));
+    }
+    const sorted = [...times].sort((a, b) => a - b);
+    console.log(
+      `keystroke to colour on dota.j (${lines.length} lines), line ${lineIndex + 1}: ${times.join(', ')} ms; ` +
+        `median ${sorted[sorted.length >> 1]} ms, worst ${sorted[sorted.length - 1]} ms, ` +
+        `${times.filter((time) => time > 100).length} of ${times.length} above 100 ms`,
+    );
   },
 );
