@@ -135,7 +135,7 @@ TEST(LspRules, NativesFilesAreNotLinted) {
   TServerTranscript t;
   t.Initialize(dir.Path);
   for (const char* file : {"natives/common.j", "natives/Blizzard.j", "old/COMMON.J", "maps/a.j"})
-    t.Open(dir.Uri(file), ReadFile(dir.Path / file));
+    t.Open(dir.Uri(file), ReadFile((dir.Path / file).string()));
   t.Server.CheckChanged();
   std::map<std::string, std::vector<std::string>> found;
   for (const TJson& published : t.Published()) found[published["uri"].get<std::string>()] = Summary(published["diagnostics"]);
