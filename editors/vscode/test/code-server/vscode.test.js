@@ -444,77 +444,105 @@ test(
     await page.screenshot({ path: path.join(artifacts, 'real-map.png') });
 
     // Keystroke to colour, measured (printed, never held to a bound): at a
-    // local's use in the middle of the map, a letter typed makes the name
-    // undeclared (its semantic colour goes) and Backspace brings it back;
+    // use of a constant of Blizzard.j in the middle of the map, a letter
+    // typed makes the name undeclared (its semantic colour, a constant's, goes
+    // and the grammar's, a variable's, is left) and Backspace brings it back;
     // each time is from the key's keydown in the page to the first frame
     // that shows the name in its new colour, the server's check and its
-    // semantic tokens (by delta) included.
+    // semantic tokens (by delta) included. The local set on the same line is
+    // the variable's colour to compare with.
     const lines = fs.readFileSync(path.join(realScripts, 'dota.j'), 'utf8').split(/\r?\n/);
+    const wanted = /^\s*set (\w+)=.*\*(bj_DEGTORAD)$/;
     let lineIndex = Math.floor(lines.length / 2);
-    while (!/^\s*set (source|target|caster)=null$/.test(lines[lineIndex])) lineIndex++;
-    const word = /set (\w+)=null/.exec(lines[lineIndex])[1];
+    while (!wanted.test(lines[lineIndex])) lineIndex++;
+    const [, local, word] = wanted.exec(lines[lineIndex]);
+    const lineText = lines[lineIndex].trim();
     await page.keyboard.press('Control+G');
     await page.keyboard.type(String(lineIndex + 1));
     await page.keyboard.press('Enter');
     await page.keyboard.press('End');
-    for (let i = 0; i < '=null'.length; i++) await page.keyboard.press('ArrowLeft');
-    const lineText = `set ${word}=null`;
     await editorLine(page, lineText).waitFor();
-    // The span of exactly `text` on the edited line, and its colour.
-    const colourOf = (text) =>
+    // The colours of `text` and of the local on the line that reads `lineText`.
+    const colours = (lineText, text) =>
       page.evaluate(
-        ({ lineText, text }) => {
+        ({ lineText, text, local }) => {
           const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
             (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
           );
-          const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === text);
-          return span ? getComputedStyle(span).color : '';
+          const colourOf = (wanted) => {
+            const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === wanted);
+            return span ? getComputedStyle(span).color : '';
+          };
+          return { word: colourOf(text), local: colourOf(local) };
         },
-        { lineText, text },
+        { lineText, text, local },
       );
-    let semantic = '';
     const deadline = Date.now() + WAIT;
-    while (!(semantic = await colourOf(word))) {
-      assert.ok(Date.now() < deadline, `no span "${word}" on line ${lineIndex + 1}`);
+    for (;;) {
+      const now = await colours(lineText, word);
+      if (now.word && now.local && now.word !== now.local) break;
+      assert.ok(Date.now() < deadline, `no constant's colour for "${word}" on line ${lineIndex + 1}: ${JSON.stringify(now)}`);
       await page.waitForTimeout(200);
     }
     await page.screenshot({ path: path.join(artifacts, 'real-map-typing.png') });
     await page.evaluate(() => {
-      const timing = { down: 0 };
+      const timing = { down: 0, shown: 0 };
       window.vorlaneTiming = timing;
-      document.addEventListener('keydown', () => (timing.down = performance.now()), true);
+      document.addEventListener(
+        'keydown',
+        () => {
+          timing.down = performance.now();
+          timing.shown = 0;
+        },
+        true,
+      );
     });
-    const times = [];
+    const times = [], typedTimes = [];
     for (let i = 0; i < 20; i++) {
       const typed = i % 2 === 0;
+      const text = typed ? `${word}q` : word;
+      const expectedLine = typed ? `${lineText}q` : lineText;
       await page.keyboard.press(typed ? 'q' : 'Backspace');
-      const spans = () =>
-        page.evaluate(() =>
-          [...document.querySelectorAll('.editor-instance .view-line')]
-            .filter((node) => /set \w+=null/.test(node.textContent))
-            .map((node) => [...node.querySelectorAll('span > span')].map((span) => `${span.textContent}:${getComputedStyle(span).color}`).join(' ')),
-        );
-      const elapsed = await page.waitForFunction(
-        ({ lineText, text, semantic, typed }) => {
-          const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
-            (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
-          );
-          const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === text);
-          if (!span || (getComputedStyle(span).color === semantic) !== !typed) return false;
-          return performance.now() - window.vorlaneTiming.down;
-        },
-        { lineText: `set ${typed ? `${word}q` : word}=null`, text: typed ? `${word}q` : word, semantic, typed },
-        { polling: 'raf', timeout: WAIT },
-      ).catch(async (error) => {
-        throw new Error(`${error.message}: keystroke ${i}, semantic colour ${semantic}, lines ${JSON.stringify(await spans())}`);
-      });
-      times.push(Math.round(await elapsed.jsonValue()));
+      const elapsed = await page
+        .waitForFunction(
+          ({ lineText, text, local, typed }) => {
+            const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
+              (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
+            );
+            const colourOf = (wanted) => {
+              const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === wanted);
+              return span ? getComputedStyle(span).color : '';
+            };
+            const timing = window.vorlaneTiming;
+            if (line && !timing.shown) timing.shown = performance.now();
+            const word = colourOf(text), variable = colourOf(local);
+            if (!word || !variable || (word === variable) !== typed) return false;
+            return [timing.shown - timing.down, performance.now() - timing.down];
+          },
+          { lineText: expectedLine, text, local, typed },
+          { polling: 'raf', timeout: WAIT },
+        )
+        .catch(async (error) => {
+          throw new Error(`${error.message}: keystroke ${i}, ${JSON.stringify(await colours(expectedLine, text))}`);
+        });
+      const [shown, coloured] = await elapsed.jsonValue();
+      typedTimes.push(Math.round(shown));
+      times.push(Math.round(coloured));
     }
-    const sorted = [...times].sort((a, b) => a - b);
-    console.log(
-      `keystroke to colour on dota.j (${lines.length} lines), line ${lineIndex + 1}: ${times.join(', ')} ms; ` +
-        `median ${sorted[sorted.length >> 1]} ms, worst ${sorted[sorted.length - 1]} ms, ` +
-        `${times.filter((time) => time > 100).length} of ${times.length} above 100 ms`,
-    );
+    // Two figures: to the frame that shows the key's letter (the hitch a user
+    // feels; the goal is none above 100 ms) and to the frame in the new colour,
+    // which includes the wait VS Code itself takes after an edit before it
+    // asks for semantic tokens again (300 ms at least, longer after slow
+    // answers), so no server brings it below that.
+    const describe = (what, values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      return (
+        `${what}: ${values.join(', ')} ms; median ${sorted[sorted.length >> 1]} ms, ` +
+        `worst ${sorted[sorted.length - 1]} ms, ${values.filter((time) => time > 100).length} of ${values.length} above 100 ms`
+      );
+    };
+    console.log(`keystrokes on dota.j (${lines.length} lines), line ${lineIndex + 1}`);
+    console.log(describe('keystroke to letter shown', typedTimes));
+    console.log(describe('keystroke to colour', times));
   },
 );
