@@ -23,6 +23,7 @@
 //   BM_RealCompletion   completion in an expression in the map's last function
 //   BM_RealOutline      the outline (counter: its JSON bytes)
 //   BM_RealSemanticTokens  semantic tokens of the whole map
+//   BM_RealSemanticTokensDelta  an edit checked and its semantic tokens by delta
 //   BM_RealReferences   references of a native used all over the map
 //
 // And two that need no workspace, on generated texts:
@@ -230,6 +231,39 @@ void BM_RealSemanticTokens(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(map.Last.size());
 }
 BENCHMARK(BM_RealSemanticTokens)->Unit(benchmark::kMillisecond);
+
+// A keystroke's semantic tokens: an edit in the middle of the map checked,
+// then the delta from the last answer (counter: its JSON bytes, against
+// BM_RealSemanticTokens's whole list).
+void BM_RealSemanticTokensDelta(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  std::size_t middle = map.Text.find('\n', map.Text.size() / 2) + 1;
+  std::size_t line = static_cast<std::size_t>(std::count(map.Text.begin(), map.Text.begin() + static_cast<long>(middle), '\n'));
+  std::string changes[2];
+  for (int i = 0; i < 2; ++i) {
+    TJson range = {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", i}}}};
+    TJson change = {{"range", range}, {"text", i ? "" : " "}};
+    changes[i] = TJson{{"jsonrpc", "2.0"},
+                       {"method", "textDocument/didChange"},
+                       {"params", {{"textDocument", {{"uri", map.Uri}, {"version", 2}}}, {"contentChanges", {change}}}}}
+                     .dump();
+  }
+  Request(map, "textDocument/semanticTokens/full", TJson::object());
+  std::string id = TJson::parse(FrameBody(map.Last))["result"]["resultId"];
+  std::size_t turn = 0, bytes = 0;
+  for (auto _ : state) {
+    map.Server->Handle(changes[turn++ & 1]);
+    map.Server->CheckChanged();
+    Request(map, "textDocument/semanticTokens/full/delta", {{"previousResultId", id}});
+    bytes = map.Last.size();
+    state.PauseTiming();
+    id = TJson::parse(FrameBody(map.Last))["result"]["resultId"];
+    state.ResumeTiming();
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RealSemanticTokensDelta)->Unit(benchmark::kMillisecond);
 
 void BM_RealReferences(benchmark::State& state) {
   if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");

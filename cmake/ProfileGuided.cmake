@@ -10,7 +10,7 @@
 # The profile files are named after the object files' paths inside their
 # build directory (-fprofile-prefix-path), which both builds share.
 
-set(vorlane_profiled_targets vorlane_core vorlane_lsp vorlane_frontend vorlane)
+set(vorlane_profiled_targets vorlane_core vorlane_merge vorlane_lsp vorlane_frontend vorlane)
 
 if(VORLANE_PROFILE_GENERATE)
   # The instrumented copy.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -16,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "RunVorlane.h"
+#include "documents/DiagnosticCodes.h"
+#include "documents/Language.h"
 
 namespace fs = std::filesystem;
 
@@ -431,6 +436,44 @@ TEST(MachinePaths, NoTrackedFileHoldsOne) {
   }
   EXPECT_GT(files, 100u) << "the tracked files were not read";
 #endif
+}
+
+
+// --- The VS Code extension's settings -------------------------------------
+
+// The rule lists' settings complete the rule names: every group and every
+// rule the checker raises, in the order of `vorlane --rules`, each with its
+// summary as the rule table and the Chinese catalogue give it (package.nls
+// and package.nls.zh-cn). A mismatch prints the entries wanted.
+TEST(VsCodeSettings, TheRuleListsNameEveryRuleWithItsSummary) {
+  using TJson = nlohmann::json;
+  const fs::path extension = Source / "editors" / "vscode";
+  const TJson package = TJson::parse(ReadWhole(extension / "package.json"));
+  const TJson english = TJson::parse(ReadWhole(extension / "package.nls.json"));
+  const TJson chinese = TJson::parse(ReadWhole(extension / "package.nls.zh-cn.json"));
+  const TLanguage* zh = LanguageByTag("zh-CN");
+  ASSERT_NE(zh, nullptr);
+  TJson names = {"recommended", "map", "warnings", "all"};
+  TJson descriptions = {"%rule.group.recommended%", "%rule.group.map%", "%rule.group.warnings%", "%rule.group.all%"};
+  TJson wantedEnglish = TJson::object(), wantedChinese = TJson::object();
+  for (int kind = 0; kind < DiagnosticKindCount; ++kind) {
+    const TDiagnosticKindInfo& info = DiagnosticKindInfo(static_cast<TErrorKind>(kind));
+    if (!info.Raised) continue;
+    const std::string key = "rule." + std::string(info.Code);
+    names.push_back(info.Code);
+    descriptions.push_back("%" + key + "%");
+    wantedEnglish[key] = info.Description;
+    wantedChinese[key] = zh->Rule(static_cast<TErrorKind>(kind)).Description;
+  }
+  const TJson properties = package.at("contributes").at("configuration").at("properties");
+  for (const char* setting : {"vorlane.select", "vorlane.ignore", "vorlane.error", "vorlane.warn"}) {
+    const TJson items = properties.value(setting, TJson::object()).value("items", TJson::object());
+    EXPECT_EQ(items.value("enum", TJson()), names) << setting << " wants\n" << names.dump(2);
+    EXPECT_EQ(items.value("enumDescriptions", TJson()), descriptions) << setting << " wants\n" << descriptions.dump(2);
+  }
+  for (const auto& [key, text] : wantedEnglish.items()) EXPECT_EQ(english.value(key, TJson()), text) << key;
+  for (const auto& [key, text] : wantedChinese.items()) EXPECT_EQ(chinese.value(key, TJson()), text) << key;
+  if (HasFailure()) std::cout << wantedEnglish.dump(2) << "\n" << wantedChinese.dump(2) << "\n";
 }
 
 // --- The design's layout table -----------------------------------------------

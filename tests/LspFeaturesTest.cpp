@@ -12,6 +12,7 @@
 
 #include "LspTestSupport.h"
 #include "lsp/Positions.h"
+#include "lsp/Workspace.h"
 
 namespace {
 
@@ -357,7 +358,11 @@ TEST(LspFeaturesRename, RenamesEveryUseOrRefusesWithAReason) {
   // A name of the natives is refused at prepareRename too.
   f.Open("function F takes nothing returns nothing\n    call KillUnit(null)\nendfunction\n");
   TJson refused = f.Ask("textDocument/prepareRename", {{"position", f.At("KillUnit")}});
-  EXPECT_NE(refused["error"]["message"].get<std::string>().find("natives file"), std::string::npos);
+  // Named by its path, not by a URI.
+  const std::string message = refused["error"]["message"];
+  EXPECT_NE(message.find("natives file " + NormalPath((f.Dir.Path / "common.j").string()) + " and"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("file:"), std::string::npos) << message;
   EXPECT_TRUE(f.Result("textDocument/prepareRename", {{"position", {{"line", 1}, {"character", 1}}}}).is_null());
 }
 
@@ -453,6 +458,48 @@ TEST(LspFeatures, SemanticTokensTellEachKindOfName) {
             (std::vector<std::string>{"KillUnit:function+defaultLibrary", "hero:variable+static"}));
 }
 
+// Semantic tokens by delta: the edit from the last answer to the new tokens
+// is what a fresh full answer gives, and after a keystroke in a large
+// document it is a few tokens; an id that is not the last answer's gets the
+// whole list.
+TEST(LspFeatures, SemanticTokensByDelta) {
+  TWorkspaceFixture f;
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += "function F" + std::to_string(i) + " takes integer n returns integer\n    local integer k = n\n    return k + n\nendfunction\n";
+  f.Open(text);
+  TJson first = f.Result("textDocument/semanticTokens/full", TJson::object());
+  ASSERT_TRUE(first.contains("resultId"));
+  std::vector<std::uint32_t> data = first["data"];
+  // A keystroke in the middle: the local's name made longer, then back.
+  const std::size_t at = text.find("local integer k", text.size() / 2) + 15;
+  std::string previousId = first["resultId"];
+  for (const std::string& edited : {text.substr(0, at) + "x" + text.substr(at), text}) {
+    f.T.Change(f.Uri, edited);
+    f.T.Server.CheckChanged();
+    f.Text = edited;
+    TJson delta = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+    ASSERT_TRUE(delta.contains("edits")) << delta.dump().substr(0, 200);
+    ASSERT_EQ(delta["edits"].size(), 1u);
+    const TJson& edit = delta["edits"][0];
+    EXPECT_LE(edit["data"].size(), 30u);
+    std::vector<std::uint32_t> inserted = edit["data"];
+    const std::size_t start = edit["start"], deleted = edit["deleteCount"];
+    ASSERT_LE(start + deleted, data.size());
+    data.erase(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + deleted));
+    data.insert(data.begin() + static_cast<long>(start), inserted.begin(), inserted.end());
+    previousId = delta["resultId"];
+    TJson full = f.Result("textDocument/semanticTokens/full", TJson::object());
+    EXPECT_EQ(data, full["data"].get<std::vector<std::uint32_t>>());
+    previousId = full["resultId"];
+  }
+  // Nothing changed: no edit. An id that is not the last one: the whole list.
+  TJson same = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+  EXPECT_EQ(same["edits"], TJson::array());
+  TJson whole = f.Result("textDocument/semanticTokens/full/delta", {{"previousResultId", previousId}});
+  EXPECT_EQ(whole["data"].get<std::vector<std::uint32_t>>(), data);
+}
+
 TEST(LspFeatures, QuickFixesLeaveNoSuchDiagnostic) {
   const struct {
     std::string Text;
@@ -516,6 +563,72 @@ std::string Applied(const std::string& text, const TJson& action, const std::str
   std::string fixed = text;
   fixed.replace(start, end - start, edit["newText"].get<std::string>());
   return fixed;
+}
+
+// Applies every edit of a code action to a text (they never overlap).
+std::string AppliedAll(const std::string& text, const TJson& action, const std::string& uri) {
+  TLineIndex lines(text);
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::vector<std::string> texts;
+  for (const TJson& edit : action["edit"]["changes"][uri]) {
+    ranges.emplace_back(lines.OffsetOf({edit["range"]["start"]["line"], edit["range"]["start"]["character"]},
+                                       TPositionEncoding::Utf16),
+                        lines.OffsetOf({edit["range"]["end"]["line"], edit["range"]["end"]["character"]},
+                                       TPositionEncoding::Utf16));
+    texts.push_back(edit["newText"]);
+  }
+  std::string fixed = text;
+  for (std::size_t i = ranges.size(); i-- > 0;) fixed.replace(ranges[i].first, ranges[i].second - ranges[i].first, texts[i]);
+  return fixed;
+}
+
+// The check's suggestions as quick fixes: the nearest declared name for an
+// undeclared one (a typo, a case slip, a local), the conversion native for
+// a mismatch of built-in types; each the diagnostic's only repair, so
+// preferred, and applied it leaves the script clean.
+TEST(LspFeatures, SuggestionsAreQuickFixes) {
+  const struct {
+    std::string Body;
+    std::string Title;
+    std::string Fixed;
+  } cases[] = {
+      {"    call BJDebugMs(\"x\")\n", "Change to 'BJDebugMsg'", "    call BJDebugMsg(\"x\")\n"},
+      {"    call bjdebugmsg(\"x\")\n", "Change to 'BJDebugMsg'", "    call BJDebugMsg(\"x\")\n"},
+      {"    local integer count = 1\n    set count = cuont + 1\n", "Change to 'count'",
+       "    local integer count = 1\n    set count = count + 1\n"},
+      {"    local string s = 5 + 2\n", "Convert with I2S(...)", "    local string s = I2S(5 + 2)\n"},
+      {"    local integer i = 2.5\n", "Convert with R2I(...)", "    local integer i = R2I(2.5)\n"},
+  };
+  const std::string head = "function F takes nothing returns nothing\n", tail = "endfunction\n";
+  for (const auto& c : cases) {
+    TWorkspaceFixture f;
+    // The conversion natives are suggested where the natives declare them.
+    f.Dir.Write("common.j", std::string(CommonJ) + "native I2S takes integer i returns string\n"
+                                                   "native R2I takes real r returns integer\n");
+    f.Open(head + c.Body + tail);
+    TJson range = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 9}, {"character", 0}}}};
+    TJson all = f.Result("textDocument/codeAction", {{"range", range}, {"context", {{"diagnostics", TJson::array()}}}});
+    const TJson* fix = nullptr;
+    for (const TJson& action : all)
+      if (action["title"] == c.Title) fix = &action;
+    ASSERT_NE(fix, nullptr) << c.Body << all.dump();
+    EXPECT_EQ(fix->at("isPreferred"), true);
+    const std::string fixed = AppliedAll(f.Text, *fix, f.Uri);
+    EXPECT_EQ(fixed, head + c.Fixed + tail);
+    f.T.Change(f.Uri, fixed);
+    f.T.Server.CheckChanged();
+    std::vector<TJson> published = f.T.Published();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0]["diagnostics"].empty()) << fixed << published[0].dump();
+  }
+  // In the diagnostics' language.
+  TWorkspaceFixture f;
+  f.T.Notify("workspace/didChangeConfiguration", {{"settings", {{"lang", "zh-CN"}}}});
+  f.Open(head + cases[0].Body + tail);
+  TJson range = {{"start", {{"line", 1}, {"character", 9}}}, {"end", {{"line", 1}, {"character", 9}}}};
+  TJson all = f.Result("textDocument/codeAction", {{"range", range}, {"context", {{"diagnostics", TJson::array()}}}});
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all[0]["title"], "改为 'BJDebugMsg'");
 }
 
 TEST(LspFeatures, SuppressionCommentsHideTheDiagnosticUnderTheCursor) {
@@ -592,7 +705,12 @@ TEST(LspFeatures, OutlineIsATreeOnlyWhenAskedAndItsLocalsAreBounded) {
     const TJson& big = outline[1]["children"];
     ASSERT_EQ(big.size(), 2u + 2000u);
     EXPECT_EQ(big[0]["name"], "a");
+    EXPECT_EQ(big[1]["name"], "b");
     EXPECT_EQ(big[2001]["name"], "l1999");
+    // The parameters share a line: each one's range is its name, so that an
+    // outline ordered by where entries start keeps their order.
+    EXPECT_EQ(big[0]["range"], big[0]["selectionRange"]);
+    EXPECT_LT(big[0]["range"]["start"]["character"], big[1]["range"]["start"]["character"]);
     // The bound is spent: later functions keep their parameters only.
     EXPECT_FALSE(outline[2].contains("children"));
   }

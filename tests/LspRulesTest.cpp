@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -70,6 +71,9 @@ TEST(LspRules, SettingsChooseTheProfileAndTheRules) {
   for (const TJson& d : diagnostics) {
     std::string path = PathFromUri(d["codeDescription"]["href"].get<std::string>());
     EXPECT_EQ(ReadFile(path), ExplainText(d["code"].get<std::string>(), English()));
+    // To read, not to change.
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
   }
 
   // The strict profile again, with a warning made an error, inside the
@@ -111,6 +115,108 @@ TEST(LspRules, RuleFilesGoOnlyWhereAnAbsolutePathSays) {
   savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
 #endif
+
+// The game's own files are not linted, as on the command line: a natives
+// file (of the project's lists, or by its name) gets the errors and only the
+// warnings a [per-file] entry turns on for it; the scripts get the
+// project's selection.
+TEST(LspRules, NativesFilesAreNotLinted) {
+  TLspTempDir dir;
+  dir.Write("vorlane.toml",
+            "select = [\"warnings\"]\n[natives]\nmap = [\"natives/common.j\", \"natives/Blizzard.j\"]\n"
+            "[per-file]\n\"natives/Blizzard.j\" = { select = [\"unused-parameter\"] }\n");
+  const std::string common = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n";
+  const std::string unused = "function Unused takes unit u returns nothing\n    local integer never\nendfunction\n";
+  dir.Write("natives/common.j", common);
+  dir.Write("natives/Blizzard.j", unused);
+  // Another copy of the natives, by name only, with an error beside.
+  dir.Write("old/COMMON.J", common + unused + "function Bad takes nothing returns nothing\n    call Nope()\nendfunction\n");
+  dir.Write("maps/a.j", "function Mine takes unit u returns nothing\n    local integer never\nendfunction\n");
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  for (const char* file : {"natives/common.j", "natives/Blizzard.j", "old/COMMON.J", "maps/a.j"})
+    t.Open(dir.Uri(file), ReadFile((dir.Path / file).string()));
+  t.Server.CheckChanged();
+  std::map<std::string, std::vector<std::string>> found;
+  for (const TJson& published : t.Published()) found[published["uri"].get<std::string>()] = Summary(published["diagnostics"]);
+  EXPECT_EQ(found[dir.Uri("natives/common.j")], std::vector<std::string>{});
+  EXPECT_EQ(found[dir.Uri("natives/Blizzard.j")], std::vector<std::string>{"unused-parameter@0:2"});
+  EXPECT_EQ(found[dir.Uri("old/COMMON.J")], std::vector<std::string>{"undeclared-identifier@6:1"});
+  EXPECT_EQ(found[dir.Uri("maps/a.j")], (std::vector<std::string>{"unused-local@1:2", "unused-parameter@0:2"}));
+}
+
+// The client's defaults (the VS Code extension's game verdict) apply where
+// no project file gives the rules; a workspace's vorlane.toml rules as on
+// the command line, and the settings set go over either.
+TEST(LspRules, DefaultsApplyOnlyWithoutAProjectFile) {
+  TLspTempDir dir;
+  dir.Write("x.j", Script);
+  TServerTranscript t;
+  t.Initialize(dir.Path, {{"defaults", {{"profile", "game"}, {"select", {"recommended"}}}}});
+  t.Open(dir.Uri("x.j"), Script);
+  t.Server.CheckChanged();
+  // The game profile: a real written "2." is fine, a local named as a
+  // global is no error.
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), std::vector<std::string>{});
+  dir.Write("vorlane.toml", "select = [\"unused-suppression\"]\n");
+  t.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", dir.Uri("vorlane.toml")}, {"type", 1}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]),
+            (std::vector<std::string>{"invalid-float@5:1", "unused-suppression@6:2"}));
+  t.Notify("workspace/didChangeConfiguration",
+           {{"settings", {{"profile", "game"}, {"defaults", {{"profile", "strict"}}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(Summary(t.Published().at(0)["diagnostics"]), std::vector<std::string>{"unused-suppression@6:2"});
+}
+
+// A project with targets: every script is checked against each target the
+// settings pick, after its natives and under its patch, and the diagnostics
+// are merged as the command line merges them: one that every target gives
+// once, one of some targets with their names.
+TEST(LspRules, EachTargetIsCheckedAndTheDiagnosticsMerged) {
+  TLspTempDir dir;
+  dir.Write("vorlane.toml",
+            "[targets.classic]\npatch = \"1.26\"\nnatives = [\"natives/1.26/common.j\"]\n"
+            "[targets.reforged]\npatch = \"1.33\"\nnatives = [\"natives/2.0/common.j\"]\n");
+  const std::string common = "type unit extends handle\nnative KillUnit takes unit u returns nothing\n";
+  dir.Write("natives/1.26/common.j", common);
+  dir.Write("natives/2.0/common.j", common + "native BlzGetUnitArmor takes unit u returns real\n");
+  const std::string script =
+      "function F takes unit u returns nothing\n    call KillUnit(u)\n    call BlzGetUnitArmor(u)\n"
+      "    call Nope()\nendfunction\n";
+  auto messages = [](const TJson& published) {
+    std::vector<std::string> found;
+    for (const TJson& d : published["diagnostics"]) found.push_back(d["message"]);
+    return found;
+  };
+  TServerTranscript t;
+  t.Initialize(dir.Path);
+  t.Open(dir.Uri("maps/a.j"), script);
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)), (std::vector<std::string>{"Undeclared identifier 'BlzGetUnitArmor' [on classic]",
+                                                                     "Undeclared identifier 'Nope'"}));
+  // Each target's natives stay checked: an edit checks the script once per target.
+  const std::uint64_t before = t.Server.CheckedInputCount();
+  t.Change(dir.Uri("maps/a.j"), script + "\n");
+  t.Server.CheckChanged();
+  EXPECT_EQ(t.Server.CheckedInputCount() - before, 2u);
+  t.Published();
+  // Go to definition reads the first target's check.
+  t.Request(7, "textDocument/definition", {{"textDocument", {{"uri", dir.Uri("maps/a.j")}}}, {"position", {{"line", 1}, {"character", 10}}}});
+  EXPECT_EQ(t.Response(7)["result"]["uri"], UriFromPath(NormalPath((dir.Path / "natives/1.26/common.j").string())));
+  // One target picked: its verdict alone, as `--target reforged` gives it.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"targets", {"reforged"}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)), std::vector<std::string>{"Undeclared identifier 'Nope'"});
+  // A name the project has not: said once, and every target is checked.
+  t.Notify("workspace/didChangeConfiguration", {{"settings", {{"targets", {"legacy"}}}}});
+  t.Server.CheckChanged();
+  EXPECT_EQ(messages(t.Published().at(0)).size(), 2u);
+  std::string shown;
+  for (const TJson& message : t.Shown()) shown += message["message"].get<std::string>() + "\n";
+  EXPECT_NE(shown.find("unknown target 'legacy'; the targets of vorlane.toml are classic, reforged"), std::string::npos)
+      << shown;
+}
 
 TEST(LspRules, UnusableSettingsAreLeftOutWithAMessage) {
   TServerTranscript t;

@@ -318,6 +318,8 @@ constexpr TTextEntry EnglishTexts[] = {
     {txMapsMany, "{count} maps"},
     {txInitWrote, "Wrote {file}:"},
     {txInitNext, "Next: {command}"},
+    {txFixChangeTo, "Change to '{name}'"},
+    {txFixConvertWith, "Convert with {native}(...)"},
 };
 
 static_assert(std::size(EnglishTexts) == TextCount, "every text has its English form");

@@ -231,6 +231,9 @@ enum TText : std::uint16_t {
   txMapsMany,
   txInitWrote,
   txInitNext,
+  // The language server's quick fixes.
+  txFixChangeTo,         // "Change to '{name}'"
+  txFixConvertWith,      // "Convert with {native}(...)"
   TextCount,
 };
 

@@ -2,6 +2,8 @@
 
 #include "documents/DiagnosticCodes.h"
 #include "documents/Documents.h"
+#include "documents/Fixes.h"
+#include "documents/Language.h"
 #include "documents/Positions.h"
 #include "lsp/Protocol.h"
 #include "lsp/RuleDocFiles.h"
@@ -40,14 +42,21 @@ const TDeclaration* DeclarationAt(const TOpenDocument& document, TPosition posit
   return &declaration;
 }
 
+// An outline entry; its range runs from its line's start to `rangeEnd`,
+// except a parameter's, which is its name: the parameters of a function
+// share its line, and an outline that orders entries by where they start
+// (and entries that start alike by name) then keeps them in their order.
 TJson SymbolJson(const TSymbolIndex& index, const TDeclaration& declaration, const TLineIndex& lines,
                  std::size_t rangeEnd, TPositionEncoding encoding) {
   std::uint32_t line = lines.LineOf(declaration.Start);
+  const bool parameter = declaration.Role == TDeclarationRole::Parameter;
+  const std::size_t rangeStart = parameter ? declaration.Start : lines.LineStart(line);
+  if (parameter) rangeEnd = declaration.Start + declaration.Length;
   TJson symbol = {
       {"name", declaration.Name.empty() ? std::string_view("?") : declaration.Name},
       {"detail", DescribeDeclaration(index, declaration)},
       {"kind", SymbolKindOf(declaration)},
-      {"range", RangeJson(lines, lines.LineStart(line), std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length),
+      {"range", RangeJson(lines, rangeStart, std::max(rangeEnd, std::size_t{declaration.Start} + declaration.Length),
                           encoding)},
       {"selectionRange", RangeJson(lines, declaration.Start, declaration.Start + declaration.Length, encoding)},
   };
@@ -81,6 +90,73 @@ TJson SymbolInformationJson(const std::string& uri, const TDeclaration& declarat
   if (container) symbol["containerName"] = container->Name;
   return symbol;
 }
+
+// What the check suggested for a diagnostic, as a quick fix: its title and
+// its edits of the diagnostic's range.
+void StoreSuggestion(TDiagnosticFix& fix, const TLanguage& language, TStoredDiagnostic& stored) {
+  if (fix.Edits.empty()) return;
+  const bool rename = fix.Edits.front().Place == TEditPlace::Whole;
+  if (rename) {
+    stored.SuggestionTitle = FillText(language, txFixChangeTo, {{"name", fix.Edits.front().Replacement}});
+  } else {
+    std::string_view native = fix.Edits.front().Replacement;
+    if (!native.empty() && native.back() == '(') native.remove_suffix(1);
+    stored.SuggestionTitle = FillText(language, txFixConvertWith, {{"native", native}});
+  }
+  for (TFixEdit& edit : fix.Edits) {
+    const std::size_t start = edit.Place == TEditPlace::End ? stored.End : stored.Start;
+    const std::size_t end = edit.Place == TEditPlace::Start ? stored.Start : stored.End;
+    stored.SuggestionEdits.push_back({start, end, std::move(edit.Replacement)});
+  }
+}
+
+// The publishDiagnostics entries of a file, one after the other, and (when
+// asked) the same as stored diagnostics for the quick fixes.
+class TDiagnosticList {
+ public:
+  TDiagnosticList(const TLineIndex& lines, TPositionEncoding encoding, std::vector<TStoredDiagnostic>* stored,
+                  const TLanguage& language)
+      : Lines_(lines), Encoding_(encoding), Stored_(stored), Language_(language) {}
+
+  // A failure has a line (1-based; 0: the first) and no column: the whole line.
+  void Failure(std::uint64_t line, std::string_view kind, std::string message) {
+    auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(line ? line - 1 : 0, Lines_.LineCount() - 1));
+    Add(Lines_.LineStart(last), Lines_.LineEnd(last), kind, std::move(message));
+  }
+
+  // A rule's diagnostic, with what it suggests (taken).
+  void Rule(std::size_t start, std::size_t end, TErrorKind kind, TSeverity severity, std::string message,
+            TDiagnosticFix* fix) {
+    TJson& diagnostic = Add(start, end, DiagnosticCode(kind), std::move(message));
+    if (Stored_ && fix) StoreSuggestion(*fix, Language_, Stored_->back());
+    if (severity == TSeverity::Warning) {
+      diagnostic["severity"] = dsWarning;
+      if (Stored_) Stored_->back().Warning = true;
+    }
+    if (DiagnosticKindInfo(kind).Unnecessary) diagnostic["tags"] = {dtUnnecessary};
+    std::string documentation = RuleDocumentUri(DiagnosticCode(kind), Language_);
+    if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
+  }
+
+  TJson Take() { return std::move(List_); }
+
+ private:
+  TJson& Add(std::size_t start, std::size_t end, std::string_view code, std::string message) {
+    if (Stored_) Stored_->push_back({start, end, std::string(code), message, false, {}, {}});
+    List_.push_back({{"range", RangeJson(Lines_, start, end, Encoding_)},
+                     {"severity", dsError},
+                     {"source", "vorlane"},
+                     {"code", code},
+                     {"message", std::move(message)}});
+    return List_.back();
+  }
+
+  const TLineIndex& Lines_;
+  TPositionEncoding Encoding_;
+  std::vector<TStoredDiagnostic>* Stored_;
+  const TLanguage& Language_;
+  TJson List_ = TJson::array();
+};
 
 }  // namespace
 
@@ -132,37 +208,55 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
                       std::vector<TStoredDiagnostic>* stored, const TLanguage& language) {
-  TJson list = TJson::array();
-  auto add = [&](std::size_t start, std::size_t end, std::string_view code, std::string message) -> TJson& {
-    if (stored) stored->push_back({start, end, std::string(code), message});
-    list.push_back({{"range", RangeJson(lines, start, end, encoding)},
-                    {"severity", dsError},
-                    {"source", "vorlane"},
-                    {"code", code},
-                    {"message", std::move(message)}});
-    return list.back();
-  };
+  TDiagnosticList list(lines, encoding, stored, language);
   if (file.Failure) {
-    // A failure has a line and no column: the whole line.
-    std::uint64_t line = file.Failure->Line ? file.Failure->Line - 1 : 0;
-    auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(line, lines.LineCount() - 1));
     std::string message;
     PutFailureMessage([&](std::string_view piece) { message += piece; }, language, *file.Failure);
-    add(lines.LineStart(last), lines.LineEnd(last), file.Failure->Kind, std::move(message));
-    return list;
+    list.Failure(file.Failure->Line, file.Failure->Kind, std::move(message));
+    return list.Take();
   }
   for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
     TTextRange range = DiagnosticRange(*error, file.Text.data());
-    TJson& diagnostic = add(range.StartOffset, range.EndOffset, DiagnosticCode(error->Kind), ErrorMessage(*error, language));
-    if (error->Severity == TSeverity::Warning) {
-      diagnostic["severity"] = dsWarning;
-      if (stored) stored->back().Warning = true;
-    }
-    if (DiagnosticKindInfo(error->Kind).Unnecessary) diagnostic["tags"] = {dtUnnecessary};
-    std::string documentation = RuleDocumentUri(DiagnosticCode(error->Kind), language);
-    if (!documentation.empty()) diagnostic["codeDescription"] = {{"href", documentation}};
+    TDiagnosticFix fix;
+    // Put into words only for the quick fixes.
+    const bool suggests = stored && FixOf(*error, fix, language);
+    list.Rule(range.StartOffset, range.EndOffset, error->Kind, error->Severity, ErrorMessage(*error, language),
+              suggests ? &fix : nullptr);
   }
-  return list;
+  return list.Take();
+}
+
+TRecordedFile RecordFile(const TFileReport& file, const TLanguage& language) {
+  TRecordedFile recorded;
+  recorded.Name = file.Name;
+  recorded.Lines = file.Lines;
+  if (file.Failure) {
+    std::string message;
+    PutFailureMessage([&](std::string_view piece) { message += piece; }, language, *file.Failure);
+    recorded.Failure = TRecordedFailure{std::string(file.Failure->Kind), std::move(message), file.Failure->Line};
+    return recorded;
+  }
+  for (const TParseError* error = file.Document->FirstError; error; error = error->Next) {
+    recorded.Diagnostics.push_back(RecordDiagnostic(*error, file.Text.data(), language));
+    if (error->Severity == TSeverity::Warning) ++recorded.Warnings;
+  }
+  return recorded;
+}
+
+TJson MergedDiagnosticsJson(const TMergedFile& file, const std::vector<std::string>& targets, const TLineIndex& lines,
+                            TPositionEncoding encoding, std::vector<TStoredDiagnostic>* stored,
+                            const TLanguage& language) {
+  TDiagnosticList list(lines, encoding, stored, language);
+  for (const TMergedFailure& failure : file.Failures)
+    list.Failure(failure.Failure->Line, failure.Failure->Kind,
+                 failure.Failure->Message + TargetSuffix(language, targets, file, failure.Targets));
+  for (const TMergedDiagnostic& merged : file.Diagnostics) {
+    const TRecordedDiagnostic& d = *merged.Diagnostic;
+    TDiagnosticFix fix = d.Fix;
+    list.Rule(d.Range.StartOffset, d.Range.EndOffset, d.Kind, d.Severity,
+              d.Message + TargetSuffix(language, targets, file, merged.Targets), fix.Hint.empty() ? nullptr : &fix);
+  }
+  return list.Take();
 }
 
 TJson DefinitionJson(const TOpenDocument& document, TPosition position, TPositionEncoding encoding) {

@@ -6,6 +6,7 @@
 
 #include "check/Check.h"
 #include "lsp/Workspace.h"
+#include "report/MergedReport.h"
 
 using TJson = nlohmann::json;
 
@@ -16,6 +17,18 @@ TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPo
 // their messages in the language given. `stored` receives them as byte ranges.
 TJson DiagnosticsJson(const TFileReport& file, const TLineIndex& lines, TPositionEncoding encoding,
                       std::vector<TStoredDiagnostic>* stored = nullptr, const TLanguage& language = English());
+
+// A checked file's report kept to be merged with its reports for other
+// targets of the project (its diagnostics, its failure), messages in the
+// language given.
+TRecordedFile RecordFile(const TFileReport& file, const TLanguage& language);
+// The publishDiagnostics entries of a file's reports for several targets,
+// merged as the command line merges them: a diagnostic every target gives
+// once, as it is; one of some targets with their names after its message
+// (" [on classic]").
+TJson MergedDiagnosticsJson(const TMergedFile& file, const std::vector<std::string>& targets, const TLineIndex& lines,
+                            TPositionEncoding encoding, std::vector<TStoredDiagnostic>* stored,
+                            const TLanguage& language);
 
 // Answers to the requests at a position of a checked document; null where
 // nothing is named there.

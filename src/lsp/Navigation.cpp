@@ -7,6 +7,7 @@
 
 #include "lsp/Features.h"
 #include "lsp/Protocol.h"
+#include "lsp/Uri.h"
 #include "scanner/LanguageFacts.h"
 #include "scanner/TokenStream.h"
 
@@ -152,9 +153,13 @@ std::variant<std::size_t, TRenameRefusal, std::monostate> RenameTarget(const TTa
   const TDeclaration& d = view.Declaration(static_cast<std::size_t>(index));
   const std::string name(d.Name);
   if (d.File == NoFile) return TRenameRefusal{"'" + name + "' is a built-in type and cannot be renamed"};
-  if (d.File != view.Target || documentIsNatives)
-    return TRenameRefusal{"'" + name + "' is declared in the natives file " + view.Document.RunFiles[d.File].Uri +
+  if (d.File != view.Target || documentIsNatives) {
+    // Named by its path, as the user knows it (a URI that is no file's as it is).
+    const std::string& uri = view.Document.RunFiles[d.File].Uri;
+    const std::string path = PathFromUri(uri);
+    return TRenameRefusal{"'" + name + "' is declared in the natives file " + (path.empty() ? uri : path) +
                           " and cannot be renamed"};
+  }
   return static_cast<std::size_t>(index);
 }
 

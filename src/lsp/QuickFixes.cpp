@@ -61,7 +61,7 @@ TQuickFix CloseBlock(std::string_view text, const TLineIndex& lines, std::size_t
     start = text.size();
     if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') insert = "\n" + insert.substr(0, insert.size() - 1);
   }
-  return {"Insert '" + std::string(KeywordText(closing)) + "'", {start, start, insert}};
+  return {"Insert '" + std::string(KeywordText(closing)) + "'", {{start, start, insert}}};
 }
 
 // The directive a suppression comment token holds after "//": its text from
@@ -96,18 +96,18 @@ std::optional<TQuickFix> SuppressionFor(std::string_view text, const TLineIndex&
   if (last.Kind == ttNone) return std::nullopt;
   // A string that runs on over the line: no comment can end this line.
   if (last.Start + last.Length > lineEnd) return std::nullopt;
-  if (last.Kind != ttComment) return TQuickFix{title, {lineEnd, lineEnd, "  " + comment}};
+  if (last.Kind != ttComment) return TQuickFix{title, {{lineEnd, lineEnd, "  " + comment}}};
   std::string_view directive = Directive(text.substr(last.Start, last.Length));
   std::size_t close = directive.rfind(']');
   if (directive.substr(0, 8) == "vorlane:" && close != std::string_view::npos &&
       directive.find("ignore[") != std::string_view::npos) {
     // The line's own suppression: the rule joins its list.
     std::size_t at = static_cast<std::size_t>(directive.data() - text.data()) + close;
-    return TQuickFix{title, {at, at, "," + diagnostic.Code}};
+    return TQuickFix{title, {{at, at, "," + diagnostic.Code}}};
   }
   // Another comment ends the line: the suppression goes on a line of its
   // own above, which hides the line after it.
-  return TQuickFix{title, {lineStart, lineStart, std::string(Indentation(content)) + comment + "\n"}};
+  return TQuickFix{title, {{lineStart, lineStart, std::string(Indentation(content)) + comment + "\n"}}};
 }
 
 std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, const TStoredDiagnostic& diagnostic) {
@@ -116,18 +116,25 @@ std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, 
   std::string_view written = text.substr(start, end - start);
   if (diagnostic.Code == "invalid-float" && written.size() >= 2 && written.back() == '.' &&
       AllDigits(written.substr(0, written.size() - 1)))
-    return TQuickFix{"Write '" + std::string(written) + "0'", {end, end, "0"}};
+    return TQuickFix{"Write '" + std::string(written) + "0'", {{end, end, "0"}}};
   if (diagnostic.Code == "single-equals" && written == "=")
-    return TQuickFix{"Compare with '=='", {start, end, "=="}};
+    return TQuickFix{"Compare with '=='", {{start, end, "=="}}};
   if (diagnostic.Code != "expected") return std::nullopt;
   const std::string& message = diagnostic.Message;
   if (message.rfind("Expected 'call', but found '", 0) == 0 && message.find("(identifier)") != std::string::npos)
-    return TQuickFix{"Insert 'call'", {start, start, "call "}};
+    return TQuickFix{"Insert 'call'", {{start, start, "call "}}};
   for (TTokenKind closing : {ttEndFunction, ttEndIf, ttEndLoop, ttEndGlobals}) {
     std::string expected = "Expected '" + std::string(KeywordText(closing)) + "', but found";
     if (message.rfind(expected, 0) == 0) return CloseBlock(text, lines, start, closing);
   }
   return std::nullopt;
+}
+
+std::optional<TQuickFix> SuggestionFor(const TStoredDiagnostic& diagnostic) {
+  if (diagnostic.SuggestionTitle.empty()) return std::nullopt;
+  TQuickFix fix{diagnostic.SuggestionTitle, {}};
+  for (const TStoredEdit& edit : diagnostic.SuggestionEdits) fix.Edits.push_back({edit.Start, edit.End, edit.Text});
+  return fix;
 }
 
 TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding) {
@@ -141,15 +148,18 @@ TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to,
                             {"message", diagnostic.Message}};
     auto add = [&](const std::optional<TQuickFix>& fix, bool preferred) {
       if (!fix) return;
-      TJson edit = {{"range", RangeJson(view.Lines, fix->Edit.Start, fix->Edit.End, encoding)},
-                    {"newText", fix->Edit.NewText}};
+      TJson edits = TJson::array();
+      for (const TTextEdit& edit : fix->Edits)
+        edits.push_back({{"range", RangeJson(view.Lines, edit.Start, edit.End, encoding)}, {"newText", edit.NewText}});
       actions.push_back({{"title", fix->Title},
                          {"kind", "quickfix"},
                          {"isPreferred", preferred},
                          {"diagnostics", {diagnosticJson}},
-                         {"edit", {{"changes", {{view.Document.Uri, {edit}}}}}}});
+                         {"edit", {{"changes", {{view.Document.Uri, std::move(edits)}}}}}});
     };
-    add(FixFor(view.Text, view.Lines, diagnostic), true);
+    const std::optional<TQuickFix> repairs[] = {FixFor(view.Text, view.Lines, diagnostic), SuggestionFor(diagnostic)};
+    const bool onlyOne = std::count_if(std::begin(repairs), std::end(repairs), [](const auto& fix) { return fix.has_value(); }) == 1;
+    for (const std::optional<TQuickFix>& repair : repairs) add(repair, onlyOne);
     add(SuppressionFor(view.Text, view.Lines, diagnostic), false);
   }
   return actions;

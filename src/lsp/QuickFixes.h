@@ -17,9 +17,10 @@ struct TTextEdit {
   std::string NewText;
 };
 
+// A fix: its edits, applied together, in the order of the text.
 struct TQuickFix {
   std::string Title;
-  TTextEdit Edit;
+  std::vector<TTextEdit> Edits;
 };
 
 // The certain fix of a diagnostic of the text, if it has one: a real
@@ -27,6 +28,11 @@ struct TQuickFix {
 // statement without `call` gets it, a block without its closing word gets
 // it on the line where the checker expected it.
 std::optional<TQuickFix> FixFor(std::string_view text, const TLineIndex& lines, const TStoredDiagnostic& diagnostic);
+
+// The fix the check suggested for the diagnostic, if any: an undeclared
+// name changed to the nearest declared one, a value wrapped in the
+// conversion native that mends a type mismatch.
+std::optional<TQuickFix> SuggestionFor(const TStoredDiagnostic& diagnostic);
 
 // A suppression comment for the diagnostic's rule on its line: appended as
 // "// vorlane: ignore[RULE]", or the rule added to the line's own
@@ -36,5 +42,6 @@ std::optional<TQuickFix> SuppressionFor(std::string_view text, const TLineIndex&
                                         const TStoredDiagnostic& diagnostic);
 
 // The code actions for the document's diagnostics that touch text[from,
-// to].
+// to]: a diagnostic's repair is preferred when it is its only one (each
+// can be applied at once, by a key), its suppression comment never is.
 TJson CodeActionsJson(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding);

@@ -37,16 +37,27 @@ fs::path RuleDocumentCacheFolder() {
 
 namespace {
 
-// Writes the file unless it is there with the same text already.
+// Writes the file unless it is there with the same text already, and
+// leaves it read-only: an editor that opens the link shows the text as a
+// page to read, not a file to change.
 bool WriteIfDifferent(const fs::path& path, const std::string& text) {
+  constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  std::error_code error;
+  bool same = false;
   {
     std::ifstream in(path, std::ios::binary);
     std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in && old == text) return true;
+    same = in && old == text;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
+  if (!same) {
+    fs::remove(path, error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  // A file an earlier version wrote may still be writable.
+  fs::permissions(path, ReadOnly, error);
+  return true;
 }
 
 }  // namespace

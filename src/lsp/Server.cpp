@@ -19,6 +19,7 @@
 #include "check/Check.h"
 #include "parser/Statements.h"
 #include "platform/Platform.h"
+#include "project/NativesSearch.h"
 
 #ifndef VORLANE_VERSION
 #define VORLANE_VERSION "0"
@@ -114,14 +115,22 @@ class THeldLock {
 }  // namespace
 
 // What a check of one document is given (made under the server's lock) and
-// what it gives back (taken in under it).
-struct TCheckJob {
-  std::string Uri;
-  std::uint64_t Generation = 0;
+// what it gives back (taken in under it): one part per check run (per
+// target of the project, or one), whose reports are merged when there are
+// several.
+struct TCheckPart {
+  std::string Target;                     // the target's name, or empty
   std::vector<std::string> NativesSet;    // with NativesRules: whose checker checks it
   std::vector<TRunFile> RunFiles;         // the natives, then the document
   TRuleSettings NativesRules, OwnRules;
   bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
+  TRecordedFile Recorded;                 // with several parts: its report
+};
+
+struct TCheckJob {
+  std::string Uri;
+  std::uint64_t Generation = 0;
+  std::vector<TCheckPart> Parts;          // the first one's index serves the features
   TPositionEncoding Encoding = TPositionEncoding::Utf16;
   const TLanguage* Language = nullptr;    // of the messages
   TSymbolIndex Symbols;                   // given: storage to reuse; then what the check recorded
@@ -487,13 +496,7 @@ const TOpenDocument& TServer::OpenDocument(const TJson& params) {
   return found->second;
 }
 
-bool TServer::IsNatives(const TOpenDocument& document) {
-  if (document.Path.empty()) return false;
-  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
-    for (const std::string& path : Workspace_.NativesList(kind, document.Path))
-      if (path == document.Path) return true;
-  return false;
-}
+bool TServer::IsNatives(const TOpenDocument& document) { return Workspace_.IsNativesPath(document.Path); }
 
 TJson TServer::ResolveItem(const TJson& item) {
   const TOpenDocument* document = nullptr;
@@ -510,7 +513,8 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
   static const std::set<std::string> Known = {
       "textDocument/completion",     "textDocument/signatureHelp", "textDocument/references",
       "textDocument/documentHighlight", "textDocument/prepareRename", "textDocument/rename",
-      "textDocument/semanticTokens/full", "textDocument/semanticTokens/range", "textDocument/codeAction"};
+      "textDocument/semanticTokens/full", "textDocument/semanticTokens/full/delta",
+      "textDocument/semanticTokens/range", "textDocument/codeAction"};
   if (!Known.count(method)) return ReplyError(id, ecMethodNotFound, "Unknown method " + method);
   bool acrossDocuments = method == "textDocument/references" || method == "textDocument/rename";
   if (acrossDocuments) AllDocumentsChecked();
@@ -523,16 +527,16 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     TPosition from = PositionMember(range, "start"), to = PositionMember(range, "end");
     if (view) offset = view->Lines.OffsetOf(from, Encoding_), end = view->Lines.OffsetOf(to, Encoding_);
     if (end < offset) std::swap(offset, end);
-  } else if (method != "textDocument/semanticTokens/full") {
+  } else if (method.rfind("textDocument/semanticTokens/full", 0) != 0) {
     TPosition position = PositionMember(params, "position");
     if (view) offset = view->Lines.OffsetOf(position, Encoding_);
   }
   if (method == "textDocument/completion")
     return Reply(id, view ? CompletionJson(*view, offset) : TJson{{"isIncomplete", false}, {"items", TJson::array()}});
-  if (method == "textDocument/semanticTokens/full" || method == "textDocument/semanticTokens/range") {
-    if (!ranged && view) end = view->Text.size();
-    return ReplyText(id, view ? SemanticTokensText(*view, offset, end, Encoding_) : "{\"data\":[]}");
-  }
+  if (method == "textDocument/semanticTokens/range")
+    return ReplyText(id, SemanticTokensText(view ? SemanticTokensData(*view, offset, end, Encoding_)
+                                                 : std::vector<std::uint32_t>()));
+  if (method.rfind("textDocument/semanticTokens/full", 0) == 0) return SemanticTokens(id, method, params, document);
   if (method == "textDocument/codeAction")
     return Reply(id, view ? CodeActionsJson(*view, offset, end, Encoding_) : TJson::array());
   if (!view) return Reply(id, nullptr);
@@ -552,6 +556,26 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
   }
   if (auto* refusal = std::get_if<TRenameRefusal>(&answer)) return ReplyError(id, ecRequestFailed, refusal->Message);
   Reply(id, std::move(std::get<TJson>(answer)));
+}
+
+// The whole document's semantic tokens, kept with an id of their own: a
+// delta request that names the id kept gets the edit from them to the new
+// ones (a few tokens for a keystroke, where the whole of a large map is
+// megabytes), any other the whole list.
+void TServer::SemanticTokens(const TJson& id, const std::string& method, const TJson& params, TOpenDocument& document) {
+  std::optional<TTargetView> view = ViewOf(document);
+  std::vector<std::uint32_t> data =
+      view ? SemanticTokensData(*view, 0, view->Text.size(), Encoding_) : std::vector<std::uint32_t>();
+  const std::string resultId = std::to_string(++SemanticTokensResults_);
+  auto previous = params.find("previousResultId");
+  const bool delta = method == "textDocument/semanticTokens/full/delta" && previous != params.end() &&
+                     previous->is_string() && !document.SemanticTokensId.empty() &&
+                     previous->get_ref<const std::string&>() == document.SemanticTokensId;
+  ReplyText(id, delta ? SemanticTokensDeltaText(document.SemanticTokens, data, resultId)
+                      : SemanticTokensText(data, resultId));
+  document.SemanticTokens = std::move(data);
+  document.SemanticTokensId = resultId;
+  Workspace_.Recount(document);
 }
 
 TJson TServer::Initialize(const TJson& params) {
@@ -616,7 +640,8 @@ TJson TServer::Initialize(const TJson& params) {
         {"renameProvider", {{"prepareProvider", true}}},
         {"workspaceSymbolProvider", true},
         {"foldingRangeProvider", true},
-        {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+        {"semanticTokensProvider",
+         {{"legend", SemanticTokensLegend()}, {"full", {{"delta", true}}}, {"range", true}}},
         {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
         {"documentFormattingProvider", true},
         {"documentRangeFormattingProvider", true},
@@ -676,6 +701,9 @@ TSettings TServer::ParseSettings(const TJson& settings) {
   read.MapNatives = PathList(*own, "mapNatives");
   read.AiNatives = PathList(*own, "aiNatives");
   read.RuleOptions = RuleOptions(*own);
+  auto defaults = own->find("defaults");
+  if (defaults != own->end() && defaults->is_object()) read.DefaultRuleOptions = RuleOptions(*defaults);
+  if (std::optional<std::vector<std::string>> targets = PathList(*own, "targets")) read.Targets = std::move(*targets);
   return read;
 }
 
@@ -714,12 +742,7 @@ void TServer::MarkAllChanged() {
 // When a natives file changes in the editor, every script checked after it
 // is checked again.
 void TServer::NativesChanged(const TOpenDocument& document) {
-  if (document.Path.empty()) return;
-  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai}) {
-    for (const std::string& path : Workspace_.NativesList(kind, document.Path)) {
-      if (path == document.Path) return MarkAllChanged();
-    }
-  }
+  if (IsNatives(document)) MarkAllChanged();
 }
 
 void TServer::DidOpen(const TJson& params) {
@@ -865,10 +888,7 @@ void TServer::DidClose(const TJson& params) {
   const std::string& uri = DocumentUri(params);
   auto found = Workspace_.Documents.find(uri);
   if (found == Workspace_.Documents.end()) return;
-  bool wasNatives = false;
-  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
-    for (const std::string& path : Workspace_.NativesList(kind, found->second.Path))
-      wasNatives |= path == found->second.Path;
+  const bool wasNatives = IsNatives(found->second);
   Workspace_.Close(uri);
   ForgetChecks(uri);
   Publish(uri, TJson::array());
@@ -992,65 +1012,107 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
   if (!projectProblem.empty())
     ShowMessage(mtWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
   auto job = std::make_unique<TCheckJob>();
-  std::vector<TNativesProblem> problems;
-  job->RunFiles = Workspace_.NativesFor(document, problems);
-  for (const TNativesProblem& problem : problems)
-    ShowMessage(mtWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
-                               "; scripts are checked without it.");
-  if (Workspace_.NativesList(document.Kind, document.Path).empty())
-    ShowMessage(mtWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
-                               " (no common.j" + (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
-                               " in the workspace, and none set): the names they declare are reported as "
-                               "undeclared.");
-  job->RunFiles.push_back(document.Source);
-  job->Uri = document.Uri;
-  job->Generation = document.Generation;
-  job->NativesSet = Workspace_.NativesList(document.Kind, document.Path);
-  job->Encoding = Encoding_;
-  Workspace_.RulesFor(document, job->NativesRules, job->OwnRules);
   // The catalogues of messages live as long as the program.
   job->Language = SettingLanguage_ ? SettingLanguage_ : LocaleLanguage_;
-  // A natives file open in the editor stays checked for the scripts after
-  // it, under the rules they share.
-  job->Keep = IsNatives(document);
-  if (job->Keep) job->OwnRules = job->NativesRules;
+  // A natives file of a list, or a file of a natives name, is the game's
+  // own: not linted.
+  const bool listed = IsNatives(document);
+  std::string targetsProblem;
+  std::vector<TCheckRun> runs =
+      Workspace_.RunsFor(document, listed || IsNativesFileName(document.Path), targetsProblem, *job->Language);
+  if (!targetsProblem.empty())
+    ShowMessage(mtWarning, "Vorlane: setting \"targets\": " + targetsProblem + "; every target is checked.");
+  for (TCheckRun& run : runs) {
+    TCheckPart& part = job->Parts.emplace_back();
+    std::vector<TNativesProblem> problems;
+    part.RunFiles = Workspace_.NativesFor(document, run.Natives, problems);
+    for (const TNativesProblem& problem : problems)
+      ShowMessage(mtWarning, "Vorlane: natives file " + problem.Path + " " + problem.Reason +
+                                 "; scripts are checked without it.");
+    if (run.Natives.empty())
+      ShowMessage(mtWarning, std::string("Vorlane: no natives found for ") + KindName(document.Kind) +
+                                 (run.Target.empty() ? "" : " of target " + run.Target) + " (no common.j" +
+                                 (document.Kind == TScriptKind::Ai ? ", common.ai" : ", Blizzard.j") +
+                                 " in the workspace, and none set): the names they declare are reported as "
+                                 "undeclared.");
+    part.RunFiles.push_back(document.Source);
+    part.Target = std::move(run.Target);
+    part.NativesSet = std::move(run.Natives);
+    part.NativesRules = std::move(run.NativesRules);
+    part.OwnRules = std::move(run.OwnRules);
+    // A natives file open in the editor stays checked for the scripts after
+    // it, when it is one of this run's list and checked under the rules
+    // they share (no [per-file] entry turns a warning on for it).
+    part.Keep = listed && part.OwnRules == part.NativesRules &&
+                std::find(part.NativesSet.begin(), part.NativesSet.end(), document.Path) != part.NativesSet.end();
+  }
+  job->Uri = document.Uri;
+  job->Generation = document.Generation;
+  job->Encoding = Encoding_;
   job->Symbols = std::move(document.Spare);
   document.Spare = TSymbolIndex();
   Workspace_.Recount(document);
   return job;
 }
 
-TNativesRun& TServer::CheckerFor(const TCheckJob& job) {
+TNativesRun& TServer::CheckerFor(const TCheckPart& part) {
   ++CheckerUses_;
   for (TNativesSetChecker& checker : Checkers_) {
-    if (checker.Natives != job.NativesSet || !(checker.Rules == job.NativesRules)) continue;
+    if (checker.Natives != part.NativesSet || !(checker.Rules == part.NativesRules)) continue;
     checker.LastUse = CheckerUses_;
     return *checker.Run;
   }
   if (Checkers_.size() == MaxCheckers)
     Checkers_.erase(std::min_element(Checkers_.begin(), Checkers_.end(),
                                      [](const auto& a, const auto& b) { return a.LastUse < b.LastUse; }));
-  Checkers_.push_back({job.NativesSet, job.NativesRules, CheckerUses_, std::make_unique<TNativesRun>()});
+  Checkers_.push_back({part.NativesSet, part.NativesRules, CheckerUses_, std::make_unique<TNativesRun>()});
   return *Checkers_.back().Run;
 }
 
 void TServer::RunCheck(TCheckJob& job) {
   try {
-    TNativesRun& checker = CheckerFor(job);
-    const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
-    const TRunFile& target = job.RunFiles.back();
-    auto report = [&](const TFileReport& file) {
-      job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored, *job.Language);
-    };
-    try {
-      job.Symbols = checker.Check(std::span<const TRunFile>(job.RunFiles.data(), job.RunFiles.size() - 1), target,
-                                  job.NativesRules, job.OwnRules, job.Keep, std::move(job.Symbols), report);
-    } catch (const std::bad_alloc&) {
-      job.OutOfMemory = true;
-      job.Symbols = TSymbolIndex();
+    const bool merged = job.Parts.size() > 1;
+    for (std::size_t i = 0; i < job.Parts.size(); ++i) {
+      TCheckPart& part = job.Parts[i];
+      TNativesRun& checker = CheckerFor(part);
+      const std::uint64_t inputs = checker.CheckedInputCount(), runs = checker.RunCount();
+      const TRunFile& target = part.RunFiles.back();
+      auto report = [&](const TFileReport& file) {
+        if (merged)
+          part.Recorded = RecordFile(file, *job.Language);
+        else
+          job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored, *job.Language);
+      };
+      try {
+        // The features read the first part's record; the others' is let go.
+        TSymbolIndex symbols =
+            checker.Check(std::span<const TRunFile>(part.RunFiles.data(), part.RunFiles.size() - 1), target,
+                          part.NativesRules, part.OwnRules, part.Keep, i == 0 ? std::move(job.Symbols) : TSymbolIndex(),
+                          report);
+        if (i == 0) job.Symbols = std::move(symbols);
+      } catch (const std::bad_alloc&) {
+        job.OutOfMemory = true;
+        job.Symbols = TSymbolIndex();
+      }
+      job.Inputs += checker.CheckedInputCount() - inputs;
+      job.Runs += checker.RunCount() - runs;
+      if (job.OutOfMemory) break;
     }
-    job.Inputs = checker.CheckedInputCount() - inputs;
-    job.Runs = checker.RunCount() - runs;
+    if (merged && !job.OutOfMemory) {
+      std::vector<std::string> names;
+      std::vector<TTargetReport> reports;
+      std::vector<std::vector<TRecordedFile>> files(job.Parts.size());
+      for (std::size_t i = 0; i < job.Parts.size(); ++i) {
+        names.push_back(job.Parts[i].Target);
+        files[i].push_back(std::move(job.Parts[i].Recorded));
+        reports.push_back({static_cast<unsigned>(i), &files[i]});
+      }
+      std::vector<TMergedFile> merge = MergeReports(reports, FirstTargets(job.Parts.size()));
+      const TRunFile& target = job.Parts.front().RunFiles.back();
+      job.Diagnostics = merge.empty() ? TJson::array()
+                                      : MergedDiagnosticsJson(merge.front(), names, *target.Lines, job.Encoding,
+                                                              &job.Stored, *job.Language);
+    }
   } catch (const std::bad_alloc&) {
     job.OutOfMemory = true;
   }
@@ -1081,7 +1143,7 @@ void TServer::TakeInCheck(TCheckJob& job) {
     LogMessage(mtError, "Out of memory while checking " + job.Uri);
     return;
   }
-  document.RunFiles = std::move(job.RunFiles);
+  document.RunFiles = std::move(job.Parts.front().RunFiles);
   document.Spare = std::move(document.Symbols);
   document.Symbols = std::move(job.Symbols);
   document.Diagnostics = std::move(job.Stored);

@@ -43,6 +43,7 @@
 #include "platform/Platform.h"
 
 struct TCheckJob;
+struct TCheckPart;
 
 class TServer {
  public:
@@ -135,6 +136,7 @@ class TServer {
   void Format(const TJson& id, const std::string& method, const TJson& params);
   void DocumentRequest(const TJson& id, const std::string& method, const TJson& params);
   TJson ResolveItem(const TJson& item);
+  void SemanticTokens(const TJson& id, const std::string& method, const TJson& params, TOpenDocument& document);
   // Whether the document is one of the natives files of a kind of script.
   bool IsNatives(const TOpenDocument& document);
 
@@ -193,11 +195,12 @@ class TServer {
     std::unique_ptr<TNativesRun> Run;
   };
   static constexpr std::size_t MaxCheckers = 8;
-  TNativesRun& CheckerFor(const TCheckJob& job);
+  TNativesRun& CheckerFor(const TCheckPart& part);
   std::vector<TNativesSetChecker> Checkers_;
   std::uint64_t CheckerUses_ = 0;
   std::uint64_t CheckedInputs_ = 0, CheckRuns_ = 0;  // as of the checks taken in
   std::uint64_t Generation_ = 0;  // changes counted, for telling a stale check
+  std::uint64_t SemanticTokensResults_ = 0;  // the ids of the semantic tokens' answers
 
   std::mutex Lock_;
   // The lock of the message being handled (or of the caller of

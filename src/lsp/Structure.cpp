@@ -123,7 +123,8 @@ TJson SemanticTokensLegend() {
   return {{"tokenTypes", std::move(types)}, {"tokenModifiers", std::move(modifiers)}};
 }
 
-std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::size_t to, TPositionEncoding encoding) {
+std::vector<std::uint32_t> SemanticTokensData(const TTargetView& view, std::size_t from, std::size_t to,
+                                              TPositionEncoding encoding) {
   std::vector<TSemanticToken> tokens;
   const std::vector<TDeclaration>& all = view.Symbols().Declarations;
   for (const TDeclaration& d : all) {
@@ -139,26 +140,82 @@ std::string SemanticTokensText(const TTargetView& view, std::size_t from, std::s
   std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.Start < b.Start; });
   tokens.erase(std::unique(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.Start == b.Start; }),
                tokens.end());
-  // Written as text: a large map has hundreds of thousands of numbers,
-  // too many to make a JSON value of each.
-  std::string data = "{\"data\":[";
-  data.reserve(tokens.size() * 16 + 16);
-  auto number = [&](std::uint32_t value) {
-    data += std::to_string(value);
-    data += ',';
-  };
+  std::vector<std::uint32_t> data;
+  data.reserve(tokens.size() * 5);
   TPosition previous;
   for (const TSemanticToken& token : tokens) {
     TPosition start = view.Lines.PositionOf(token.Start, encoding);
     TPosition end = view.Lines.PositionOf(token.Start + token.Length, encoding);
     if (end.Line != start.Line) continue;
-    number(start.Line - previous.Line);
-    number(start.Line == previous.Line ? start.Character - previous.Character : start.Character);
-    number(end.Character - start.Character);
-    number(token.Type);
-    number(token.Modifiers);
+    data.insert(data.end(), {start.Line - previous.Line,
+                             start.Line == previous.Line ? start.Character - previous.Character : start.Character,
+                             end.Character - start.Character, token.Type, token.Modifiers});
     previous = start;
   }
-  if (data.back() == ',') data.pop_back();
-  return data + "]}";
+  return data;
+}
+
+namespace {
+
+// Written as text: a large map has hundreds of thousands of numbers, too
+// many to make a JSON value of each.
+void AppendNumbers(std::string& out, const std::uint32_t* first, const std::uint32_t* last) {
+  out += '[';
+  char digits[16];
+  for (const std::uint32_t* at = first; at != last; ++at) {
+    if (at != first) out += ',';
+    char* end = digits + sizeof digits;
+    char* put = end;
+    std::uint32_t value = *at;
+    do {
+      *--put = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+    out.append(put, end);
+  }
+  out += ']';
+}
+
+void AppendResultId(std::string& out, std::string_view resultId) {
+  if (resultId.empty()) return;
+  // An id of digits: nothing to escape.
+  out += "\"resultId\":\"";
+  out += resultId;
+  out += "\",";
+}
+
+}  // namespace
+
+std::string SemanticTokensText(const std::vector<std::uint32_t>& data, std::string_view resultId) {
+  std::string out;
+  out.reserve(data.size() * 4 + 48);
+  out += '{';
+  AppendResultId(out, resultId);
+  out += "\"data\":";
+  AppendNumbers(out, data.data(), data.data() + data.size());
+  return out + "}";
+}
+
+std::string SemanticTokensDeltaText(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
+                                    std::string_view resultId) {
+  constexpr std::size_t TokenSize = 5;
+  const std::size_t common = std::min(before.size(), after.size());
+  std::size_t start = 0;
+  while (start < common && before[start] == after[start]) ++start;
+  start -= start % TokenSize;
+  // The common end, not reaching into the common start.
+  std::size_t tail = 0;
+  while (tail < common - start && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+  tail -= tail % TokenSize;
+  std::string out;
+  out += '{';
+  AppendResultId(out, resultId);
+  out += "\"edits\":[";
+  const std::size_t deleted = before.size() - tail - start, inserted = after.size() - tail - start;
+  if (deleted > 0 || inserted > 0) {
+    out += "{\"start\":" + std::to_string(start) + ",\"deleteCount\":" + std::to_string(deleted) + ",\"data\":";
+    AppendNumbers(out, after.data() + start, after.data() + start + inserted);
+    out += '}';
+  }
+  return out + "]}";
 }

@@ -119,8 +119,13 @@ std::size_t CheckCostOf(const TOpenDocument& document) {
     cost += symbols->Declarations.capacity() * sizeof(TDeclaration) +
             symbols->Parameters.capacity() * sizeof(std::uint32_t) + symbols->Uses.capacity() * sizeof(TUse);
   cost += document.Diagnostics.capacity() * sizeof(TStoredDiagnostic);
-  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message);
+  for (const TStoredDiagnostic& diagnostic : document.Diagnostics) {
+    cost += HeapOf(diagnostic.Code) + HeapOf(diagnostic.Message) + HeapOf(diagnostic.SuggestionTitle) +
+            diagnostic.SuggestionEdits.capacity() * sizeof(TStoredEdit);
+    for (const TStoredEdit& edit : diagnostic.SuggestionEdits) cost += HeapOf(edit.Text);
+  }
   cost += document.RunFiles.capacity() * sizeof(TRunFile);
+  cost += document.SemanticTokens.capacity() * sizeof(std::uint32_t);
   for (const TRunFile& file : document.RunFiles) cost += HeapOf(file.Uri);
   return cost;
 }
@@ -219,19 +224,84 @@ const TSettings& TWorkspace::SettingsFor(const std::string& path, std::string& f
   return *settings;
 }
 
-void TWorkspace::RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own) {
+void TWorkspace::RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own) {
+  std::string problem, folder;
+  const TProjectFile* project = Project(problem);
+  const TSettings& settings = SettingsFor(document.Path, folder);
+  TRuleSettings run;
+  // Checked when the file was read.
+  if (project)
+    ApplyProjectRules(*project, project->Rules, run, problem);
+  else
+    ApplyRuleOptions(settings.DefaultRuleOptions, run);
+  ApplyRuleOptions(settings.RuleOptions, run);
+  RulesOver(document, isNatives, run, natives, own);
+}
+
+void TWorkspace::RulesOver(const TOpenDocument& document, bool isNatives, const TRuleSettings& run,
+                           TRuleSettings& natives, TRuleSettings& own) {
   std::string problem, folder;
   const TProjectFile* project = Project(problem);
   const TRuleOptions& options = SettingsFor(document.Path, folder).RuleOptions;
-  natives = TRuleSettings();
-  // Checked when the file was read.
-  if (project) ApplyProjectRules(*project, project->Rules, natives, problem);
-  ApplyRuleOptions(options, natives);
-  own = natives;
+  natives = NativesRuleSettings(run);
+  own = isNatives ? natives : run;
   if (!project || project->PerFile.empty() || document.Path.empty()) return;
   const std::filesystem::path relative = PathFromUtf8(document.Path).lexically_relative(project->Folder);
   if (relative.empty() || *relative.begin() == "..") return;
-  own = ScriptRules(*project, natives, GenericUtf8Of(relative), options);
+  own = isNatives ? NativesFileRules(*project, run, GenericUtf8Of(relative))
+                  : ScriptRules(*project, run, GenericUtf8Of(relative), options);
+}
+
+std::vector<TCheckRun> TWorkspace::RunsFor(const TOpenDocument& document, bool isNatives, std::string& problem,
+                                           const TLanguage& language) {
+  std::vector<TCheckRun> runs;
+  if (document.Kind == TScriptKind::Other) return runs;
+  std::string ignored, folder;
+  const TProjectFile* project = Project(ignored);
+  const TSettings& settings = SettingsFor(document.Path, folder);
+  const bool namedInSettings = (document.Kind == TScriptKind::Ai ? settings.AiNatives : settings.MapNatives).has_value();
+  if (!project || project->Targets.empty() || namedInSettings) {
+    runs.emplace_back();
+    runs.back().Natives = NativesList(document.Kind, document.Path);
+    RulesFor(document, isNatives, runs.back().NativesRules, runs.back().OwnRules);
+    return runs;
+  }
+  std::vector<const TProjectTarget*> picked;
+  if (!PickTargets(*project, settings.Targets, picked, problem, language)) {
+    picked.clear();
+    PickTargets(*project, {}, picked, ignored);
+  }
+  TRuleSettings projectRules;
+  ApplyProjectRules(*project, project->Rules, projectRules, ignored);
+  for (const TProjectTarget* target : picked) {
+    TCheckRun run;
+    run.Target = target->Name;
+    const std::vector<std::filesystem::path>& natives =
+        document.Kind == TScriptKind::Map ? target->MapNatives
+                                          : (target->HasAiNatives ? target->AiNatives : project->AiNatives);
+    for (const std::filesystem::path& path : natives) run.Natives.push_back(NormalPath(path.string()));
+    TRuleSettings rules;
+    // Its profile was checked when the file was read.
+    TargetRules(*project, projectRules, *target, settings.RuleOptions, rules, ignored);
+    RulesOver(document, isNatives, rules, run.NativesRules, run.OwnRules);
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+bool TWorkspace::IsNativesPath(const std::string& path) {
+  if (path.empty()) return false;
+  for (TScriptKind kind : {TScriptKind::Map, TScriptKind::Ai})
+    for (const std::string& listed : NativesList(kind, path))
+      if (listed == path) return true;
+  std::string problem;
+  const TProjectFile* project = Project(problem);
+  if (!project) return false;
+  for (const TProjectTarget& target : project->Targets)
+    for (const auto* list : {&target.MapNatives, &target.AiNatives})
+      for (const std::filesystem::path& listed : *list)
+        if (NormalPath(listed.string()) == path) return true;
+  return false;
 }
 
 const std::vector<std::string>& TWorkspace::NativesList(TScriptKind kind, const std::string& path) {
@@ -317,11 +387,10 @@ void TWorkspace::Forget(const std::string& path) {
   Cache_.erase(cached);
 }
 
-std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document,
-                                                std::vector<TNativesProblem>& problems) {
+std::vector<TRunFile> TWorkspace::NativesFor(const TOpenDocument& document, const std::vector<std::string>& list,
+                                             std::vector<TNativesProblem>& problems) {
   std::vector<TRunFile> natives;
   if (document.Kind == TScriptKind::Other) return natives;
-  const std::vector<std::string>& list = NativesList(document.Kind, document.Path);
   // A natives file itself is checked after the ones before it.
   std::size_t count = list.size();
   std::string documentName = Lower(std::filesystem::path(document.Path).filename().string());

@@ -28,13 +28,25 @@ struct TRunFile {
   std::shared_ptr<const TLineIndex> Lines;
 };
 
-// A diagnostic of the last check, kept for the quick fixes.
+// An edit of a suggestion: text[Start, End) becomes Text.
+struct TStoredEdit {
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  std::string Text;
+};
+
+// A diagnostic of the last check, kept for the quick fixes, with what the
+// check suggested for it (an undeclared name's nearest declared name, a
+// conversion native): the quick fix's title, in the diagnostics' language,
+// and its edits, in the order of the text; no title, no suggestion.
 struct TStoredDiagnostic {
   std::size_t Start = 0;
   std::size_t End = 0;
   std::string Code;
   std::string Message;
   bool Warning = false;
+  std::string SuggestionTitle;
+  std::vector<TStoredEdit> SuggestionEdits;
 };
 
 struct TOpenDocument {
@@ -58,12 +70,16 @@ struct TOpenDocument {
   // What the last check's results take (CheckCostOf), counted in the open
   // documents' cost.
   std::size_t CheckCost = 0;
+  // The semantic tokens of the last full answer and its id, from which the
+  // next delta is made.
+  std::vector<std::uint32_t> SemanticTokens;
+  std::string SemanticTokensId;
 };
 
 // The memory a document's last check keeps: its symbol index (every
 // declaration of the run, the natives' included, with its facts, and every
 // use) and the storage of the one before it, its stored diagnostics and its
-// list of run files. With the game's natives this is most of what a small open
+// list of run files, and its last semantic tokens. With the game's natives this is most of what a small open
 // document costs.
 std::size_t CheckCostOf(const TOpenDocument& document);
 
@@ -75,6 +91,21 @@ struct TSettings {
   std::optional<std::vector<std::string>> MapNatives;
   std::optional<std::vector<std::string>> AiNatives;
   TRuleOptions RuleOptions;
+  // The client's defaults of the rules (the VS Code extension's "game" and
+  // "recommended"), applied only where no project file gives the rules: a
+  // project's vorlane.toml rules as on the command line.
+  TRuleOptions DefaultRuleOptions;
+  // The project's targets to check against (none: every one).
+  std::vector<std::string> Targets;
+};
+
+// One check of a document: after the natives of its kind, or of a target of
+// the project (a check per target the settings pick), under those rules.
+struct TCheckRun {
+  std::string Target;                // the target's name; empty without targets
+  std::vector<std::string> Natives;  // paths, in checking order
+  TRuleSettings NativesRules;        // the rules its natives are checked under
+  TRuleSettings OwnRules;            // the document's
 };
 
 // A natives file as read from disk, kept until the file changes.
@@ -123,9 +154,21 @@ class TWorkspace {
   // The most OpenCost may be (tests make it smaller).
   std::size_t MaxOpenCost = MaxOpenDocumentsCost;
 
-  // The natives files a document is checked after, in order; `problems`
-  // collects those that cannot be read.
-  std::vector<TRunFile> NativesFor(const TOpenDocument& document, std::vector<TNativesProblem>& problems);
+  // The natives files of a list a document is checked after, in order (a
+  // natives file itself after the ones before it); `problems` collects
+  // those that cannot be read.
+  std::vector<TRunFile> NativesFor(const TOpenDocument& document, const std::vector<std::string>& list,
+                                   std::vector<TNativesProblem>& problems);
+  // The checks of a document (none for a document that is no script): one
+  // per target of the project that the settings pick, when the project has
+  // targets and the settings name no natives for its kind; else one, after
+  // the natives list of its kind. `problem` says why the pick of targets
+  // cannot be used (it names a target the project has not: every target is
+  // checked then), in the language given.
+  std::vector<TCheckRun> RunsFor(const TOpenDocument& document, bool isNatives, std::string& problem,
+                                 const TLanguage& language);
+  // Whether a path is a natives file of any list: a kind's or a target's.
+  bool IsNativesPath(const std::string& path);
   // The natives list of a script kind: the settings (of the folder that
   // holds `path`, when it has its own), else what was found.
   const std::vector<std::string>& NativesList(TScriptKind kind, const std::string& path = {});
@@ -148,9 +191,16 @@ class TWorkspace {
   const TProjectFile* Project(std::string& problem);
   // The rules a document is checked under: the project file's, then those
   // of its [per-file] entries whose pattern matches the document's path,
-  // then the client's settings; `natives` gets the same without the
-  // [per-file] entries: the rules of the natives that every script shares.
-  void RulesFor(const TOpenDocument& document, TRuleSettings& natives, TRuleSettings& own);
+  // then the client's settings. The game's own files are not linted, as on
+  // the command line: `natives` gets the rules without the [per-file]
+  // entries and without the opt-in warnings, which the natives that every
+  // script shares are checked under, and a document that is a natives file
+  // (`isNatives`) gets those with what its [per-file] entries turn on.
+  void RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own);
+  // The same over the rules of a run (`run`: the project's and the
+  // settings', a target's profile and patch among them).
+  void RulesOver(const TOpenDocument& document, bool isNatives, const TRuleSettings& run, TRuleSettings& natives,
+                 TRuleSettings& own);
 
  private:
   void Discover();

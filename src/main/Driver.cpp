@@ -215,30 +215,6 @@ void SetNativesRules(const TProjectFile& project, const TRuleSettings& rules,
     }
 }
 
-// The targets the command line picks (--target), or every one of the
-// project's; answers false with a message for a name the project has not.
-bool PickTargets(const TOptions& options, const TProjectFile& project, std::vector<const TProjectTarget*>& picked,
-                 std::string& error, const TLanguage& language) {
-  if (options.Targets.empty()) {
-    for (const TProjectTarget& target : project.Targets) picked.push_back(&target);
-    return true;
-  }
-  for (const TProjectTarget& target : project.Targets)
-    if (std::find(options.Targets.begin(), options.Targets.end(), target.Name) != options.Targets.end())
-      picked.push_back(&target);
-  for (const std::string& name : options.Targets) {
-    auto named = [&](const TProjectTarget& target) { return target.Name == name; };
-    if (std::any_of(project.Targets.begin(), project.Targets.end(), named)) continue;
-    std::string known;
-    for (const TProjectTarget& target : project.Targets) known += (known.empty() ? "" : ", ") + target.Name;
-    const std::string file = Utf8Of(project.Path.filename());
-    error = known.empty() ? FillText(language, txUnknownTargetNone, {{"name", name}, {"file", file}})
-                          : FillText(language, txUnknownTarget, {{"name", name}, {"file", file}, {"targets", known}});
-    return false;
-  }
-  return true;
-}
-
 // A target's run: its natives (AI scripts' from the project's [natives]
 // unless it names its own) and the project's rules with its profile and
 // patch, the command line's options over them.
@@ -249,14 +225,7 @@ bool TargetRun(const TOptions& options, const TProjectFile& project, const TRule
   run.Patch = target.Patch;
   run.MapNatives = NativesNames(target.MapNatives);
   run.AiNatives = target.HasAiNatives ? NativesNames(target.AiNatives) : settings.AiNatives;
-  run.Rules = projectRules;
-  // The target's profile, as a project file's profile is read.
-  TProjectRules own;
-  own.Profile = target.Profile;
-  own.ProfileLine = target.ProfileLine;
-  if (!ApplyProjectRules(project, own, run.Rules, error, language)) return false;
-  ApplyRuleOptions(options.RuleOptions, run.Rules);
-  run.Rules.GamePatch = target.Patch.Number();
+  if (!TargetRules(project, projectRules, target, options.RuleOptions, run.Rules, error, language)) return false;
   if (!project.PerFile.empty())
     for (const TProjectScript& script : settings.Scripts)
       run.ScriptRules.push_back(ScriptRules(project, run.Rules, script.Relative, options.RuleOptions));
@@ -294,7 +263,8 @@ bool CheckProject(const TOptions& options, TOutput& out, int& status, const TLan
   }
   const TRuleSettings projectRules = settings.Rules;
   std::vector<const TProjectTarget*> targets;
-  if (!PickTargets(options, project, targets, error, *language)) {
+  // The targets the command line picks (--target), or every one of the project's.
+  if (!PickTargets(project, options.Targets, targets, error, *language)) {
     WriteErrorLine(error);
     return false;
   }

@@ -1,5 +1,7 @@
 #include "project/ProjectRules.h"
 
+#include <algorithm>
+
 #include "documents/DiagnosticCodes.h"
 
 #include "project/Glob.h"
@@ -98,4 +100,38 @@ TRuleSettings NativesFileRules(const TProjectFile& project, const TRuleSettings&
     ApplyProjectRules(project, entry.Rules, settings, ignored);
   }
   return settings;
+}
+
+bool PickTargets(const TProjectFile& project, const std::vector<std::string>& names,
+                 std::vector<const TProjectTarget*>& picked, std::string& error, const TLanguage& language) {
+  if (names.empty()) {
+    for (const TProjectTarget& target : project.Targets) picked.push_back(&target);
+    return true;
+  }
+  for (const TProjectTarget& target : project.Targets)
+    if (std::find(names.begin(), names.end(), target.Name) != names.end()) picked.push_back(&target);
+  for (const std::string& name : names) {
+    auto named = [&](const TProjectTarget& target) { return target.Name == name; };
+    if (std::any_of(project.Targets.begin(), project.Targets.end(), named)) continue;
+    std::string known;
+    for (const TProjectTarget& target : project.Targets) known += (known.empty() ? "" : ", ") + target.Name;
+    const std::string file = Utf8Of(project.Path.filename());
+    error = known.empty() ? FillText(language, txUnknownTargetNone, {{"name", name}, {"file", file}})
+                          : FillText(language, txUnknownTarget, {{"name", name}, {"file", file}, {"targets", known}});
+    return false;
+  }
+  return true;
+}
+
+bool TargetRules(const TProjectFile& project, const TRuleSettings& projectRules, const TProjectTarget& target,
+                 const TRuleOptions& options, TRuleSettings& rules, std::string& error, const TLanguage& language) {
+  rules = projectRules;
+  // The target's profile, as a project file's profile is read.
+  TProjectRules own;
+  own.Profile = target.Profile;
+  own.ProfileLine = target.ProfileLine;
+  if (!ApplyProjectRules(project, own, rules, error, language)) return false;
+  ApplyRuleOptions(options, rules);
+  rules.GamePatch = target.Patch.Number();
+  return true;
 }

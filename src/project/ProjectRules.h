@@ -39,3 +39,16 @@ TRuleSettings NativesRuleSettings(const TRuleSettings& run);
 // project folder): NativesRuleSettings, then the [per-file] entries whose
 // pattern matches it, which alone can turn a warning on for it.
 TRuleSettings NativesFileRules(const TProjectFile& project, const TRuleSettings& run, const std::string& relative);
+
+// The targets of a run: those named (every one of the project's when none
+// is named), in the project's order; answers false with a message for a
+// name the project has not (in the language given).
+bool PickTargets(const TProjectFile& project, const std::vector<std::string>& names,
+                 std::vector<const TProjectTarget*>& picked, std::string& error, const TLanguage& language = English());
+
+// A target's rules: the project's (`projectRules`), the target's profile
+// over them, the rule options over that, and the target's patch; answers
+// false as ApplyProjectRules.
+bool TargetRules(const TProjectFile& project, const TRuleSettings& projectRules, const TProjectTarget& target,
+                 const TRuleOptions& options, TRuleSettings& rules, std::string& error,
+                 const TLanguage& language = English());

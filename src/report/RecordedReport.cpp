@@ -4,17 +4,6 @@
 
 #include "report/Summary.h"
 
-TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text, const TLanguage& language) {
-  TRecordedDiagnostic recorded;
-  recorded.Kind = error.Kind;
-  recorded.Severity = error.Severity;
-  recorded.Message = ErrorMessage(error, language);
-  recorded.TextLine = std::uint64_t{error.Line} + 1;
-  recorded.Range = DiagnosticRange(error, text);
-  FixOf(error, recorded.Fix, language);
-  return recorded;
-}
-
 // A failure after some diagnostics were recorded (memory ran out while
 // reporting them) comes as a second report of the same input: the
 // diagnostics recorded stay, as the lines a writer wrote would.

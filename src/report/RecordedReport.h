@@ -15,22 +15,8 @@
 #include "documents/Language.h"
 #include "documents/Positions.h"
 #include "report/MapDescription.h"
+#include "report/RecordedDiagnostic.h"
 #include "report/Writers.h"
-
-struct TRecordedDiagnostic {
-  TErrorKind Kind = ekUnknown;
-  TSeverity Severity = TSeverity::Error;
-  std::string Message;
-  std::uint64_t TextLine = 0;  // the line the text format names (a string's last line)
-  TTextRange Range;
-  // 1-based columns in UTF-16 code units (sarif), when recorded with them.
-  std::uint64_t Utf16Start = 0, Utf16End = 0;
-  TDiagnosticFix Fix;  // what it suggests (no hint: nothing)
-};
-
-// A diagnostic recorded from the document whose text starts at `text`,
-// its message in the language (without its UTF-16 columns).
-TRecordedDiagnostic RecordDiagnostic(const TParseError& error, const char* text, const TLanguage& language);
 
 struct TRecordedFailure {
   std::string Kind;

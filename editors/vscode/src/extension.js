@@ -16,7 +16,9 @@ const {
   RevealOutputChannelOn,
   DidChangeConfigurationNotification,
 } = require('vscode-languageclient/node');
+const fs = require('node:fs');
 const { serverSettings } = require('./settings');
+const { RULE_SCHEME, isRuleText } = require('./ruleLinks');
 const { findServer } = require('./serverPath');
 
 // The extension's own texts in VS Code's language (l10n/bundle.l10n.*.json);
@@ -98,7 +100,10 @@ class ServerControl {
   /** @param {vscode.Uri} [scope] */
   settings(scope) {
     const config = vscode.workspace.getConfiguration('vorlane', scope ?? vscode.workspace.workspaceFolders?.[0]?.uri);
-    return serverSettings((key) => setValue(config, key));
+    return serverSettings(
+      (key) => setValue(config, key),
+      (key) => config.inspect(key)?.defaultValue,
+    );
   }
 
   /**
@@ -215,6 +220,7 @@ class ServerControl {
       revealOutputChannelOn: RevealOutputChannelOn.Never,
       initializationOptions: () => this.settings(),
       middleware: {
+        handleDiagnostics: (uri, diagnostics, next) => next(uri, withRuleLinks(diagnostics)),
         workspace: {
           configuration: (params, token, next) => this.configurationFor(params, token, next),
         },
@@ -302,6 +308,35 @@ class ServerControl {
   }
 }
 
+/**
+ * A diagnostic's link to its rule's text, made a read-only page of the
+ * extension's own scheme; any other link as it is.
+ * @param {vscode.Uri} target
+ */
+function ruleLink(target) {
+  if (target.scheme !== 'file' || !isRuleText(target.fsPath)) return target;
+  return vscode.Uri.from({ scheme: RULE_SCHEME, path: `/${path.basename(target.fsPath)}`, query: target.toString() });
+}
+
+/** @param {vscode.Diagnostic[]} diagnostics */
+function withRuleLinks(diagnostics) {
+  for (const diagnostic of diagnostics) {
+    const code = diagnostic.code;
+    if (code && typeof code === 'object' && code.target) diagnostic.code = { value: code.value, target: ruleLink(code.target) };
+  }
+  return diagnostics;
+}
+
+/** The rules' texts, read from the files the server wrote. */
+const ruleTexts = {
+  /** @param {vscode.Uri} uri */
+  provideTextDocumentContent(uri) {
+    const file = vscode.Uri.parse(uri.query);
+    if (file.scheme !== 'file' || !isRuleText(file.fsPath)) return undefined;
+    return fs.promises.readFile(file.fsPath, 'utf8');
+  },
+};
+
 let control;
 
 function activate(context) {
@@ -310,6 +345,7 @@ function activate(context) {
     vscode.commands.registerCommand('vorlane.restartServer', () => control.restart()),
     vscode.commands.registerCommand('vorlane.showOutput', () => control.output.show(true)),
     vscode.workspace.onDidChangeConfiguration((event) => control.configurationChanged(event)),
+    vscode.workspace.registerTextDocumentContentProvider(RULE_SCHEME, ruleTexts),
   );
   return control.restart();
 }

@@ -3,7 +3,11 @@
 // workspace/didChangeConfiguration (under "vorlane"); a key it is not given
 // keeps what the workspace's vorlane.toml says, else its default, so only
 // the settings the user has set are passed (get answers undefined for the
-// others), and lists left empty are left out.
+// others), and lists left empty are left out. The extension's own defaults
+// of the profile and the selection (the game's verdict: "game" and
+// "recommended") go apart, as "defaults", which the server applies only
+// where no project file gives the rules: a project's vorlane.toml still
+// rules, as on the command line.
 // @ts-check
 'use strict';
 
@@ -12,9 +16,17 @@ const PROFILES = ['strict', 'game'];
 // "": the server takes the language VS Code is shown in (the client's locale).
 const LANGUAGES = ['en', 'zh-CN'];
 
+// The settings whose defaults the extension has of its own.
+const DEFAULTED_KEYS = ['profile', 'select'];
+
+function ruleNames(value) {
+  return value.filter((item) => typeof item === 'string' && item.trim() !== '').map((item) => item.trim());
+}
+
 // get(key) returns the value of "vorlane.<key>" where the user has set it
-// (see setValue in extension.js), undefined elsewhere.
-function serverSettings(get) {
+// (see setValue in extension.js), undefined elsewhere; getDefault(key), when
+// given, the default package.json declares.
+function serverSettings(get, getDefault) {
   const settings = {};
   for (const key of ['mapNatives', 'aiNatives']) {
     const value = get(key);
@@ -27,10 +39,24 @@ function serverSettings(get) {
   for (const key of LIST_KEYS) {
     const value = get(key);
     if (Array.isArray(value)) {
-      const names = value.filter((item) => typeof item === 'string' && item.trim() !== '').map((item) => item.trim());
+      const names = ruleNames(value);
       if (names.length > 0) settings[key] = names;
     }
   }
+  const targets = get('targets');
+  if (Array.isArray(targets)) {
+    const names = ruleNames(targets);
+    if (names.length > 0) settings.targets = names;
+  }
+  // A default the user has replaced (an empty selection too) is not sent.
+  const defaults = {};
+  for (const key of getDefault ? DEFAULTED_KEYS : []) {
+    if (get(key) !== undefined) continue;
+    const value = getDefault(key);
+    if (key === 'profile' && typeof value === 'string' && PROFILES.includes(value)) defaults.profile = value;
+    if (key === 'select' && Array.isArray(value) && ruleNames(value).length > 0) defaults.select = ruleNames(value);
+  }
+  if (Object.keys(defaults).length > 0) settings.defaults = defaults;
   const warningsAsErrors = get('warningsAsErrors');
   if (typeof warningsAsErrors === 'boolean') settings.warningsAsErrors = warningsAsErrors;
   const lang = get('lang');

@@ -37,11 +37,30 @@ const settingsCases = [
   ],
   ['a language passes; empty leaves it to the editor\'s language', { lang: 'zh-CN' }, { lang: 'zh-CN' }],
   ['the editor\'s language', { lang: '' }, {}],
+  ['targets pass as a list of names', { targets: [' classic', 'reforged', ''] }, { targets: ['classic', 'reforged'] }],
+  ['no targets: every target of the project', { targets: [] }, {}],
 ];
 
 for (const [name, given, expected] of settingsCases) {
   test(`settings: ${name}`, () => {
     assert.deepStrictEqual(serverSettings((key) => given[key]), expected);
+  });
+}
+
+// The extension's defaults (package.json's) go apart, for a workspace whose
+// vorlane.toml gives no rules; a setting the user set replaces its default,
+// an empty selection too.
+const manifest = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'package.json'), 'utf8'));
+const declaredDefault = (key) => manifest.contributes.configuration.properties[`vorlane.${key}`].default;
+const defaultsCases = [
+  ['nothing set: the game\'s verdict', {}, { defaults: { profile: 'game', select: ['recommended'] } }],
+  ['a profile set replaces its default', { profile: 'strict' }, { profile: 'strict', defaults: { select: ['recommended'] } }],
+  ['an empty selection replaces its default', { select: [] }, { defaults: { profile: 'game' } }],
+  ['both set: no defaults', { profile: 'game', select: ['all'] }, { profile: 'game', select: ['all'] }],
+];
+for (const [name, given, expected] of defaultsCases) {
+  test(`settings defaults: ${name}`, () => {
+    assert.deepStrictEqual(serverSettings((key) => given[key], declaredDefault), expected);
   });
 }
 
@@ -76,4 +95,12 @@ test('server path: the messages when there is none', () => {
   }
   // Set and usable: taken as it is.
   assert.deepStrictEqual(findServer({ extensionPath: dir, configuredPath: process.execPath, platform: 'linux' }), { path: process.execPath });
+});
+
+test('rule links: the texts the server writes, and nothing else', () => {
+  const { isRuleText } = require('../src/ruleLinks');
+  const rules = ['/home/me/.cache/vorlane/rules-1.0.0/undeclared-identifier.txt', 'C:\\Users\\me\\AppData\\Local\\vorlane\\rules-1.0.0\\shadow-global.zh-CN.txt'];
+  const others = ['/home/me/maps/undeclared-identifier.txt', '/home/me/.cache/vorlane/rules-1.0.0/../secret.txt', '/home/me/.cache/vorlane/rules-1.0.0/map.j'];
+  for (const file of rules) assert.ok(isRuleText(file), file);
+  for (const file of others) assert.ok(!isRuleText(file), file);
 });

@@ -672,6 +672,8 @@ constexpr TTextEntry Texts[] = {
     {txMapsMany, "{count} 张地图"},
     {txInitWrote, "已写入 {file}："},
     {txInitNext, "下一步：{command}"},
+    {txFixChangeTo, "改为 '{name}'"},
+    {txFixConvertWith, "用 {native}(...) 转换"},
 };
 
 }  // namespace

@@ -362,6 +362,33 @@ test('the extension in code-server', { timeout: 10 * 60 * 1000 }, async (t) => {
     await vorlaneStatus(page).filter({ has: page.locator('.codicon-check') }).waitFor();
     await waitForProblems(page, (s) => s.includes("Undeclared identifier 'undeclaredThing'"), 'the undeclared identifier again');
   });
+
+  await t.test('a rule\'s link opens its text as a read-only page', async () => {
+    const row = page.locator('.markers-panel-container .monaco-list-row', { hasText: "Undeclared identifier 'undeclaredThing'" });
+    await row.locator('a', { hasText: 'undeclared-identifier' }).first().click();
+    await page.locator('.tabs-container .tab.active', { hasText: 'undeclared-identifier.txt' }).waitFor();
+    const page_ = page.locator('.editor-instance .view-lines').first();
+    await editorLine(page, 'Fix:').waitFor();
+    await page_.click();
+    await page.keyboard.type('zzz');
+    await page.waitForTimeout(500);
+    assert.doesNotMatch(await page_.innerText(), /zzz/);
+    await page.screenshot({ path: path.join(artifacts, 'rule-text.png') });
+    await page.keyboard.press('Control+W');
+  });
+
+  await t.test('the game\'s verdict by default, the profile set over it', async () => {
+    await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="defaults.j"]').click();
+    await editorLine(page, 'local integer big').waitFor();
+    // The game profile and the recommended warnings: the integer too large,
+    // not the real written "1." that the game loads.
+    const text = await waitForProblems(page, (s) => s.includes('Integer literal outside 32 bits'), 'the recommended warning');
+    assert.doesNotMatch(text, /Invalid floating point number/);
+    await changeWorkspaceSettings(page, workspace, { 'vorlane.profile': 'strict' });
+    await waitForProblems(page, (s) => s.includes('Invalid floating point number'), 'the strict profile\'s error');
+    await changeWorkspaceSettings(page, workspace, {});
+    await waitForProblems(page, (s) => !s.includes('Invalid floating point number'), 'the game profile again');
+  });
 });
 
 // The real map: a 3.6 MB script of a public map, checked after the natives
@@ -403,14 +430,119 @@ test(
     await page.locator('.explorer-folders-view .monaco-list-row[aria-label*="war3map.j"]').click();
     await page.locator('.tabs-container .tab.active', { hasText: 'war3map.j' }).waitFor();
     await page.keyboard.press('Control+Shift+M');
-    // The map's faults, from the server: its reals written "1." among them.
-    const text = await waitForProblems(page, (s) => s.includes('Invalid floating point number'), 'the map\'s diagnostics');
+    // The map's faults under the game's verdict, from the server: a value of
+    // the wrong type among them (and none of the strict profile's alone).
+    const wrongType = "Unable to convert type 'integer' to type 'unit'";
+    const text = await waitForProblems(page, (s) => s.includes(wrongType), 'the map\'s diagnostics');
     assert.match(text, /vorlane/);
+    assert.doesNotMatch(text, /Invalid floating point number/);
     // To the first of them, as a user does from the Problems panel.
-    await page.locator('.markers-panel-container .monaco-list-row', { hasText: 'Invalid floating point number' }).first().click();
-    await page.waitForFunction(() => /Ln 652,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
+    await page.locator('.markers-panel-container .monaco-list-row', { hasText: wrongType }).first().click();
+    await page.waitForFunction(() => /Ln 11446,/.test(document.querySelector('[id="status.editor.selection"]')?.innerText || ''));
     await page.mouse.move(5, 5);
     await page.waitForTimeout(1000);
     await page.screenshot({ path: path.join(artifacts, 'real-map.png') });
+
+    // Keystroke to colour, measured (printed, never held to a bound): at a
+    // use of a constant of Blizzard.j in the middle of the map, a letter
+    // typed makes the name undeclared (its semantic colour, a constant's, goes
+    // and the grammar's, a variable's, is left) and Backspace brings it back;
+    // each time is from the key's keydown in the page to the first frame
+    // that shows the name in its new colour, the server's check and its
+    // semantic tokens (by delta) included. The local set on the same line is
+    // the variable's colour to compare with.
+    const lines = fs.readFileSync(path.join(realScripts, 'dota.j'), 'utf8').split(/\r?\n/);
+    const wanted = /^\s*set (\w+)=.*\*(bj_DEGTORAD)$/;
+    let lineIndex = Math.floor(lines.length / 2);
+    while (!wanted.test(lines[lineIndex])) lineIndex++;
+    const [, local, word] = wanted.exec(lines[lineIndex]);
+    const lineText = lines[lineIndex].trim();
+    await page.keyboard.press('Control+G');
+    await page.keyboard.type(String(lineIndex + 1));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    await editorLine(page, lineText).waitFor();
+    // The colours of `text` and of the local on the line that reads `lineText`.
+    const colours = (lineText, text) =>
+      page.evaluate(
+        ({ lineText, text, local }) => {
+          const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
+            (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
+          );
+          const colourOf = (wanted) => {
+            const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === wanted);
+            return span ? getComputedStyle(span).color : '';
+          };
+          return { word: colourOf(text), local: colourOf(local) };
+        },
+        { lineText, text, local },
+      );
+    const deadline = Date.now() + WAIT;
+    for (;;) {
+      const now = await colours(lineText, word);
+      if (now.word && now.local && now.word !== now.local) break;
+      assert.ok(Date.now() < deadline, `no constant's colour for "${word}" on line ${lineIndex + 1}: ${JSON.stringify(now)}`);
+      await page.waitForTimeout(200);
+    }
+    await page.screenshot({ path: path.join(artifacts, 'real-map-typing.png') });
+    await page.evaluate(() => {
+      const timing = { down: 0, shown: 0 };
+      window.vorlaneTiming = timing;
+      document.addEventListener(
+        'keydown',
+        () => {
+          timing.down = performance.now();
+          timing.shown = 0;
+        },
+        true,
+      );
+    });
+    const times = [], typedTimes = [];
+    for (let i = 0; i < 20; i++) {
+      const typed = i % 2 === 0;
+      const text = typed ? `${word}q` : word;
+      const expectedLine = typed ? `${lineText}q` : lineText;
+      await page.keyboard.press(typed ? 'q' : 'Backspace');
+      const elapsed = await page
+        .waitForFunction(
+          ({ lineText, text, local, typed }) => {
+            const line = [...document.querySelectorAll('.editor-instance .view-line')].find(
+              (node) => node.textContent.replace(/\u00a0/g, ' ').trim() === lineText,
+            );
+            const colourOf = (wanted) => {
+              const span = line && [...line.querySelectorAll('span > span')].find((node) => node.textContent === wanted);
+              return span ? getComputedStyle(span).color : '';
+            };
+            const timing = window.vorlaneTiming;
+            if (line && !timing.shown) timing.shown = performance.now();
+            const word = colourOf(text), variable = colourOf(local);
+            if (!word || !variable || (word === variable) !== typed) return false;
+            return [timing.shown - timing.down, performance.now() - timing.down];
+          },
+          { lineText: expectedLine, text, local, typed },
+          { polling: 'raf', timeout: WAIT },
+        )
+        .catch(async (error) => {
+          throw new Error(`${error.message}: keystroke ${i}, ${JSON.stringify(await colours(expectedLine, text))}`);
+        });
+      const [shown, coloured] = await elapsed.jsonValue();
+      typedTimes.push(Math.round(shown));
+      times.push(Math.round(coloured));
+    }
+    // Two figures: to the frame that shows the key's letter (the hitch a user
+    // feels; the goal is none above 100 ms) and to the frame in the new colour,
+    // which includes the wait VS Code itself takes after an edit before it
+    // asks for semantic tokens again (300 ms at least, longer after slow
+    // answers), so no server brings it below that.
+    const describe = (what, values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      return (
+        `${what}: ${values.join(', ')} ms; median ${sorted[sorted.length >> 1]} ms, ` +
+        `worst ${sorted[sorted.length - 1]} ms, ${values.filter((time) => time > 100).length} of ${values.length} above 100 ms`
+      );
+    };
+    console.log(`keystrokes on dota.j (${lines.length} lines), line ${lineIndex + 1}`);
+    console.log(describe('keystroke to letter shown', typedTimes));
+    console.log(describe('keystroke to colour', times));
   },
 );
