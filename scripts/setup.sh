@@ -11,7 +11,7 @@
 # release builds no tests.
 set -eu
 
-packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev libdeflate-dev"
+packages="cmake make g++ libgtest-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev libbz2-dev"
 case "${1:-}" in
   "") ;;
   --release)

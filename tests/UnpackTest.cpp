@@ -192,6 +192,13 @@ TEST(UnpackTest, InflateRefusesWhatZlibRefuses) {
     EXPECT_EQ(LibraryVerdict(zlib, stream, 16, fromZlib), "damaged") << what;
     EXPECT_EQ(OwnVerdict(zlib, stream, 16, own), "damaged") << what;
   }
+  // A fixed block with a length symbol that zlib refuses (286 or 287, which
+  // the fixed code has but no length), found by fuzzing: a reader more
+  // lenient than zlib (libdeflate is) reads 600 bytes whose check matches.
+  const std::string reserved("\x78\x9c\xab\xaa\x1a\x05\xe3\x80\xfa\x00\x00\xba\x31\x1e\x00", 15);
+  std::string fromZlib, own;
+  EXPECT_EQ(LibraryVerdict(zlib, reserved, 600, fromZlib), "damaged");
+  EXPECT_EQ(OwnVerdict(zlib, reserved, 600, own), "damaged");
   // The same 'a' with its right check reads.
   std::string out;
   EXPECT_EQ(OwnVerdict(zlib, {"\x78\x9c\x4b\x04\x00\x00\x62\x00\x62", 9}, 1, out), "done");

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <new>
 
 #if VORLANE_HAVE_ZLIB
 #include <zlib.h>
 #else
 #include "archive/Inflate.h"
-#endif
-#if VORLANE_HAVE_LIBDEFLATE
-#include <libdeflate.h>
 #endif
 #if VORLANE_HAVE_BZIP2 && !VORLANE_OWN_BZIP2
 #include <bzlib.h>
@@ -42,7 +38,10 @@ constexpr std::size_t RoomAtOnce = std::size_t{1} << 20;
 }
 
 #if VORLANE_HAVE_ZLIB
-const char* InflateWithZlib(std::string_view in, std::string& out, std::size_t size) {
+// zlib, whose verdicts are the game's: libraries that read faster (such as
+// libdeflate) accept some streams zlib refuses, so a map would check in one
+// build and fail in another.
+const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
   const std::size_t start = out.size();
@@ -77,35 +76,6 @@ const char* InflateWithZlib(std::string_view in, std::string& out, std::size_t s
   if (result != Z_STREAM_END) return "the zlib data is damaged or ends early";
   return nullptr;
 }
-#endif
-
-#if VORLANE_HAVE_LIBDEFLATE
-// libdeflate, where the build has it: a sector is one whole zlib stream,
-// which it unpacks at about twice zlib's speed. A stream it refuses is
-// given to zlib, whose verdict (and words) every build gives.
-struct TDecompressorFree {
-  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
-const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
-  // One decompressor per thread, kept (its tables are rebuilt per stream).
-  thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor;
-  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
-  if (!decompressor) throw std::bad_alloc();
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  std::size_t used = 0, produced = 0;
-  const libdeflate_result result =
-      libdeflate_zlib_decompress_ex(decompressor.get(), in.data(), in.size(), out.data() + start, size, &used, &produced);
-  if (result == LIBDEFLATE_SUCCESS) {
-    out.resize(start + produced);
-    return nullptr;
-  }
-  out.resize(start);
-  return InflateWithZlib(in, out, size);
-}
-#elif VORLANE_HAVE_ZLIB
-const char* Inflate(std::string_view in, std::string& out, std::size_t size) { return InflateWithZlib(in, out, size); }
 #else
 const char* Inflate(std::string_view in, std::string& out, std::size_t size) {
   return UnpackedError(InflateZlibStream(in, out, size), "the zlib data decompresses to more than its size",
