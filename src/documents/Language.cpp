@@ -320,6 +320,17 @@ constexpr TTextEntry EnglishTexts[] = {
     {txInitNext, "Next: {command}"},
     {txFixChangeTo, "Change to '{name}'"},
     {txFixConvertWith, "Convert with {native}(...)"},
+    {txMapObjectCustom, "{kind}, custom, based on '{base}'"},
+    {txMapObjectChanged, "{kind} of the game, changed by the map"},
+    {txMapObjectTable, "{kind}, in the map's object tables"},
+    {txObjectUnit, "unit"},
+    {txObjectItem, "item"},
+    {txObjectDestructable, "destructable"},
+    {txObjectDoodad, "doodad"},
+    {txObjectAbility, "ability"},
+    {txObjectBuff, "buff"},
+    {txObjectUpgrade, "upgrade"},
+    {txTriggerStringOfMap, "Trigger string {number} of war3map.wts"},
 };
 
 static_assert(std::size(EnglishTexts) == TextCount, "every text has its English form");

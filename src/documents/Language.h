@@ -234,6 +234,19 @@ enum TText : std::uint16_t {
   // The language server's quick fixes.
   txFixChangeTo,         // "Change to '{name}'"
   txFixConvertWith,      // "Convert with {native}(...)"
+  // The language server on a map's script: what the map's data says of an
+  // object id (hover and completion) and of a trigger string.
+  txMapObjectCustom,     // "{kind}, custom, based on '{base}'"
+  txMapObjectChanged,    // "{kind} of the game, changed by the map"
+  txMapObjectTable,      // "{kind}, in the map's object tables"
+  txObjectUnit,          // the kinds of objects, in the order of TObjectKind
+  txObjectItem,
+  txObjectDestructable,
+  txObjectDoodad,
+  txObjectAbility,
+  txObjectBuff,
+  txObjectUpgrade,
+  txTriggerStringOfMap,  // "Trigger string {number} of war3map.wts"
   TextCount,
 };
 

@@ -63,21 +63,6 @@ TJson SymbolJson(const TSymbolIndex& index, const TDeclaration& declaration, con
   return symbol;
 }
 
-// Plain text as markdown that shows every line as written: characters that
-// markdown would read as markup are escaped, and lines are kept apart.
-std::string MarkdownLines(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += "  \n";
-      continue;
-    }
-    if (std::string_view("\\`*_{}[]<>()#+-.!|~").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // A flat outline entry, for clients that show no tree.
 TJson SymbolInformationJson(const std::string& uri, const TDeclaration& declaration, const TLineIndex& lines,
                             std::size_t rangeEnd, const TDeclaration* container, TPositionEncoding encoding) {
@@ -159,6 +144,20 @@ class TDiagnosticList {
 };
 
 }  // namespace
+
+std::string MarkdownLines(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "  \n";
+      continue;
+    }
+    if (std::string_view("\\`*_{}[]<>()#+-.!|~").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 
 int SymbolKindOf(const TDeclaration& declaration) {
   switch (declaration.Role) {

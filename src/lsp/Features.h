@@ -10,6 +10,10 @@
 
 using TJson = nlohmann::json;
 
+// Plain text as markdown that shows every line as written: characters that
+// markdown would read as markup are escaped, and lines are kept apart.
+std::string MarkdownLines(const std::string& text);
+
 TJson PositionJson(const TLineIndex& lines, std::size_t offset, TPositionEncoding encoding);
 TJson RangeJson(const TLineIndex& lines, std::size_t start, std::size_t end, TPositionEncoding encoding);
 

@@ -55,7 +55,7 @@ void TNativesRun::Begin(const TRuleSettings& rules) {
 
 TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
                                 const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
-                                const std::function<void(const TFileReport&)>& report) {
+                                const std::function<void(const TFileReport&)>& report, TLiteralObserver* literals) {
   try {
     if (!Begun_ || !(rules == Rules_)) Begin(rules);
     // Between two checks the state is at the last kept file's mark.
@@ -80,7 +80,9 @@ TSymbolIndex TNativesRun::Check(std::span<const TRunFile> natives, const TRunFil
       Steps_.push_back({natives[i], Checker_.MarkCheckState(), recorder.State()});
     }
     TNativesSink sink(&report);
-    TFileReport checked = Checker_.CheckNextInput(InputOf(target), sink, targetRules);
+    TCheckInput input = InputOf(target);
+    input.Literals = literals;
+    TFileReport checked = Checker_.CheckNextInput(input, sink, targetRules);
     if (checked.Failure)
       recorder.FinishFailedFile();
     else

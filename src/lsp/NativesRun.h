@@ -43,12 +43,13 @@ class TNativesRun {
   // `keep` (the target is a natives file itself) the target stays checked,
   // as the last kept file, for the scripts checked after it. `last`: what
   // the last check of the same document recorded, whose storage is used
-  // again. A failure that escapes (memory exhaustion outside the checker's
-  // own handling) forgets everything kept, so that the next check begins
-  // again.
+  // again. `literals`, when given, is told of the target's literals (the
+  // checks of a map's script against the map's data). A failure that
+  // escapes (memory exhaustion outside the checker's own handling) forgets
+  // everything kept, so that the next check begins again.
   TSymbolIndex Check(std::span<const TRunFile> natives, const TRunFile& target, const TRuleSettings& rules,
                      const TRuleSettings& targetRules, bool keep, TSymbolIndex last,
-                     const std::function<void(const TFileReport&)>& report);
+                     const std::function<void(const TFileReport&)>& report, TLiteralObserver* literals = nullptr);
 
   // How many inputs were checked, and how many runs were begun.
   std::uint64_t CheckedInputCount() const { return Checker_.CheckedInputCount(); }

@@ -12,11 +12,13 @@
 #include "lsp/Formatting.h"
 #include "project/Paths.h"
 #include "lsp/JsonLimits.h"
+#include "lsp/MapFeatures.h"
 #include "lsp/Navigation.h"
 #include "lsp/QuickFixes.h"
 #include "lsp/Structure.h"
 #include "lsp/Uri.h"
 #include "check/Check.h"
+#include "mapdata/MapChecks.h"
 #include "parser/Statements.h"
 #include "platform/Platform.h"
 #include "project/NativesSearch.h"
@@ -93,6 +95,14 @@ bool ListHas(const TJson& object, const char* name, const char* value) {
   return false;
 }
 
+// Whether a file's name is the project file's, in any case.
+bool IsProjectFileName(std::string_view name) {
+  constexpr std::string_view project = "vorlane.toml";
+  return name.size() == project.size() && std::equal(name.begin(), name.end(), project.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
 const char* KindName(TScriptKind kind) { return kind == TScriptKind::Ai ? "AI scripts" : "map scripts"; }
 
 // Thrown by a request's handling when it must wait for a check.
@@ -124,6 +134,7 @@ struct TCheckPart {
   std::vector<TRunFile> RunFiles;         // the natives, then the document
   TRuleSettings NativesRules, OwnRules;
   bool Keep = false;                      // a natives file itself: kept checked for the scripts after it
+  std::shared_ptr<TMapState> Map;         // a map folder's script: the map's data, to check it against
   TRecordedFile Recorded;                 // with several parts: its report
 };
 
@@ -136,6 +147,7 @@ struct TCheckJob {
   TSymbolIndex Symbols;                   // given: storage to reuse; then what the check recorded
   TJson Diagnostics;
   std::vector<TStoredDiagnostic> Stored;
+  std::string MapNote;                    // why checks against the map's data were skipped, or empty
   std::uint64_t Inputs = 0, Runs = 0;     // inputs checked, runs begun
   bool OutOfMemory = false;
 };
@@ -385,7 +397,9 @@ void TServer::Request(const TJson& id, const std::string& method, const TJson& p
   }
   if (method == "textDocument/hover") {
     TPosition position = PositionMember(params, "position");
-    return Reply(id, HoverJson(CheckedDocument(params), position, Encoding_));
+    TOpenDocument& document = CheckedDocument(params);
+    TJson map = MapHover(document, position);
+    return Reply(id, map.is_null() ? HoverJson(document, position, Encoding_) : std::move(map));
   }
   if (method == "textDocument/documentSymbol")
     return Reply(id, DocumentSymbolsJson(CheckedDocument(params), Encoding_, HierarchicalSymbols_));
@@ -423,18 +437,17 @@ void TServer::Notification(const std::string& method, TJson& params) {
   }
   if (method == "workspace/didChangeConfiguration") return DidChangeConfiguration(params);
   if (method == "workspace/didChangeWorkspaceFolders") return DidChangeWorkspaceFolders(params);
-  if (method == "workspace/didChangeWatchedFiles") {
-    Workspace_.ForgetDiscovery();
-    return MarkAllChanged();
-  }
+  if (method == "workspace/didChangeWatchedFiles") return DidChangeWatchedFiles(params);
   if (method == "initialized") RequestFolderSettings();
   if (method == "initialized" && WatchFiles_) {
     // The client tells of the files that decide how scripts are checked,
-    // changed outside the editor: the project file and the natives that
-    // are found by their names. (Its answer is ignored, as every answer.)
+    // changed outside the editor: the project file, the natives that are
+    // found by their names, and the files of map folders (their data, the
+    // files they import). (Its answer is ignored, as every answer.)
     WatchFiles_ = false;
     TJson watchers = TJson::array();
-    for (const char* pattern : {"**/vorlane.toml", "**/common.j", "**/Blizzard.j", "**/common.ai"})
+    for (const char* pattern : {"**/vorlane.toml", "**/common.j", "**/Blizzard.j", "**/common.ai",
+                                "**/*.{w3x,w3m,W3X,W3M}/**"})
       watchers.push_back({{"globPattern", pattern}});
     Send({{"jsonrpc", "2.0"},
           {"id", "vorlane/watch"},
@@ -481,7 +494,7 @@ void TServer::Format(const TJson& id, const std::string& method, const TJson& pa
   const TFormatStyle style = project ? project->Format : TFormatStyle{};
   TJson edits;
   std::string refusal;
-  const TLanguage& language = SettingLanguage_ ? *SettingLanguage_ : *LocaleLanguage_;
+  const TLanguage& language = Language();
   const std::string name = document.Path.empty() ? document.Uri : Utf8Of(PathFromUtf8(document.Path).filename());
   if (FormattingEdits(name, *document.Source.Text, *document.Source.Lines, style, range, Encoding_, language, edits, refusal) ||
       method == "textDocument/onTypeFormatting")
@@ -497,6 +510,59 @@ const TOpenDocument& TServer::OpenDocument(const TJson& params) {
 }
 
 bool TServer::IsNatives(const TOpenDocument& document) { return Workspace_.IsNativesPath(document.Path); }
+
+const TLanguage& TServer::Language() const { return SettingLanguage_ ? *SettingLanguage_ : *LocaleLanguage_; }
+
+TJson TServer::MapHover(TOpenDocument& document, TPosition position) {
+  if (!document.Map) return nullptr;
+  std::optional<TTargetView> view = ViewOf(document);
+  if (!view) return nullptr;
+  const std::optional<TMapLiteral> literal = MapLiteralAt(*view, view->Lines.OffsetOf(position, Encoding_), false);
+  if (!literal) return nullptr;
+  std::lock_guard<std::mutex> map(document.Map->Lock);
+  return MapHoverJson(*view, *literal, document.Map->Data.Facts(MapFeatureParts), Encoding_, Language());
+}
+
+// A change of a map folder's files reads that map's data afresh and checks
+// its script again; any other change (the project file, the natives, a
+// notification the server cannot read) has the natives and the project
+// file looked for again and every document checked again, and so does a
+// notification that names no file. A change of the map's script itself is
+// none of its data: the editor gives its text.
+void TServer::DidChangeWatchedFiles(const TJson& params) {
+  auto changes = params.is_object() ? params.find("changes") : params.end();
+  bool others = !params.is_object() || changes == params.end() || !changes->is_array() || changes->empty();
+  std::vector<std::string> paths;
+  if (!others)
+    for (const TJson& change : *changes) {
+      const std::string uri = change.is_object() ? change.value("uri", std::string()) : std::string();
+      const std::string path = uri.empty() ? std::string() : PathFromUri(uri);
+      const std::string normal = path.empty() ? std::string() : NormalPath(path);
+      const std::string folder = normal.empty() ? std::string() : MapFolderHolding(normal);
+      const std::string name = normal.substr(normal.rfind('/') + 1);
+      if (folder.empty() || IsNativesFileName(normal) || IsProjectFileName(name)) {
+        others = true;
+        continue;
+      }
+      paths.push_back(normal);
+    }
+  if (others) {
+    Workspace_.ForgetDiscovery();
+    MarkAllChanged();
+  }
+  for (auto& [uri, document] : Workspace_.Documents) {
+    if (document.MapFolder.empty()) continue;
+    const std::string inside = document.MapFolder + "/";
+    const bool changed = std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+      return path.compare(0, inside.size(), inside) == 0 && !IsMapScriptName(path.substr(inside.size()));
+    });
+    if (!changed) continue;
+    // A check that runs keeps the data it began with.
+    document.Map = std::make_shared<TMapState>(document.MapFolder);
+    document.Dirty = true;
+    MarkChanged(uri);
+  }
+}
 
 TJson TServer::ResolveItem(const TJson& item) {
   const TOpenDocument* document = nullptr;
@@ -531,8 +597,15 @@ void TServer::DocumentRequest(const TJson& id, const std::string& method, const 
     TPosition position = PositionMember(params, "position");
     if (view) offset = view->Lines.OffsetOf(position, Encoding_);
   }
-  if (method == "textDocument/completion")
+  if (method == "textDocument/completion") {
+    if (view && document.Map)
+      if (const std::optional<TMapLiteral> literal = MapLiteralAt(*view, offset, true)) {
+        std::lock_guard<std::mutex> map(document.Map->Lock);
+        return Reply(id, MapCompletionJson(*view, *literal, offset, document.Map->Data.Facts(MapFeatureParts),
+                                           Encoding_, Language()));
+      }
     return Reply(id, view ? CompletionJson(*view, offset) : TJson{{"isIncomplete", false}, {"items", TJson::array()}});
+  }
   if (method == "textDocument/semanticTokens/range")
     return ReplyText(id, SemanticTokensText(view ? SemanticTokensData(*view, offset, end, Encoding_)
                                                  : std::vector<std::uint32_t>()));
@@ -633,7 +706,7 @@ TJson TServer::Initialize(const TJson& params) {
         {"definitionProvider", true},
         {"hoverProvider", true},
         {"documentSymbolProvider", true},
-        {"completionProvider", {{"resolveProvider", true}}},
+        {"completionProvider", {{"resolveProvider", true}, {"triggerCharacters", {"'"}}}},
         {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
         {"referencesProvider", true},
         {"documentHighlightProvider", true},
@@ -1013,7 +1086,7 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
     ShowMessage(mtWarning, "Vorlane: " + projectProblem + "; the project file is not used.");
   auto job = std::make_unique<TCheckJob>();
   // The catalogues of messages live as long as the program.
-  job->Language = SettingLanguage_ ? SettingLanguage_ : LocaleLanguage_;
+  job->Language = &Language();
   // A natives file of a list, or a file of a natives name, is the game's
   // own: not linted.
   const bool listed = IsNatives(document);
@@ -1040,6 +1113,7 @@ std::unique_ptr<TCheckJob> TServer::PrepareCheck(TOpenDocument& document) {
     part.NativesSet = std::move(run.Natives);
     part.NativesRules = std::move(run.NativesRules);
     part.OwnRules = std::move(run.OwnRules);
+    if (!listed) part.Map = document.Map;
     // A natives file open in the editor stays checked for the scripts after
     // it, when it is one of this run's list and checked under the rules
     // they share (no [per-file] entry turns a warning on for it).
@@ -1084,11 +1158,23 @@ void TServer::RunCheck(TCheckJob& job) {
           job.Diagnostics = DiagnosticsJson(file, *target.Lines, job.Encoding, &job.Stored, *job.Language);
       };
       try {
+        // A map folder's script is judged against the map's data, which
+        // the editor's requests read too: one at a time.
+        std::unique_lock<std::mutex> mapLock;
+        std::optional<TMapChecks> mapChecks;
+        if (part.Map && MapRulesOn(part.OwnRules)) {
+          mapLock = std::unique_lock<std::mutex>(part.Map->Lock);
+          mapChecks.emplace(part.Map->Data);
+        }
+        auto noted = [&](const TFileReport& file) {
+          if (!file.Note.empty() && job.MapNote.empty()) job.MapNote = file.Note;
+          report(file);
+        };
         // The features read the first part's record; the others' is let go.
         TSymbolIndex symbols =
             checker.Check(std::span<const TRunFile>(part.RunFiles.data(), part.RunFiles.size() - 1), target,
                           part.NativesRules, part.OwnRules, part.Keep, i == 0 ? std::move(job.Symbols) : TSymbolIndex(),
-                          report);
+                          noted, mapChecks ? &*mapChecks : nullptr);
         if (i == 0) job.Symbols = std::move(symbols);
       } catch (const std::bad_alloc&) {
         job.OutOfMemory = true;
@@ -1135,6 +1221,7 @@ void TServer::TakeInCheck(TCheckJob& job) {
     return;
   }
   document.Dirty = false;
+  if (!job.MapNote.empty()) ShowMessage(mtWarning, "Vorlane: " + document.Path + ": note: " + job.MapNote);
   if (job.OutOfMemory) {
     document.RunFiles.clear();
     document.Symbols = TSymbolIndex();

@@ -139,6 +139,12 @@ class TServer {
   void SemanticTokens(const TJson& id, const std::string& method, const TJson& params, TOpenDocument& document);
   // Whether the document is one of the natives files of a kind of script.
   bool IsNatives(const TOpenDocument& document);
+  // The language of the messages and the other texts for people.
+  const TLanguage& Language() const;
+  // Hover from the map's data, on a literal of a map folder's script; null
+  // elsewhere.
+  TJson MapHover(TOpenDocument& document, TPosition position);
+  void DidChangeWatchedFiles(const TJson& params);
 
   TSettings ParseSettings(const TJson& settings);
   void ReadSettings(const TJson& settings);

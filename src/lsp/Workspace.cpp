@@ -144,6 +144,11 @@ TOpenDocument& TWorkspace::Open(const std::string& uri, std::string text) {
   std::string path = PathFromUri(uri);
   document.Path = path.empty() ? std::string() : NormalPath(path);
   document.Kind = ScriptKindOf(uri);
+  const std::string folder = document.Kind == TScriptKind::Map ? MapFolderOfScript(document.Path) : std::string();
+  if (folder != document.MapFolder || (!folder.empty() && !document.Map)) {
+    document.MapFolder = folder;
+    document.Map = folder.empty() ? nullptr : std::make_shared<TMapState>(folder);
+  }
   document.Source = MakeSource(uri, std::move(text));
   document.Dirty = true;
   OpenCost_ += DocumentCost(document);
@@ -224,11 +229,18 @@ const TSettings& TWorkspace::SettingsFor(const std::string& path, std::string& f
   return *settings;
 }
 
+TRuleSettings TWorkspace::RunStart(const TOpenDocument& document) {
+  TRuleSettings start;
+  std::string ignored;
+  if (!document.MapFolder.empty()) ApplyRuleList(start, TRuleAction::Select, "map", ignored);
+  return start;
+}
+
 void TWorkspace::RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own) {
   std::string problem, folder;
   const TProjectFile* project = Project(problem);
   const TSettings& settings = SettingsFor(document.Path, folder);
-  TRuleSettings run;
+  TRuleSettings run = RunStart(document);
   // Checked when the file was read.
   if (project)
     ApplyProjectRules(*project, project->Rules, run, problem);
@@ -271,7 +283,7 @@ std::vector<TCheckRun> TWorkspace::RunsFor(const TOpenDocument& document, bool i
     picked.clear();
     PickTargets(*project, {}, picked, ignored);
   }
-  TRuleSettings projectRules;
+  TRuleSettings projectRules = RunStart(document);
   ApplyProjectRules(*project, project->Rules, projectRules, ignored);
   for (const TProjectTarget* target : picked) {
     TCheckRun run;

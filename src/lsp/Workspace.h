@@ -14,6 +14,7 @@
 
 #include "documents/Rules.h"
 
+#include "lsp/MapFolders.h"
 #include "lsp/Positions.h"
 #include "lsp/SymbolIndex.h"
 #include "project/ProjectFile.h"
@@ -53,6 +54,11 @@ struct TOpenDocument {
   std::string Uri;
   std::string Path;              // empty when the URI is not a file
   TScriptKind Kind = TScriptKind::Other;
+  // The map folder whose script the document is (MapFolderOfScript), and
+  // that map's data, read when a check or a request needs it; empty and
+  // none for any other document.
+  std::string MapFolder;
+  std::shared_ptr<TMapState> Map;
   TRunFile Source;
   bool Dirty = true;             // changed since it was last checked
   // From the last check published: the files of the run (the natives, then
@@ -195,7 +201,10 @@ class TWorkspace {
   // the command line: `natives` gets the rules without the [per-file]
   // entries and without the opt-in warnings, which the natives that every
   // script shares are checked under, and a document that is a natives file
-  // (`isNatives`) gets those with what its [per-file] entries turn on.
+  // (`isNatives`) gets those with what its [per-file] entries turn on. A
+  // map folder's script is checked against the map's data as well: its
+  // rules begin with the "map" group selected, which the project's and the
+  // client's rules go over (and may ignore).
   void RulesFor(const TOpenDocument& document, bool isNatives, TRuleSettings& natives, TRuleSettings& own);
   // The same over the rules of a run (`run`: the project's and the
   // settings', a target's profile and patch among them).
@@ -204,6 +213,9 @@ class TWorkspace {
 
  private:
   void Discover();
+  // The rules a document's run begins with: the defaults, and the "map"
+  // group for a map folder's script.
+  static TRuleSettings RunStart(const TOpenDocument& document);
   TRunFile FileText(const std::string& path, std::vector<TNativesProblem>& problems);
   void Forget(const std::string& path);
 

@@ -184,6 +184,14 @@ const TMapNote* TMapFacts::NoteOn(std::string_view part) const {
   return nullptr;
 }
 
+std::string_view ObjectName(const TMapFacts& facts, std::uint32_t id) {
+  if (!facts.Objects) return {};
+  const std::string_view name = facts.Objects->Name(id);
+  const std::optional<std::uint32_t> number = TriggerStringReference(name);
+  if (!number || !facts.Strings) return name;
+  return facts.Strings->Text(*number).value_or(name);
+}
+
 void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts) {
   if (wanted & MapStringTextsPart) wanted |= MapStringsPart;
   if (wanted & MapObjectNamesPart) wanted |= MapObjectsPart;

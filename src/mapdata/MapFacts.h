@@ -107,6 +107,12 @@ struct TMapFacts {
   const TMapNote* NoteOn(std::string_view part) const;
 };
 
+// An object's name as people read it: its name field, a "TRIGSTR_n" name
+// read through war3map.wts (when its texts were read and define the
+// string; else the reference as written); empty when it has none or names
+// were not read.
+std::string_view ObjectName(const TMapFacts& facts, std::uint32_t id);
+
 // Reads, from an open map, the parts of `wanted` that `facts` has not read.
 void ReadMapFacts(TMapFiles& map, unsigned wanted, TMapFacts& facts);
 

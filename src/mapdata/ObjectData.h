@@ -25,6 +25,7 @@ struct TMapObject {
   std::uint32_t Base = 0;  // the object it is made from; its own id for a game object the map changes
   TObjectKind Kind = TObjectKind::Unit;
   bool Custom = false;     // a new object of the map (from an object file's second table)
+  bool Table = false;      // a row of an object table, which tells neither its base nor whether it is new
 };
 static_assert(sizeof(TMapObject) == 12);
 

@@ -89,6 +89,7 @@ void ReadObjectTable(std::string_view text, TObjectKind kind, std::vector<TMapOb
     TMapObject object;
     object.Id = object.Base = RawId(id.data());
     object.Kind = kind;
+    object.Table = true;
     read.push_back(object);
   }
   if (first) BadMapData("it is empty");

@@ -29,6 +29,6 @@ inline constexpr TObjectTable ObjectTables[] = {
 };
 
 // Appends an object per row of the table's text (its id, its kind; not
-// custom, its own base, since a table does not tell); TMapDataError for a
+// custom, its own base, since a table does not tell; Table set); TMapDataError for a
 // text that does not start with an "ID" record.
 void ReadObjectTable(std::string_view text, TObjectKind kind, std::vector<TMapObject>& objects);

@@ -674,6 +674,17 @@ constexpr TTextEntry Texts[] = {
     {txInitNext, "下一步：{command}"},
     {txFixChangeTo, "改为 '{name}'"},
     {txFixConvertWith, "用 {native}(...) 转换"},
+    {txMapObjectCustom, "{kind}，自定义，基于 '{base}'"},
+    {txMapObjectChanged, "游戏自带的{kind}，地图修改过"},
+    {txMapObjectTable, "{kind}，在地图的对象表中"},
+    {txObjectUnit, "单位"},
+    {txObjectItem, "物品"},
+    {txObjectDestructable, "可破坏物"},
+    {txObjectDoodad, "装饰物"},
+    {txObjectAbility, "技能"},
+    {txObjectBuff, "魔法效果"},
+    {txObjectUpgrade, "科技"},
+    {txTriggerStringOfMap, "war3map.wts 的触发字符串 {number}"},
 };
 
 }  // namespace
