@@ -71,8 +71,13 @@ function run(command, args, cwd) {
 }
 
 // Runs both in `cwd` with `args` and compares everything they gave.
-function compare(args, cwd) {
+// `layOut`, when given, lays the case's files out afresh before each of the
+// two programs, so that a command that writes into its folder (init, format
+// in place) meets the same files both times.
+function compare(args, cwd, layOut = () => {}) {
+  layOut();
   const expected = run(native, args, cwd);
+  layOut();
   const actual = run(process.execPath, [cli, ...args], cwd);
   assert.strictEqual(actual.signal, null);
   assert.strictEqual(actual.stdout.toString('latin1'), expected.stdout.toString('latin1'), 'standard output');
@@ -85,13 +90,16 @@ test('golden cases', { skip }, async (t) => {
     const golden = readCase(file);
     await t.test(path.relative(path.join(repo, 'tests/golden'), file), { skip: golden.only === 'windows' }, () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-wasm-'));
-      try {
+      const layOut = () => {
+        for (const entry of fs.readdirSync(dir)) fs.rmSync(path.join(dir, entry), { recursive: true, force: true });
         for (const { name, content } of golden.files) {
           fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
           fs.writeFileSync(path.join(dir, name), content, 'latin1');
         }
+      };
+      try {
         const args = golden.args.map((arg) => arg.split('{dir}').join(dir));
-        compare(args, dir);
+        compare(args, dir, layOut);
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
