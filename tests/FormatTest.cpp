@@ -176,6 +176,8 @@ TEST(Formatter, KeepsEveryLineBreakAsFound) {
       {"CR", "globals\rinteger x=1\rendglobals\r", "globals\r    integer x = 1\rendglobals\r"},
       {"mixed, and a CR before a CR LF", "globals\r\ninteger x\n\r\r\nendglobals", "globals\r\n    integer x\n\r\r\nendglobals"},
       {"no line break at the end", "globals\nendglobals   ", "globals\nendglobals"},
+      // Emptied, the blank line would make its CR and LF one break.
+      {"a blank line between a CR and an LF", "globals\r\t \x0b\nendglobals\n", "globals\r \nendglobals\n"},
       {"a string over a CR LF", "function F takes nothing returns nothing\r\ncall G(\"a\r\nb\")\r\nendfunction",
        "function F takes nothing returns nothing\r\n    call G(\"a\r\nb\")\r\nendfunction"},
   };

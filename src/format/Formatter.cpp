@@ -275,6 +275,10 @@ class TLayout {
         to = Put(to, tokens[i]);
       }
     }
+    // A blank line between a lone carriage return and a line feed keeps a
+    // blank: without it the two breaks would read as one ("\r\n").
+    if (blank && lineBreak.Length != 0 && Text_[lineBreak.Start] == '\n' && Used_ != 0 && out[Used_ - 1] == '\r')
+      *to++ = ' ';
     const std::size_t outEnd = static_cast<std::size_t>(to - out.data());
     std::memcpy(to, Text_.data() + lineBreak.Start, lineBreak.Length);
     Used_ = outEnd + lineBreak.Length;
