@@ -231,6 +231,15 @@ TEST(UnpackTest, BunzipRefusesWhatLibbzip2Refuses) {
   std::string out;
   EXPECT_EQ(OwnVerdict(bzip2, good, 12, out), "done");
   EXPECT_EQ(out, "hello, bzip2");
+  // A randomised block whose run goes past its end once the output is
+  // full (found by fuzzing): libbzip2 stops at the full output before it
+  // reads on, so the stream is too long, not damaged.
+  const std::string randomised("BZh11AY&SYD\xa4\x30\x3d\x80\x00\x00\x41\x00\x20\x00\x20\x00\x20\x00\x21\x00"
+                               "\x82\x0b\x50\xbc\x90\x44\xa4\x30\x3d", 36);
+  std::string fromLibrary, own;
+  EXPECT_EQ(LibraryVerdict(bzip2, randomised, 5, fromLibrary), "too long");
+  EXPECT_EQ(OwnVerdict(bzip2, randomised, 5, own), "too long");
+  EXPECT_EQ(own, fromLibrary);
 }
 #endif
 

@@ -10,7 +10,9 @@ namespace {
 // Thrown when the stream is damaged or ends early.
 struct TDamaged {};
 // Thrown when a block's bytes run past its end: libbzip2 then forgets how
-// much of the block it wrote, so that this damage is never "too long".
+// much of the block it wrote, so that this damage is not "too long" -- but
+// in a randomised block, whose bytes libbzip2 writes asking for room first,
+// it stops at a full output before it reads on, and the stream is too long.
 struct TRunPastEnd {};
 // Thrown when a byte is to be written with the output at its limit.
 struct TTooLong {};
@@ -296,6 +298,7 @@ class TBunzipper {
 
  public:
   bool Full() const { return Out_.size() - Start_ == Limit_; }
+  bool Randomised() const { return Randomised_; }
 
  private:
 
@@ -372,7 +375,7 @@ TUnpacked BunzipStream(std::string_view in, std::string& out, std::size_t size) 
   } catch (const TDamaged&) {
     return bunzipper.Full() ? TUnpacked::TooLong : TUnpacked::Damaged;
   } catch (const TRunPastEnd&) {
-    return TUnpacked::Damaged;
+    return bunzipper.Randomised() && bunzipper.Full() ? TUnpacked::TooLong : TUnpacked::Damaged;
   } catch (const TTooLong&) {
     return TUnpacked::TooLong;
   }
