@@ -40,6 +40,7 @@
 #include <string>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -181,12 +182,12 @@ void Request(TRealMap& map, const std::string& method, TJson params) {
   map.Server->Handle(TJson{{"jsonrpc", "2.0"}, {"id", 2}, {"method", method}, {"params", std::move(params)}}.dump());
 }
 
-void BM_RealEdit(benchmark::State& state) {
-  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
-  TRealMap& map = *RealMap;
+// Two edits of the line in the middle of the map, in turn: a blank put at
+// its start, then taken away again.
+std::array<std::string, 2> MiddleEdits(const TRealMap& map) {
   std::size_t middle = map.Text.find('\n', map.Text.size() / 2) + 1;
   std::size_t line = static_cast<std::size_t>(std::count(map.Text.begin(), map.Text.begin() + static_cast<long>(middle), '\n'));
-  std::string changes[2];
+  std::array<std::string, 2> changes;
   for (int i = 0; i < 2; ++i) {
     TJson range = {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", i}}}};
     TJson change = {{"range", range}, {"text", i ? "" : " "}};
@@ -195,6 +196,13 @@ void BM_RealEdit(benchmark::State& state) {
                        {"params", {{"textDocument", {{"uri", map.Uri}, {"version", 2}}}, {"contentChanges", {change}}}}}
                      .dump();
   }
+  return changes;
+}
+
+void BM_RealEdit(benchmark::State& state) {
+  if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
+  TRealMap& map = *RealMap;
+  const std::array<std::string, 2> changes = MiddleEdits(map);
   std::size_t turn = 0;
   const std::uint64_t inputs = map.Server->CheckedInputCount();
   for (auto _ : state) {
@@ -238,17 +246,7 @@ BENCHMARK(BM_RealSemanticTokens)->Unit(benchmark::kMillisecond);
 void BM_RealSemanticTokensDelta(benchmark::State& state) {
   if (!RealMap) return state.SkipWithError("VORLANE_LSP_REAL_MAP is not set");
   TRealMap& map = *RealMap;
-  std::size_t middle = map.Text.find('\n', map.Text.size() / 2) + 1;
-  std::size_t line = static_cast<std::size_t>(std::count(map.Text.begin(), map.Text.begin() + static_cast<long>(middle), '\n'));
-  std::string changes[2];
-  for (int i = 0; i < 2; ++i) {
-    TJson range = {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", i}}}};
-    TJson change = {{"range", range}, {"text", i ? "" : " "}};
-    changes[i] = TJson{{"jsonrpc", "2.0"},
-                       {"method", "textDocument/didChange"},
-                       {"params", {{"textDocument", {{"uri", map.Uri}, {"version", 2}}}, {"contentChanges", {change}}}}}
-                     .dump();
-  }
+  const std::array<std::string, 2> changes = MiddleEdits(map);
   Request(map, "textDocument/semanticTokens/full", TJson::object());
   std::string id = TJson::parse(FrameBody(map.Last))["result"]["resultId"];
   std::size_t turn = 0, bytes = 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderTest.h"
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "platform/Platform.h"
@@ -28,13 +29,9 @@ namespace {
 const std::string Unformatted = "globals\r\ninteger x=1   \r\nendglobals\r\n";
 const std::string Formatted = "globals\r\n    integer x = 1\r\nendglobals\r\n";
 
-class FormatCommand : public testing::Test {
+class FormatCommand : public TFolderTest {
  protected:
-  void SetUp() override { Dir = MakeTempDir("vorlane-format-"); }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Dir, error);
-  }
+  FormatCommand() : TFolderTest("vorlane-format-") {}
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream file(Dir / name, std::ios::binary);
     file << bytes;
@@ -46,12 +43,6 @@ class FormatCommand : public testing::Test {
     bytes << file.rdbuf();
     return bytes.str();
   }
-  TRunResult Run(const std::vector<std::string>& args) {
-    TRunResult run = RunVorlane(args, Dir);
-    EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.Signal, 0);
-    return run;
-  }
   // The names in the folder: no file is left behind by a write.
   std::vector<std::string> Names() {
     std::vector<std::string> names;
@@ -59,7 +50,6 @@ class FormatCommand : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path Dir;
 };
 
 TEST_F(FormatCommand, WritesTheFormattedBytesAndLeavesNothingBeside) {

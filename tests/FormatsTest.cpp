@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FolderTest.h"
 #include "RunVorlane.h"
 #include "TempDir.h"
 
@@ -43,26 +44,15 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-class FormatsTest : public testing::Test {
+class FormatsTest : public TFolderTest {
  protected:
-  void SetUp() override { Dir = MakeTempDir("vorlane-formats-"); }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Dir, error);
-  }
+  FormatsTest() : TFolderTest("vorlane-formats-") {}
 
   void Write(const std::string& name, const std::string& bytes) {
     fs::create_directories((Dir / name).parent_path());
     std::ofstream file(Dir / name, std::ios::binary);
     file << bytes;
     ASSERT_TRUE(file.good()) << name;
-  }
-
-  TRunResult Run(const std::vector<std::string>& args) {
-    TRunResult run = RunVorlane(args, Dir);
-    EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.Signal, 0);
-    return run;
   }
 
   // Runs with a format given first (and without the hints); answers
@@ -74,8 +64,6 @@ class FormatsTest : public testing::Test {
     if (status) *status = run.Status;
     return run.Stdout;
   }
-
-  fs::path Dir;
 };
 
 // --- the text report rebuilt from the json document -------------------------

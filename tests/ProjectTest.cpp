@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "FolderTest.h"
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "archive/MpqCrypto.h"
@@ -49,22 +50,9 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-class ProjectTest : public testing::Test {
+class ProjectTest : public TFolderTest {
  protected:
-  void SetUp() override { Dir = MakeTempDir("vorlane-project-"); }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Dir, error);
-  }
-
-  TRunResult Run(const std::vector<std::string>& args, const fs::path& where = {}) {
-    TRunResult run = RunVorlane(args, where.empty() ? Dir : where, TStdout::Capture, 300);
-    EXPECT_FALSE(run.TimedOut) << "vorlane did not finish";
-    EXPECT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal;
-    return run;
-  }
-
-  fs::path Dir;
+  ProjectTest() : TFolderTest("vorlane-project-", 300) {}
 };
 
 const char* const Natives =

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MapDataSamples.h"
+#include "FolderTest.h"
 #include "RunVorlane.h"
 #include "TempDir.h"
 #include "project/GamePatch.h"
@@ -219,20 +220,9 @@ TEST(MergeReports, FilesByNameWithTheirTargetsFailuresAndNotes) {
 
 // --- through the program -------------------------------------------------------------
 
-class TargetsTest : public testing::Test {
+class TargetsTest : public TFolderTest {
  protected:
-  void SetUp() override { Dir = MakeTempDir("vorlane-targets-"); }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Dir, error);
-  }
-
-  TRunResult Run(const std::vector<std::string>& args, const fs::path& where = {}) {
-    TRunResult run = RunVorlane(args, where.empty() ? Dir : where, TStdout::Capture, 300);
-    EXPECT_FALSE(run.TimedOut) << "vorlane did not finish";
-    EXPECT_EQ(run.Signal, 0) << "vorlane was killed by signal " << run.Signal;
-    return run;
-  }
+  TargetsTest() : TFolderTest("vorlane-targets-", 300) {}
 
   // Natives for two patches, the newer with one native more.
   void WriteNatives() {
@@ -241,8 +231,6 @@ class TargetsTest : public testing::Test {
               "type unit extends handle\nnative KillUnit takes unit u returns nothing\n"
               "native BlzGetUnitArmor takes unit u returns real\n");
   }
-
-  fs::path Dir;
 };
 
 const char* const TwoTargets =

@@ -160,6 +160,14 @@ std::string ArtifactLocation(const TFileReport& file) {
   return location;
 }
 
+// The artifact location of the map a member belongs to, for what is said
+// of the map itself.
+std::string MapArtifactLocation(const TFileReport& file) {
+  TFileReport map = file;
+  map.InnerName = {};
+  return ArtifactLocation(map);
+}
+
 }  // namespace
 
 TArtifactUri ArtifactUri(const std::string& name) {
@@ -371,9 +379,7 @@ void TSarifWriter::AddCheckNote(const TFileReport& file) {
   note += ": ";
   PutJsonStringBody(put, file.Note);
   note += "\"},\"descriptor\":{\"id\":\"map-data\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
-  TFileReport mapItself = file;
-  mapItself.InnerName = {};
-  note += ArtifactLocation(mapItself);
+  note += MapArtifactLocation(file);
   note += "}}]}";
   Notifications_ += note;
 }
@@ -412,9 +418,7 @@ void TSarifWriter::AddMapNote(const TFileReport& file, const TMapDescription& ma
       PutJsonStringBody(put, map.Note);
     }
     note += "\"},\"descriptor\":{\"id\":\"map-info\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":";
-    TFileReport mapItself = file;
-    mapItself.InnerName = {};
-    note += ArtifactLocation(mapItself);
+    note += MapArtifactLocation(file);
     note += "}}],\"properties\":";
     PutMapDescription(put, map);
     note += "}";
