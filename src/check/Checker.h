@@ -103,6 +103,10 @@ class TChecker : public TScannerState,
   // Told of string literals and raw ids while set; an input's own
   // (TCheckInput::Literals) takes its place while that input is checked.
   TLiteralObserver* LiteralObserver = nullptr;
+  // Whether an undeclared name is given the nearest declared name as its
+  // suggestion (TParseError::Extra): a search of the names in scope, which
+  // a front end whose report shows no suggestions turns off.
+  bool SuggestNames = true;
 
   TNameTable Names;
   // Everything that lives to the end of the run. Its first block is small

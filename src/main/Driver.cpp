@@ -150,6 +150,7 @@ int CheckFiles(const TOptions& options, TOutput& out, const TLanguage& language,
   TMapCheckRun mapChecks;
   mapChecks.Attach(expanded, options.Rules);
   TChecker checker;
+  checker.SuggestNames = FormatWritesFixes(options.Format);
   THintingSink hinting(*writer, checker, hints);
   return checker.CheckInputs(expanded.Inputs, hinting, options.Rules);
 }

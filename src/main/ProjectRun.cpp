@@ -560,7 +560,9 @@ struct TTargetPart {
 struct TTargetChecker {
   TTargetChecker(const TProjectRunTarget& target, TOutputFormat format, const TLanguage& language, bool hints)
       : Natives(target.MapNatives, target.AiNatives, {&target.NativesRules, &target.NativesFileRules}, Checker, hints),
-        Recorder(format, language, TFragmentWriter::TRecording{}) {}
+        Recorder(format, language, TFragmentWriter::TRecording{}) {
+    Checker.SuggestNames = FormatWritesFixes(format);
+  }
   TChecker Checker;
   TNativesState Natives;
   TFragmentWriter Recorder;
@@ -749,6 +751,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints)
   if (!settings.Targets.empty()) return RunTargets(settings, out, hints);
   std::unique_ptr<TReportWriter> writer = NewReportWriter(settings.Format, out, settings.Rules, *settings.Language);
   TChecker checker;
+  checker.SuggestNames = FormatWritesFixes(settings.Format);
   TFragmentWriter fragments(settings.Format, settings.Rules, *settings.Language);
   const TNativesRules nativesRules{&settings.NativesRules, &settings.NativesFileRules};
   TNativesState natives(settings.MapNatives, settings.AiNatives, nativesRules, checker, settings.Hints);
@@ -762,6 +765,7 @@ int RunProject(const TProjectRunSettings& settings, TOutput& out, THints& hints)
     // natives on; the fragments come back here to be joined in order.
     CheckOnThreads(order, jobs, joiner, nativesCount, [&](TWorkQueue& queue) {
       TChecker own;
+      own.SuggestNames = checker.SuggestNames;
       TNativesState ownNatives(settings.MapNatives, settings.AiNatives, nativesRules, own, settings.Hints);
       TFragmentWriter ownFragments(settings.Format, settings.Rules, *settings.Language);
       CheckScripts(

@@ -27,6 +27,10 @@ std::optional<TOutputFormat> FormatByName(std::string_view name) {
 
 std::string_view FormatNames() { return "text, gcc, github, json, sarif"; }
 
+bool FormatWritesFixes(TOutputFormat format) {
+  return format == TOutputFormat::Gcc || format == TOutputFormat::Json || format == TOutputFormat::Sarif;
+}
+
 void TReportWriter::JoinFragment(std::string_view bytes, const TFragmentInfo&) {
   Out_.Write(bytes);
   Out_.Flush();

@@ -25,6 +25,9 @@ enum class TOutputFormat { Text, Gcc, Github, Json, Sarif };
 std::optional<TOutputFormat> FormatByName(std::string_view name);
 // The names of the formats, separated by ", ", the default first.
 std::string_view FormatNames();
+// Whether the format writes a diagnostic's suggestion (its hint and fixes):
+// gcc, json and sarif do; text and github do not.
+bool FormatWritesFixes(TOutputFormat format);
 
 // What a file's report written apart (a fragment) holds that the reports
 // around it must know of when it is joined to them: the items it starts a

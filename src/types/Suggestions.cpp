@@ -331,7 +331,8 @@ std::uint8_t TChecker::ConversionFor(TTypeSymbol* from, TTypeSymbol* to) {
 [[gnu::noinline]] void TChecker::ReportUndeclared(unsigned kinds) {
   TParseError* error = NewError(ekUndeclaredIdentifier);
   error->Text = TokenText(CurrentToken);
-  if (AddError(error)) error->Extra = SuggestName({CurrentToken.Start, TokenLength(CurrentToken)}, kinds);
+  if (AddError(error) && SuggestNames)
+    error->Extra = SuggestName({CurrentToken.Start, TokenLength(CurrentToken)}, kinds);
 }
 
 // The game compares null with a value of any type (`equality`: the operator
